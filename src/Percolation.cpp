@@ -1,0 +1,118 @@
+#include "Percolation.h"
+
+#include <iostream>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+// Validates n, writes the grid's construction trace and allocates the closed cells; run as the
+// first member initialiser so that the trace precedes the union-find structure's own.
+std::vector<std::vector<bool>> closedGrid(int n, bool debug) {
+    if (n < 0 || n > Percolation::maxDim) {
+        throw std::invalid_argument("Percolation: the grid dimension must be from 0 to " +
+                                    std::to_string(Percolation::maxDim));
+    }
+    if (debug) {
+        std::cout << "Pecolation Constructor: Creating " << n << " by " << n
+                  << " percolation grid" << std::endl;
+    }
+    const auto side = static_cast<std::size_t>(n);
+    return std::vector<std::vector<bool>>(side, std::vector<bool>(side, false));
+}
+
+void appendRule(std::string& line, int dim) {
+    for (int c = 0; c < dim; ++c) {
+        line += " - ";
+    }
+    line += ' ';
+}
+
+void writeLine(const std::string& line) {
+    std::cout << line << std::endl;
+}
+
+}  // namespace
+
+Percolation::Percolation(int n, bool _debug, bool doCompression)
+    : grid(closedGrid(n, _debug)),
+      openCount(0),
+      dim(n),
+      debug(_debug),
+      uf(n * n + 2, _debug, doCompression),
+      topUF(n * n),
+      bottomUF(n * n + 1) {
+    for (int c = 0; c < n; ++c) {
+        uf.unify(topUF, c);
+    }
+    for (int c = 0; c < n; ++c) {
+        uf.unify(bottomUF, convertRowCol(n - 1, c));
+    }
+}
+
+int Percolation::convertRowCol(int r, int c) const {
+    return r * dim + c;
+}
+
+void Percolation::doOpen(int row, int col) {
+    if (row < 0 || col > dim - 1 || col < 0 || row > dim - 1) {
+        throw "doOpen(): row or col is out of range";
+    }
+    if (grid[row][col]) {
+        return;
+    }
+    grid[row][col] = true;
+    ++openCount;
+    if (debug) {
+        std::cout << "doOpen() openning  row, col = " << row << ", " << col << std::endl;
+    }
+    const int cell = convertRowCol(row, col);
+    if (row > 0 && grid[row - 1][col]) {
+        uf.unify(convertRowCol(row - 1, col), cell);
+    }
+    if (row < dim - 1 && grid[row + 1][col]) {
+        uf.unify(convertRowCol(row + 1, col), cell);
+    }
+    if (col > 0 && grid[row][col - 1]) {
+        uf.unify(convertRowCol(row, col - 1), cell);
+    }
+    if (col < dim - 1 && grid[row][col + 1]) {
+        uf.unify(convertRowCol(row, col + 1), cell);
+    }
+}
+
+bool Percolation::percolates() {
+    return uf.isConnected(topUF, bottomUF);
+}
+
+void Percolation::printGrid() const {
+    writeLine("printGrid():" + std::to_string(dim) + "(o means open)");
+
+    std::string line = "   ";
+    for (int c = 0; c < dim; ++c) {
+        if (c <= 9) {
+            line += ' ';
+        }
+        line += std::to_string(c);
+        line += ' ';
+    }
+    writeLine(line);
+
+    line = "   ";
+    appendRule(line, dim);
+    writeLine(line);
+
+    for (int r = 0; r < dim; ++r) {
+        line = std::to_string(r);
+        line += r <= 9 ? " |" : "|";
+        for (const bool open : grid[r]) {
+            line += open ? " o " : "   ";
+        }
+        line += '|';
+        writeLine(line);
+    }
+
+    line = " ";
+    appendRule(line, dim);
+    writeLine(line);
+}

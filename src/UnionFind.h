@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// Disjoint sets over the ids 0 .. elementCount-1; ids passed to getGroup, compress and
+// isConnected must be in range (unify checks its own). With doCompression set: union by size
+// and path compression (Tarjan, "Efficiency of a Good But Not Linear Set Union Algorithm", 1975);
+// without it the root of the second term always goes under the root of the first.
+class UnionFind {
+public:
+    int elementCount;
+    std::vector<int> parents;
+    std::vector<int> groupSize;  // members of a root's tree; 0 once an element stops being a root
+    int groupCount;
+    bool debug;
+    bool doCompression;
+    // 64-bit so that long runs without compression, or the construction of a large
+    // structure (2 per element), cannot overflow.
+    std::int64_t compareCount;  // parent steps taken by finds plus elements relinked by compression
+    std::int64_t accessCount;   // array writes made by the constructor
+
+    // Throws std::invalid_argument for a negative n.
+    UnionFind(int n, bool _debug, bool _doCompression);
+
+    int getGroup(int a);
+    void compress(int a, int rootA);
+    // The root of the joined group, or -1 (with an error line) when a term is out of range.
+    int unify(int a, int b);
+    bool isConnected(int a, int b);
+};

@@ -1,0 +1,196 @@
+#include "UnionFind.h"
+
+#include "CaptureStdout.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<int> iota(int n) {
+    std::vector<int> ids(static_cast<std::size_t>(n));
+    std::iota(ids.begin(), ids.end(), 0);
+    return ids;
+}
+
+TEST(UnionFind, ConstructionMakesSingletonsAndCountsTwoWritesPerElement) {
+    for (const int n : {0, 1, 7}) {
+        SCOPED_TRACE(n);
+        CaptureStdout out;
+        UnionFind uf(n, false, false);
+        EXPECT_EQ(uf.elementCount, n);
+        EXPECT_EQ(uf.groupCount, n);
+        EXPECT_EQ(uf.parents, iota(n));
+        EXPECT_EQ(uf.groupSize, std::vector<int>(static_cast<std::size_t>(n), 1));
+        EXPECT_EQ(uf.accessCount, 2 * n);
+        EXPECT_EQ(uf.compareCount, 0);
+        EXPECT_EQ(out.take(), "");
+    }
+}
+
+TEST(UnionFind, ConstructionTraceEndsWithASpace) {
+    CaptureStdout out;
+    UnionFind uf(5, true, false);
+    EXPECT_EQ(out.take(), "UnionFind constructor: Creating 5 items \n");
+}
+
+TEST(UnionFind, NegativeSizeIsRefused) {
+    EXPECT_THROW(UnionFind(-1, false, false), std::invalid_argument);
+}
+
+TEST(UnionFind, WithoutCompressionTheSecondRootGoesUnderTheFirst) {
+    UnionFind uf(5, false, false);
+    EXPECT_EQ(uf.unify(0, 1), 0);
+    EXPECT_EQ(uf.unify(0, 2), 0);
+    EXPECT_EQ(uf.parents, (std::vector<int>{0, 0, 0, 3, 4}));
+    EXPECT_EQ(uf.groupSize, (std::vector<int>{3, 0, 0, 1, 1}));
+    EXPECT_EQ(uf.groupCount, 3);
+
+    // Size is ignored: the larger tree of 0 goes under the singleton 3.
+    EXPECT_EQ(uf.unify(3, 0), 3);
+    EXPECT_EQ(uf.parents[0], 3);
+    EXPECT_EQ(uf.groupSize, (std::vector<int>{0, 0, 0, 4, 1}));
+    EXPECT_EQ(uf.groupCount, 2);
+}
+
+TEST(UnionFind, WithoutCompressionTheSecondTermIsFoundFirst) {
+    UnionFind uf(3, false, false);
+    uf.unify(0, 2);
+    EXPECT_EQ(uf.unify(1, 0), 1);
+    EXPECT_EQ(uf.parents, (std::vector<int>{1, 1, 0}));
+    EXPECT_EQ(uf.groupSize, (std::vector<int>{0, 3, 0}));
+}
+
+TEST(UnionFind, WithCompressionTheSmallerTreeGoesUnderAndTiesFavourTheFirst) {
+    UnionFind uf(6, false, true);
+    EXPECT_EQ(uf.unify(3, 4), 3);
+    EXPECT_EQ(uf.parents[4], 3);
+    EXPECT_EQ(uf.unify(5, 3), 3);
+    EXPECT_EQ(uf.parents[5], 3);
+    EXPECT_EQ(uf.groupSize[3], 3);
+    EXPECT_EQ(uf.groupSize[5], 0);
+    EXPECT_EQ(uf.groupCount, 4);
+}
+
+// The chain 3 -> 2 -> 1 -> 0, set up directly.
+UnionFind chainOfFour(bool doCompression, bool debug = false) {
+    UnionFind uf(4, debug, doCompression);
+    uf.parents = {0, 0, 1, 2};
+    uf.groupSize = {4, 0, 0, 0};
+    uf.groupCount = 1;
+    return uf;
+}
+
+TEST(UnionFind, FindsCountStepsAndCompressionCountsRelinks) {
+    struct Case {
+        const char* name;
+        bool doCompression;
+        bool viaUnify;  // unify(3, 3) instead of getGroup(3)
+        int added;
+        std::vector<int> parentsAfter;
+    };
+    const Case cases[] = {
+        {"find, plain", false, false, 3, {0, 0, 1, 2}},
+        {"find, compressing", true, false, 6, {0, 0, 0, 0}},
+        {"self-union, plain", false, true, 6, {0, 0, 1, 2}},
+        {"self-union, compressing", true, true, 8, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UnionFind uf = chainOfFour(c.doCompression);
+        const int root = c.viaUnify ? uf.unify(3, 3) : uf.getGroup(3);
+        EXPECT_EQ(root, 0);
+        EXPECT_EQ(uf.compareCount, c.added);
+        EXPECT_EQ(uf.parents, c.parentsAfter);
+        EXPECT_EQ(uf.groupCount, 1);
+        EXPECT_EQ(uf.groupSize, (std::vector<int>{4, 0, 0, 0}));
+    }
+}
+
+TEST(UnionFind, SelfUnionTracesTheAbortAndTheResult) {
+    struct Case {
+        bool doCompression;
+        std::string trace;
+    };
+    const Case cases[] = {
+        {false,
+         "Abort: 3 and 3 already have the same parent which is 0\n"
+         "unionUF(3, 3) = 0\n"},
+        {true,
+         "compress(): Compressing from 3 to 0\n"
+         "compress(): Compressing from 3 to 0\n"
+         "Abort: 3 and 3 already have the same parent which is 0\n"
+         "unionUF(3, 3) = 0\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.doCompression);
+        UnionFind uf = chainOfFour(c.doCompression, true);
+        CaptureStdout out;
+        uf.unify(3, 3);
+        EXPECT_EQ(out.take(), c.trace);
+    }
+}
+
+TEST(UnionFind, JoinIsTracedWithItsResult) {
+    UnionFind uf(4, true, true);
+    CaptureStdout out;
+    uf.unify(0, 1);
+    uf.unify(2, 1);  // 2's singleton goes under the pair rooted at 0
+    // A find that leaves its start traces a compression even when the path is one step.
+    EXPECT_EQ(out.take(),
+              "unionUF(0, 1) = 0\n"
+              "compress(): Compressing from 1 to 0\n"
+              "unionUF(2, 1) = 0\n");
+}
+
+TEST(UnionFind, OutOfRangeTermsAreReportedAndChangeNothing) {
+    struct Case {
+        int n;
+        int a;
+        int b;
+        std::string line;
+    };
+    const Case cases[] = {
+        {5, -1, 5, "unify() Error: first term of union: -1 is out of range. Abort\n"},
+        {5, 5, 0, "unify() Error: first term of union: 5 is out of range. Abort\n"},
+        {5, 0, 5, "unify() Error: second term of union: 5 is out of range. Abort\n"},
+        {5, 4, -3, "unify() Error: second term of union: -3 is out of range. Abort\n"},
+        {0, 0, 0, "unify() Error: first term of union: 0 is out of range. Abort\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        UnionFind uf(c.n, false, true);  // the line does not depend on debug
+        if (c.n > 2) {
+            uf.unify(1, 2);
+        }
+        const UnionFind before = uf;
+        CaptureStdout out;
+        EXPECT_EQ(uf.unify(c.a, c.b), -1);
+        EXPECT_EQ(out.take(), c.line);
+        EXPECT_EQ(uf.parents, before.parents);
+        EXPECT_EQ(uf.groupSize, before.groupSize);
+        EXPECT_EQ(uf.groupCount, before.groupCount);
+        EXPECT_EQ(uf.compareCount, before.compareCount);
+    }
+}
+
+TEST(UnionFind, IsConnectedComparesRootsWithTwoFinds) {
+    for (const bool doCompression : {false, true}) {
+        SCOPED_TRACE(doCompression);
+        UnionFind uf = chainOfFour(doCompression);
+        uf.parents.push_back(4);
+        uf.groupSize.push_back(1);
+        uf.elementCount = 5;
+        uf.groupCount = 2;
+        EXPECT_TRUE(uf.isConnected(3, 1));
+        EXPECT_EQ(uf.compareCount, doCompression ? 3 + 3 + 1 + 1 : 3 + 1);
+        EXPECT_FALSE(uf.isConnected(0, 4));
+        EXPECT_TRUE(uf.isConnected(2, 2));
+    }
+}
+
+}  // namespace
