@@ -54,10 +54,14 @@ int Percolation::convertRowCol(int r, int c) const {
     return r * dim + c;
 }
 
-void Percolation::doOpen(int row, int col) {
+void Percolation::checkCell(int row, int col) const {
     if (row < 0 || col > dim - 1 || col < 0 || row > dim - 1) {
         throw "doOpen(): row or col is out of range";
     }
+}
+
+void Percolation::doOpen(int row, int col) {
+    checkCell(row, col);
     if (grid[row][col]) {
         return;
     }
@@ -79,6 +83,55 @@ void Percolation::doOpen(int row, int col) {
     if (col < dim - 1 && grid[row][col + 1]) {
         uf.unify(convertRowCol(row, col + 1), cell);
     }
+    if (fillUF) {
+        joinFill(row, col);
+    }
+}
+
+void Percolation::joinFill(int row, int col) {
+    const int cell = convertRowCol(row, col);
+    if (row == 0) {
+        fillUF->unify(dim * dim, cell);
+    }
+    if (row > 0 && grid[row - 1][col]) {
+        fillUF->unify(convertRowCol(row - 1, col), cell);
+    }
+    if (row < dim - 1 && grid[row + 1][col]) {
+        fillUF->unify(convertRowCol(row + 1, col), cell);
+    }
+    if (col > 0 && grid[row][col - 1]) {
+        fillUF->unify(convertRowCol(row, col - 1), cell);
+    }
+    if (col < dim - 1 && grid[row][col + 1]) {
+        fillUF->unify(convertRowCol(row, col + 1), cell);
+    }
+}
+
+bool Percolation::isOpen(int row, int col) const {
+    checkCell(row, col);
+    return grid[row][col];
+}
+
+bool Percolation::isFull(int row, int col) {
+    checkCell(row, col);
+    if (!grid[row][col]) {
+        return false;
+    }
+    if (!fillUF) {
+        fillUF.emplace(dim * dim + 1, false, true);
+        for (int r = 0; r < dim; ++r) {
+            for (int c = 0; c < dim; ++c) {
+                if (grid[r][c]) {
+                    joinFill(r, c);
+                }
+            }
+        }
+    }
+    return fillUF->isConnected(dim * dim, convertRowCol(row, col));
+}
+
+int Percolation::numberOfOpenSites() const {
+    return openCount;
 }
 
 bool Percolation::percolates() {

@@ -2,6 +2,7 @@
 
 #include "UnionFind.h"
 
+#include <optional>
 #include <vector>
 
 // An n x n grid of closed and open cells. Cell (row, col) is union-find element row*dim + col;
@@ -28,4 +29,19 @@ public:
     void doOpen(int row, int col);
     bool percolates();
     void printGrid() const;
+
+    // The queries below refuse a cell outside the grid as doOpen does.
+    bool isOpen(int row, int col) const;
+    // Open and joined to an open top-row cell through open cells. Answered by a second structure
+    // without the bottom element and with top-row cells joined only once open, so neither
+    // closed top-row cells nor the bottom element (after percolation) make a cell full. It is
+    // built on the first call and kept up to date by doOpen from then on.
+    bool isFull(int row, int col);
+    int numberOfOpenSites() const;  // openCount
+
+private:
+    std::optional<UnionFind> fillUF;  // cells, then the top element at dim*dim
+
+    void checkCell(int row, int col) const;
+    void joinFill(int row, int col);
 };

@@ -1,7 +1,9 @@
 #include "UnionFind.h"
 
+#include <algorithm>
 #include <iostream>
 #include <stdexcept>
+#include <string>
 
 UnionFind::UnionFind(int n, bool _debug, bool _doCompression)
     : elementCount(n),
@@ -92,4 +94,145 @@ int UnionFind::unify(int a, int b) {
 bool UnionFind::isConnected(int a, int b) {
     const int rootA = getGroup(a);
     return rootA == getGroup(b);
+}
+
+int UnionFind::count() const {
+    return elementCount;
+}
+
+int UnionFind::countGroups() const {
+    return groupCount;
+}
+
+int UnionFind::pathLengthUF(int a) const {
+    int steps = 0;
+    for (int node = a; parents[node] != node; node = parents[node]) {
+        ++steps;
+    }
+    return steps;
+}
+
+void UnionFind::compressAll() {
+    for (int i = 0; i < elementCount; ++i) {
+        const int parent = parents[i];
+        if (parents[parent] == parent) {
+            continue;  // already points at its root
+        }
+        int root = parent;
+        while (parents[root] != root) {
+            root = parents[root];
+        }
+        compress(i, root);
+    }
+}
+
+void UnionFind::randomUnions(int k) {
+    if (elementCount <= 0) {
+        return;
+    }
+    const auto bound = static_cast<std::uint32_t>(elementCount);
+    for (int i = 0; i < k; ++i) {
+        const auto a = static_cast<int>(random.below(bound));
+        const auto b = static_cast<int>(random.below(bound));
+        unify(a, b);
+    }
+}
+
+void UnionFind::seedRandom(std::uint64_t seed) {
+    random = SplitMix64(seed);
+}
+
+UnionFind::Resolved UnionFind::resolveAll() const {
+    const auto n = static_cast<std::size_t>(elementCount);
+    Resolved r{std::vector<int>(n, -1), std::vector<int>(n, 0)};
+    std::vector<int> path;
+    for (int i = 0; i < elementCount; ++i) {
+        // Walk up to the first element already resolved (or the root), then fill in the path on
+        // the way back, so that every element is visited a bounded number of times.
+        int node = i;
+        while (r.root[node] < 0 && parents[node] != node) {
+            path.push_back(node);
+            node = parents[node];
+        }
+        if (r.root[node] < 0) {
+            r.root[node] = node;
+        }
+        for (auto it = path.rbegin(); it != path.rend(); ++it) {
+            const int parent = parents[*it];
+            r.root[*it] = r.root[parent];
+            r.depth[*it] = r.depth[parent] + 1;
+        }
+        path.clear();
+    }
+    return r;
+}
+
+void UnionFind::printParents() const {
+    std::cout << "printParents(): " << elementCount << " items" << std::endl;
+    for (int i = 0; i < elementCount; ++i) {
+        std::cout << "parents[" << i << "] = " << parents[i] << std::endl;
+    }
+}
+
+void UnionFind::printGroups() const {
+    const Resolved r = resolveAll();
+    // Bucket the elements by root; scanning ids in order keeps each bucket ascending.
+    const auto n = static_cast<std::size_t>(elementCount);
+    std::vector<int> start(n + 1, 0);
+    for (const int root : r.root) {
+        ++start[static_cast<std::size_t>(root) + 1];
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        start[i + 1] += start[i];
+    }
+    std::vector<int> members(n);
+    std::vector<int> fill(start.begin(), start.end() - 1);
+    for (int i = 0; i < elementCount; ++i) {
+        members[static_cast<std::size_t>(fill[static_cast<std::size_t>(r.root[i])]++)] = i;
+    }
+
+    std::cout << "printGroups(): " << groupCount << " groups" << std::endl;
+    std::string line;
+    for (std::size_t root = 0; root < n; ++root) {
+        if (start[root] == start[root + 1]) {
+            continue;
+        }
+        line = "group " + std::to_string(root) + " (" +
+               std::to_string(start[root + 1] - start[root]) + " items):";
+        for (int m = start[root]; m < start[root + 1]; ++m) {
+            line += ' ';
+            line += std::to_string(members[static_cast<std::size_t>(m)]);
+        }
+        std::cout << line << std::endl;
+    }
+}
+
+void UnionFind::printStats(bool detail) const {
+    const Resolved r = resolveAll();
+    int largest = 0;
+    int longest = 0;
+    std::int64_t totalDepth = 0;
+    for (int i = 0; i < elementCount; ++i) {
+        if (parents[i] == i && groupSize[i] > largest) {
+            largest = groupSize[i];
+        }
+        longest = std::max(longest, r.depth[i]);
+        totalDepth += r.depth[i];
+    }
+    const double average =
+        elementCount > 0 ? static_cast<double>(totalDepth) / elementCount : 0.0;
+
+    std::cout << "printStats(): elements = " << elementCount << ", groups = " << groupCount
+              << ", largest group = " << largest << std::endl;
+    std::cout << "printStats(): longest path = " << longest << ", average path = " << average
+              << std::endl;
+    std::cout << "printStats(): compareCount = " << compareCount
+              << ", accessCount = " << accessCount << std::endl;
+    if (detail) {
+        for (int i = 0; i < elementCount; ++i) {
+            std::cout << "element " << i << ": parent = " << parents[i] << ", root = " << r.root[i]
+                      << ", path = " << r.depth[i] << ", groupSize = " << groupSize[i]
+                      << std::endl;
+        }
+    }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Random.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -28,4 +30,31 @@ public:
     // The root of the joined group, or -1 (with an error line) when a term is out of range.
     int unify(int a, int b);
     bool isConnected(int a, int b);
+
+    int count() const;        // elementCount
+    int countGroups() const;  // groupCount
+    // Parent steps from a to its root; reads only (no compression, no counting).
+    int pathLengthUF(int a) const;
+    // Points every element straight at its root, compressing each longer path as compress does
+    // (and counting and tracing it the same way).
+    void compressAll();
+    // k calls of unify on uniformly random pairs of valid ids (none when there are no elements).
+    // The generator starts from defaultSeed, so runs repeat; seedRandom starts it afresh.
+    void randomUnions(int k);
+    void seedRandom(std::uint64_t seed);
+    static constexpr std::uint64_t defaultSeed = 20240101;
+
+    // Diagnostics to standard output, in linear time whatever the tree shapes.
+    void printParents() const;           // one line per element: its parent
+    void printGroups() const;            // one line per group, by root: its members, ascending
+    void printStats(bool detail) const;  // summary; detail adds a line per element
+
+private:
+    SplitMix64 random{defaultSeed};
+
+    struct Resolved {
+        std::vector<int> root;
+        std::vector<int> depth;
+    };
+    Resolved resolveAll() const;
 };

@@ -1,6 +1,7 @@
 #include "Percolation.h"
 
 #include "CaptureStdout.h"
+#include "Random.h"
 
 #include <gtest/gtest.h>
 
@@ -200,6 +201,110 @@ TEST(Percolation, DrawsTwoDigitRowsAndColumnsWithoutTheSpace) {
         "10|                               o |\n"
         "  -  -  -  -  -  -  -  -  -  -  -  \n";
     EXPECT_EQ(drawn(p), expected);
+}
+
+TEST(Percolation, IsOpenAndOpenSites) {
+    Percolation p = quietGrid(3);
+    p.doOpen(2, 1);
+    p.doOpen(2, 1);
+    p.doOpen(0, 0);
+    EXPECT_TRUE(p.isOpen(2, 1));
+    EXPECT_TRUE(p.isOpen(0, 0));
+    EXPECT_FALSE(p.isOpen(1, 1));
+    EXPECT_EQ(p.numberOfOpenSites(), 2);
+}
+
+TEST(Percolation, QueriesRefuseCellsOutsideTheGrid) {
+    Percolation p = quietGrid(2);
+    for (const auto& [row, col] : Cells{{2, 0}, {0, 2}, {-1, 0}, {0, -1}}) {
+        EXPECT_THROW(p.isOpen(row, col), const char*);
+        EXPECT_THROW(p.isFull(row, col), const char*);
+    }
+    EXPECT_THROW(quietGrid(0).isFull(0, 0), const char*);
+}
+
+TEST(Percolation, FullnessIgnoresClosedTopCellsAndBackwash) {
+    // Column 0 percolates; (2, 2) is open on the bottom row but touches nothing open, and
+    // (1, 2) hangs below a closed top-row cell.
+    Percolation p = quietGrid(3);
+    for (const auto& [row, col] : Cells{{0, 0}, {1, 0}, {2, 0}, {2, 2}, {1, 2}}) {
+        p.doOpen(row, col);
+    }
+    ASSERT_TRUE(p.percolates());
+    EXPECT_TRUE(p.isFull(0, 0));
+    EXPECT_TRUE(p.isFull(2, 0));
+    EXPECT_FALSE(p.isFull(2, 2));
+    EXPECT_FALSE(p.isFull(1, 2));
+    EXPECT_FALSE(p.isFull(0, 2));  // closed
+    p.doOpen(0, 2);                // now (0, 2), (1, 2) and (2, 2) fill from the top
+    EXPECT_TRUE(p.isFull(1, 2));
+    EXPECT_TRUE(p.isFull(2, 2));
+}
+
+TEST(Percolation, FullnessLeavesTheMainStructureAlone) {
+    Percolation asked = quietGrid(4);
+    Percolation unasked = quietGrid(4);
+    for (const auto& [row, col] : Cells{{0, 1}, {1, 1}, {2, 1}}) {
+        asked.doOpen(row, col);
+        unasked.doOpen(row, col);
+        EXPECT_TRUE(asked.isFull(row, col));
+    }
+    EXPECT_EQ(asked.uf.parents, unasked.uf.parents);
+    EXPECT_EQ(asked.uf.compareCount, unasked.uf.compareCount);
+}
+
+// Open cells reachable from the open top-row cells through open cells.
+std::vector<std::vector<bool>> floodFromTop(const Percolation& p) {
+    const int n = p.dim;
+    std::vector<std::vector<bool>> full(n, std::vector<bool>(n, false));
+    std::vector<std::pair<int, int>> stack;
+    for (int c = 0; c < n; ++c) {
+        if (p.grid[0][c]) {
+            full[0][c] = true;
+            stack.emplace_back(0, c);
+        }
+    }
+    while (!stack.empty()) {
+        const auto [r, c] = stack.back();
+        stack.pop_back();
+        const int steps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+        for (const auto& step : steps) {
+            const int nr = r + step[0];
+            const int nc = c + step[1];
+            if (nr >= 0 && nr < n && nc >= 0 && nc < n && p.grid[nr][nc] && !full[nr][nc]) {
+                full[nr][nc] = true;
+                stack.emplace_back(nr, nc);
+            }
+        }
+    }
+    return full;
+}
+
+TEST(Percolation, FullnessAgreesWithAFloodFill) {
+    SplitMix64 random(2024);
+    for (int round = 0; round < 60; ++round) {
+        const int n = 1 + static_cast<int>(random.below(12));
+        const bool doCompression = random.below(2) == 1;
+        // The first query comes at a random point, so the structure is built from grids in
+        // every state and then kept up to date.
+        const auto firstQuery = static_cast<int>(random.below(static_cast<std::uint32_t>(n * n)));
+        SCOPED_TRACE("n = " + std::to_string(n) + ", first query after " +
+                     std::to_string(firstQuery));
+        Percolation p = quietGrid(n, doCompression);
+        for (int opened = 0; opened < n * n; ++opened) {
+            p.doOpen(static_cast<int>(random.below(static_cast<std::uint32_t>(n))),
+                     static_cast<int>(random.below(static_cast<std::uint32_t>(n))));
+            if (opened < firstQuery) {
+                continue;
+            }
+            const auto expected = floodFromTop(p);
+            for (int r = 0; r < n; ++r) {
+                for (int c = 0; c < n; ++c) {
+                    ASSERT_EQ(p.isFull(r, c), expected[r][c]) << "cell " << r << ", " << c;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <numeric>
 #include <stdexcept>
 #include <string>
@@ -191,6 +192,136 @@ TEST(UnionFind, IsConnectedComparesRootsWithTwoFinds) {
         EXPECT_FALSE(uf.isConnected(0, 4));
         EXPECT_TRUE(uf.isConnected(2, 2));
     }
+}
+
+TEST(UnionFind, CountsAgreeWithTheFields) {
+    UnionFind uf(6, false, true);
+    uf.unify(0, 1);
+    uf.unify(2, 3);
+    uf.unify(1, 3);
+    EXPECT_EQ(uf.count(), 6);
+    EXPECT_EQ(uf.countGroups(), uf.groupCount);
+    EXPECT_EQ(uf.countGroups(), 3);
+}
+
+TEST(UnionFind, PathLengthOnlyReads) {
+    UnionFind uf = chainOfFour(true);
+    EXPECT_EQ(uf.pathLengthUF(0), 0);
+    EXPECT_EQ(uf.pathLengthUF(1), 1);
+    EXPECT_EQ(uf.pathLengthUF(3), 3);
+    EXPECT_EQ(uf.parents, (std::vector<int>{0, 0, 1, 2}));
+    EXPECT_EQ(uf.compareCount, 0);
+}
+
+TEST(UnionFind, CompressAllLeavesEveryElementUnderItsRoot) {
+    // Two chains, 3 -> 2 -> 1 -> 0 and 6 -> 5 -> 4, set up directly.
+    for (const bool doCompression : {false, true}) {
+        SCOPED_TRACE(doCompression);
+        UnionFind uf(7, true, doCompression);
+        uf.parents = {0, 0, 1, 2, 4, 4, 5};
+        uf.groupSize = {4, 0, 0, 0, 3, 0, 0};
+        uf.groupCount = 2;
+        CaptureStdout out;
+        uf.compressAll();
+        EXPECT_EQ(uf.parents, (std::vector<int>{0, 0, 0, 0, 4, 4, 4}));
+        // Flattening 2 relinks 2 and 1; then 3 (via 2) relinks 3 and 2; 6 relinks 6 and 5.
+        EXPECT_EQ(uf.compareCount, 6);
+        EXPECT_EQ(out.take(),
+                  "compress(): Compressing from 2 to 0\n"
+                  "compress(): Compressing from 3 to 0\n"
+                  "compress(): Compressing from 6 to 4\n");
+        EXPECT_EQ(uf.groupSize, (std::vector<int>{4, 0, 0, 0, 3, 0, 0}));
+        uf.compressAll();
+        EXPECT_EQ(uf.compareCount, 6);
+    }
+}
+
+TEST(UnionFind, RandomUnionsRepeatForASeed) {
+    auto run = [](std::uint64_t seed, bool reseed) {
+        UnionFind uf(50, false, false);
+        if (reseed) {
+            uf.seedRandom(seed);
+        }
+        uf.randomUnions(30);
+        return uf;
+    };
+    const UnionFind first = run(0, false);
+    EXPECT_EQ(run(0, false).parents, first.parents);
+    EXPECT_EQ(run(UnionFind::defaultSeed, true).parents, first.parents);
+    EXPECT_NE(run(7, true).parents, first.parents);
+    EXPECT_LT(first.groupCount, 50);
+    EXPECT_GE(first.groupCount, 50 - 30);
+}
+
+TEST(UnionFind, RandomUnionsMakeExactlyKCalls) {
+    UnionFind uf(10, true, true);
+    CaptureStdout out;
+    uf.randomUnions(25);
+    const std::string text = out.take();
+    std::size_t calls = 0;
+    for (std::size_t at = text.find("unionUF("); at != std::string::npos;
+         at = text.find("unionUF(", at + 1)) {
+        ++calls;
+    }
+    EXPECT_EQ(calls, 25U);
+
+    UnionFind empty(0, true, true);
+    out.take();
+    empty.randomUnions(5);  // no valid ids: nothing to join, no error lines
+    EXPECT_EQ(out.take(), "");
+}
+
+TEST(UnionFind, PrintsParentsGroupsAndStats) {
+    UnionFind uf(5, false, false);
+    uf.unify(3, 1);
+    uf.unify(1, 4);  // 4 under 3
+    uf.compareCount = 9;
+    CaptureStdout out;
+    uf.printParents();
+    EXPECT_EQ(out.take(),
+              "printParents(): 5 items\n"
+              "parents[0] = 0\n"
+              "parents[1] = 3\n"
+              "parents[2] = 2\n"
+              "parents[3] = 3\n"
+              "parents[4] = 3\n");
+    uf.printGroups();
+    EXPECT_EQ(out.take(),
+              "printGroups(): 3 groups\n"
+              "group 0 (1 items): 0\n"
+              "group 2 (1 items): 2\n"
+              "group 3 (3 items): 1 3 4\n");
+    uf.printStats(false);
+    const std::string summary =
+        "printStats(): elements = 5, groups = 3, largest group = 3\n"
+        "printStats(): longest path = 1, average path = 0.4\n"
+        "printStats(): compareCount = 9, accessCount = 10\n";
+    EXPECT_EQ(out.take(), summary);
+    uf.printStats(true);
+    EXPECT_EQ(out.take(), summary +
+                              "element 0: parent = 0, root = 0, path = 0, groupSize = 1\n"
+                              "element 1: parent = 3, root = 3, path = 1, groupSize = 0\n"
+                              "element 2: parent = 2, root = 2, path = 0, groupSize = 1\n"
+                              "element 3: parent = 3, root = 3, path = 0, groupSize = 3\n"
+                              "element 4: parent = 3, root = 3, path = 1, groupSize = 0\n");
+    EXPECT_EQ(uf.compareCount, 9);
+}
+
+TEST(UnionFind, DiagnosticsStayLinearOnALongChain) {
+    // Without compression, unify(i + 1, i) hangs each root under the next: one chain of n.
+    // A diagnostic that walked every path from scratch would take n*n/2 steps here.
+    const int n = 200000;
+    UnionFind uf(n, false, false);
+    for (int i = 0; i + 1 < n; ++i) {
+        uf.unify(i + 1, i);
+    }
+    ASSERT_EQ(uf.pathLengthUF(0), n - 1);
+    CaptureStdout out;
+    uf.printStats(false);
+    uf.printGroups();
+    const std::string text = out.take();
+    EXPECT_NE(text.find("longest path = 199999, average path = 99999.5"), std::string::npos);
+    EXPECT_NE(text.find("group 199999 (200000 items): 0 1 2 "), std::string::npos);
 }
 
 }  // namespace
