@@ -14,8 +14,8 @@ std::vector<std::vector<bool>> closedGrid(int n, bool debug) {
                                     std::to_string(Percolation::maxDim));
     }
     if (debug) {
-        std::cout << "Pecolation Constructor: Creating " << n << " by " << n
-                  << " percolation grid" << std::endl;
+        std::cout << "Pecolation Constructor: Creating " << n << " by " << n << " percolation grid"
+                  << std::endl;
     }
     const auto side = static_cast<std::size_t>(n);
     return std::vector<std::vector<bool>>(side, std::vector<bool>(side, false));

@@ -7,8 +7,8 @@ public:
     explicit Percolation2(int n);
 
     void open(int row, int col);
-    bool isOpen(int row, int col) const;        // always false
-    bool isFull(int row, int col) const;        // always false
-    int numberOfOpenSites() const;              // always 0
-    bool percolates() const;                    // always false
+    bool isOpen(int row, int col) const;  // always false
+    bool isFull(int row, int col) const;  // always false
+    int numberOfOpenSites() const;        // always 0
+    bool percolates() const;              // always false
 };

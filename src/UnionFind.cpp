@@ -219,8 +219,7 @@ void UnionFind::printStats(bool detail) const {
         longest = std::max(longest, r.depth[i]);
         totalDepth += r.depth[i];
     }
-    const double average =
-        elementCount > 0 ? static_cast<double>(totalDepth) / elementCount : 0.0;
+    const double average = elementCount > 0 ? static_cast<double>(totalDepth) / elementCount : 0.0;
 
     std::cout << "printStats(): elements = " << elementCount << ", groups = " << groupCount
               << ", largest group = " << largest << std::endl;
@@ -231,8 +230,7 @@ void UnionFind::printStats(bool detail) const {
     if (detail) {
         for (int i = 0; i < elementCount; ++i) {
             std::cout << "element " << i << ": parent = " << parents[i] << ", root = " << r.root[i]
-                      << ", path = " << r.depth[i] << ", groupSize = " << groupSize[i]
-                      << std::endl;
+                      << ", path = " << r.depth[i] << ", groupSize = " << groupSize[i] << std::endl;
         }
     }
 }

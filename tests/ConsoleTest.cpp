@@ -1,35 +1,15 @@
 #include "Console.h"
 
 #include "CaptureStdout.h"
+#include "ConsoleEvents.h"
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
-
-// The console's output with prompts removed and grids reduced to their title: the sequence of
-// things the user is told, which is what the reading rules decide.
-std::vector<std::string> events(const std::string& output) {
-    static const std::regex prompt(
-        R"(Enter a grid dimension \(start small=3, large=20\): |)"
-        R"(Enter a row# and col# \(0 to -?\d+\)  to open in the \d+ by \d+ grid: |)"
-        R"(Row Col\(0 to -?\d+\)\? )");
-    static const std::regex kept(
-        R"(printGrid\(\):\d+.*|openning .*|Row or .*|Row and .*|The grid .*|Percolates!)");
-    std::istringstream lines(std::regex_replace(output, prompt, ""));
-    std::vector<std::string> result;
-    for (std::string line; std::getline(lines, line);) {
-        if (std::regex_match(line, kept)) {
-            result.push_back(line.rfind("printGrid", 0) == 0 ? line.substr(0, line.find('(', 12))
-                                                              : line);
-        }
-    }
-    return result;
-}
 
 struct Case {
     const char* name;
@@ -37,42 +17,43 @@ struct Case {
     std::vector<std::string> events;
 };
 
-const std::string badDimension =
-    "The grid dimension must be a whole number from 0 to 46340. Please try again.";
-
-std::string badPair(int upper) {
-    return "Row and column must be whole numbers from 0 to " + std::to_string(upper) +
-           ". Starting a new trial.";
-}
-
 TEST(Console, ReadsIntegersAsFormattedExtractionDoes) {
     static const char binary[] = "\0\x01\xff\x1b[2J 1 0 0";
     const std::string binaryBytes(binary, sizeof binary - 1);
     const std::vector<Case> cases = {
-        {"pair over two lines", "1\n0\n0\n",
+        {"pair over two lines",
+         "1\n0\n0\n",
          {"printGrid():1", "openning row = 0, col = 0", "printGrid():1", "Percolates!"}},
-        {"signs", "+1 -0 +0\n",
+        {"signs",
+         "+1 -0 +0\n",
          {"printGrid():1", "openning row = 0, col = 0", "printGrid():1", "Percolates!"}},
-        {"trailing letters wait for the next read", "1abc 1 0 0\n",
-         {"printGrid():1", badPair(0), "printGrid():1", "openning row = 0, col = 0",
+        {"trailing letters wait for the next read",
+         "1abc 1 0 0\n",
+         {"printGrid():1", badPairLine(0), "printGrid():1", "openning row = 0, col = 0",
           "printGrid():1", "Percolates!"}},
-        {"hexadecimal is decimal zero then a bad word", "0x10 1 0 0",
-         {"printGrid():0", badPair(-1), "printGrid():1", "openning row = 0, col = 0",
+        {"hexadecimal is decimal zero then a bad word",
+         "0x10 1 0 0",
+         {"printGrid():0", badPairLine(-1), "printGrid():1", "openning row = 0, col = 0",
           "printGrid():1", "Percolates!"}},
-        {"lone sign", "- + 1 0 0",
-         {badDimension, badDimension, "printGrid():1", "openning row = 0, col = 0",
+        {"lone sign",
+         "- + 1 0 0",
+         {badDimensionLine, badDimensionLine, "printGrid():1", "openning row = 0, col = 0",
           "printGrid():1", "Percolates!"}},
-        {"binary bytes", binaryBytes,
-         {badDimension, "printGrid():1", "openning row = 0, col = 0", "printGrid():1",
+        {"binary bytes",
+         binaryBytes,
+         {badDimensionLine, "printGrid():1", "openning row = 0, col = 0", "printGrid():1",
           "Percolates!"}},
-        {"number too large for int is one bad word", "99999999999 1 0 0",
-         {badDimension, "printGrid():1", "openning row = 0, col = 0", "printGrid():1",
+        {"number too large for int is one bad word",
+         "99999999999 1 0 0",
+         {badDimensionLine, "printGrid():1", "openning row = 0, col = 0", "printGrid():1",
           "Percolates!"}},
-        {"bad column ends the trial, the rest is read next", "2 0 99999999999 1 0 0",
-         {"printGrid():2", badPair(1), "printGrid():1", "openning row = 0, col = 0",
+        {"bad column ends the trial, the rest is read next",
+         "2 0 99999999999 1 0 0",
+         {"printGrid():2", badPairLine(1), "printGrid():1", "openning row = 0, col = 0",
           "printGrid():1", "Percolates!"}},
-        {"bad word at the end of input", "2 abc", {"printGrid():2", badPair(1)}},
-        {"out of range, then in range without a prompt", "2 2 0 0 0 1 0",
+        {"bad word at the end of input", "2 abc", {"printGrid():2", badPairLine(1)}},
+        {"out of range, then in range without a prompt",
+         "2 2 0 0 0 1 0",
          {"printGrid():2", "openning row = 2, col = 0",
           "Row or column is out of range. Must be 0 to 1. Please try again.",
           "openning row = 0, col = 0", "printGrid():2", "openning row = 1, col = 0",
@@ -83,7 +64,7 @@ TEST(Console, ReadsIntegersAsFormattedExtractionDoes) {
         std::istringstream in(c.input);
         CaptureStdout out;
         EXPECT_EQ(runConsole(in), 0);
-        EXPECT_EQ(events(out.take()), c.events);
+        EXPECT_EQ(consoleEvents(out.take()), c.events);
     }
 }
 
@@ -98,14 +79,16 @@ TEST(Console, MessagesNeverRepeatWhatWasTyped) {
 
 TEST(Console, EndOfInputLeavesAFreshLine) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"", "Union Find Percolation: Interactive Mode\n"
-             "Enter a grid dimension (start small=3, large=20): \n"},
-        {"0 5 5", "Union Find Percolation: Interactive Mode\n"
-                  "Enter a grid dimension (start small=3, large=20): printGrid():0(o means open)\n"
-                  "   \n    \n  \n"
-                  "Enter a row# and col# (0 to -1)  to open in the 0 by 0 grid: "
-                  "openning row = 5, col = 5\n"
-                  "Row or column is out of range. Must be 0 to -1. Please try again.\n"},
+        {"",
+         "Union Find Percolation: Interactive Mode\n"
+         "Enter a grid dimension (start small=3, large=20): \n"},
+        {"0 5 5",
+         "Union Find Percolation: Interactive Mode\n"
+         "Enter a grid dimension (start small=3, large=20): printGrid():0(o means open)\n"
+         "   \n    \n  \n"
+         "Enter a row# and col# (0 to -1)  to open in the 0 by 0 grid: "
+         "openning row = 5, col = 5\n"
+         "Row or column is out of range. Must be 0 to -1. Please try again.\n"},
     };
     for (const auto& [input, expected] : cases) {
         std::istringstream in(input);

@@ -1,6 +1,7 @@
 #include "Percolation.h"
 
 #include "CaptureStdout.h"
+#include "Models.h"
 #include "Random.h"
 
 #include <gtest/gtest.h>
@@ -104,7 +105,9 @@ TEST(Percolation, PercolatesOnlyThroughAChainOfOpenCells) {
         {"straight column", 3, {{0, 1}, {1, 1}, {2, 1}}, {false, false, true}},
         {"top and bottom, not joined", 3, {{0, 0}, {2, 0}}, {false, false}},
         {"bottom first", 3, {{2, 2}, {1, 2}, {0, 2}}, {false, false, true}},
-        {"winding path", 4, {{0, 3}, {1, 3}, {1, 2}, {1, 1}, {2, 1}, {3, 0}, {3, 1}},
+        {"winding path",
+         4,
+         {{0, 3}, {1, 3}, {1, 2}, {1, 1}, {2, 1}, {3, 0}, {3, 1}},
          {false, false, false, false, false, false, true}},
         {"diagonal does not join", 2, {{0, 0}, {1, 1}}, {false, false}},
     };
@@ -253,33 +256,6 @@ TEST(Percolation, FullnessLeavesTheMainStructureAlone) {
     EXPECT_EQ(asked.uf.compareCount, unasked.uf.compareCount);
 }
 
-// Open cells reachable from the open top-row cells through open cells.
-std::vector<std::vector<bool>> floodFromTop(const Percolation& p) {
-    const int n = p.dim;
-    std::vector<std::vector<bool>> full(n, std::vector<bool>(n, false));
-    std::vector<std::pair<int, int>> stack;
-    for (int c = 0; c < n; ++c) {
-        if (p.grid[0][c]) {
-            full[0][c] = true;
-            stack.emplace_back(0, c);
-        }
-    }
-    while (!stack.empty()) {
-        const auto [r, c] = stack.back();
-        stack.pop_back();
-        const int steps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
-        for (const auto& step : steps) {
-            const int nr = r + step[0];
-            const int nc = c + step[1];
-            if (nr >= 0 && nr < n && nc >= 0 && nc < n && p.grid[nr][nc] && !full[nr][nc]) {
-                full[nr][nc] = true;
-                stack.emplace_back(nr, nc);
-            }
-        }
-    }
-    return full;
-}
-
 TEST(Percolation, FullnessAgreesWithAFloodFill) {
     SplitMix64 random(2024);
     for (int round = 0; round < 60; ++round) {
@@ -297,7 +273,7 @@ TEST(Percolation, FullnessAgreesWithAFloodFill) {
             if (opened < firstQuery) {
                 continue;
             }
-            const auto expected = floodFromTop(p);
+            const auto expected = model::floodFromTop(p.grid);
             for (int r = 0; r < n; ++r) {
                 for (int c = 0; c < n; ++c) {
                     ASSERT_EQ(p.isFull(r, c), expected[r][c]) << "cell " << r << ", " << c;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <numeric>
 #include <stdexcept>
 #include <string>
@@ -177,6 +178,17 @@ TEST(UnionFind, OutOfRangeTermsAreReportedAndChangeNothing) {
         EXPECT_EQ(uf.groupCount, before.groupCount);
         EXPECT_EQ(uf.compareCount, before.compareCount);
     }
+}
+
+TEST(UnionFind, CountersRunPastTheIntRange) {
+    // Long runs without compression, and the construction of grids over 32767 x 32767, take
+    // the counters past 2^31 - 1.
+    UnionFind uf = chainOfFour(false);
+    const std::int64_t intMax = std::numeric_limits<int>::max();
+    uf.compareCount = intMax;
+    uf.getGroup(3);
+    uf.getGroup(3);
+    EXPECT_EQ(uf.compareCount, intMax + 6);
 }
 
 TEST(UnionFind, IsConnectedComparesRootsWithTwoFinds) {

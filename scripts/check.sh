@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Builds and runs every test: formatting; strict builds with g++ (with the long valgrind run)
+# and clang++ (with clang-tidy); the suite under AddressSanitizer and UndefinedBehaviorSanitizer;
+# each fuzzer on its corpus and then for FUZZ_SECONDS (default 60) of new inputs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+fuzz_seconds=${FUZZ_SECONDS:-60}
+jobs=$(nproc)
+step() { printf '\n==> %s\n' "$*"; }
+
+sources() {
+    local dirs=()
+    for dir in src tests fuzz bench; do
+        [[ -d $dir ]] && dirs+=("$dir")
+    done
+    find "${dirs[@]}" -name '*.cpp' -o -name '*.h' | sort
+}
+
+step "formatting"
+sources | xargs clang-format --dry-run --Werror
+
+step "g++, warnings as errors, long tests"
+cmake --preset ci-gcc
+cmake --build --preset ci-gcc
+ctest --preset ci-gcc -j "$jobs"
+
+step "clang++, warnings as errors"
+cmake --preset ci-clang
+cmake --build --preset ci-clang
+ctest --preset ci-clang -j "$jobs"
+
+step "AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake --preset asan
+cmake --build --preset asan
+ctest --preset asan -j "$jobs"
+
+step "fuzzers: corpus replay"
+cmake --preset fuzz
+cmake --build --preset fuzz
+ctest --preset fuzz
+
+step "clang-tidy"
+sources | grep -v '^fuzz/' | grep '\.cpp$' | xargs -P "$jobs" -n 1 clang-tidy -p build-ci-clang --quiet
+find fuzz -name '*.cpp' | xargs -P "$jobs" -n 1 clang-tidy -p build-fuzz --quiet
+
+step "fuzzers: ${fuzz_seconds} s each"
+export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for name in console union_find grid; do
+    mkdir -p "$work/$name"
+    cp fuzz/corpus/"$name"/* "$work/$name"/
+    # -timeout turns a hang into a failure, -rss_limit_mb runaway memory.
+    if ! build-fuzz/fuzz/fuzz_"$name" "$work/$name" -max_total_time="$fuzz_seconds" -timeout=10 \
+        -rss_limit_mb=2048 -artifact_prefix="$work/$name-" -print_final_stats=1 \
+        >"$work/$name.log" 2>&1; then
+        tail -n 40 "$work/$name.log"
+        mkdir -p fuzz/failures
+        cp "$work/$name"-* fuzz/failures/ 2>/dev/null || true
+        echo "fuzz_$name failed; its input is in fuzz/failures/ (replay: build-fuzz/fuzz/fuzz_$name FILE)"
+        exit 1
+    fi
+    echo "fuzz_$name: $(grep -m1 'stat::number_of_executed_units' "$work/$name.log" | awk '{print $2}') inputs, no failure"
+done
+
+echo
+echo "all checks passed"

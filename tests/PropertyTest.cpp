@@ -1,0 +1,48 @@
+#include "Random.h"
+#include "Scenarios.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+// Random operation sequences for a given first byte (the size) and flags.
+std::vector<std::uint8_t> randomOps(SplitMix64& random, unsigned size, unsigned flags,
+                                    std::size_t length) {
+    std::vector<std::uint8_t> bytes = {static_cast<std::uint8_t>(size),
+                                       static_cast<std::uint8_t>(flags)};
+    while (bytes.size() < length) {
+        bytes.push_back(static_cast<std::uint8_t>(random.below(256)));
+    }
+    return bytes;
+}
+
+TEST(Property, UnionFindAgreesWithTheModelAfterEveryOperation) {
+    SplitMix64 random(1);
+    for (const unsigned n : {0U, 1U, 2U, 3U, 5U, 16U, 64U}) {
+        for (const unsigned flags : {0U, 1U, 3U}) {
+            for (int run = 0; run < 20; ++run) {
+                const auto bytes = randomOps(random, n, flags, 400);
+                EXPECT_EQ(scenario::exerciseUnionFind(bytes.data(), bytes.size()), "")
+                    << "n = " << n << ", flags = " << flags << ", run " << run;
+            }
+        }
+    }
+}
+
+TEST(Property, GridAgreesWithFloodFillAfterEveryOpening) {
+    SplitMix64 random(2);
+    for (const unsigned n : {0U, 1U, 2U, 3U, 7U, 12U}) {
+        for (const unsigned flags : {0U, 1U, 3U}) {
+            for (int run = 0; run < 20; ++run) {
+                const auto bytes = randomOps(random, n, flags, std::size_t{6} * (n * n + 4));
+                EXPECT_EQ(scenario::exerciseGrid(bytes.data(), bytes.size()), "")
+                    << "n = " << n << ", flags = " << flags << ", run " << run;
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,282 @@
+#include "Scenarios.h"
+
+#include "Models.h"
+#include "Percolation.h"
+#include "UnionFind.h"
+
+#include <iostream>
+#include <streambuf>
+#include <vector>
+
+namespace scenario {
+namespace {
+
+class Bytes {
+public:
+    Bytes(const std::uint8_t* data, std::size_t size) : at(data), end(data + size) {}
+    bool done() const { return at == end; }
+    unsigned next() { return at == end ? 0U : *at++; }
+
+private:
+    const std::uint8_t* at;
+    const std::uint8_t* end;
+};
+
+class NullBuffer : public std::streambuf {
+protected:
+    int overflow(int c) override { return traits_type::not_eof(c); }
+    std::streamsize xsputn(const char* /*s*/, std::streamsize n) override { return n; }
+};
+
+class DiscardStdout {
+public:
+    DiscardStdout() : saved(std::cout.rdbuf(&sink)) {}
+    ~DiscardStdout() { std::cout.rdbuf(saved); }
+    DiscardStdout(const DiscardStdout&) = delete;
+    DiscardStdout& operator=(const DiscardStdout&) = delete;
+
+private:
+    NullBuffer sink;
+    std::streambuf* saved;
+};
+
+std::string at(int step, const std::string& what) {
+    return "step " + std::to_string(step) + ": " + what;
+}
+
+bool sameState(const UnionFind& a, const UnionFind& b) {
+    return a.parents == b.parents && a.groupSize == b.groupSize && a.groupCount == b.groupCount &&
+           a.compareCount == b.compareCount;
+}
+
+std::string checkUnify(UnionFind& uf, model::Labels& labels, int a, int b) {
+    const int n = uf.elementCount;
+    if (a < 0 || a >= n || b < 0 || b >= n) {
+        const UnionFind before = uf;
+        if (uf.unify(a, b) != -1) {
+            return "unify out of range did not return -1";
+        }
+        return sameState(uf, before) ? "" : "unify out of range changed the structure";
+    }
+    const int rootA = model::rootOf(uf, a);
+    const int rootB = model::rootOf(uf, b);
+    const int lengthA = uf.pathLengthUF(a);
+    const int lengthB = uf.pathLengthUF(b);
+    const bool aWins = !uf.doCompression || uf.groupSize[rootA] >= uf.groupSize[rootB];
+    const int groups = uf.groupCount;
+    const auto compares = uf.compareCount;
+
+    const int result = uf.unify(a, b);
+
+    if (result != model::rootOf(uf, a) || result != model::rootOf(uf, b)) {
+        return "unify did not return the joined root";
+    }
+    if (rootA == rootB) {
+        if (result != rootA || uf.groupCount != groups) {
+            return "unify of joined terms changed the grouping";
+        }
+    } else {
+        if (uf.groupCount != groups - 1) {
+            return "join did not reduce groupCount by one";
+        }
+        if (result != (aWins ? rootA : rootB)) {
+            return "join hung the wrong root";
+        }
+    }
+    const auto added = uf.compareCount - compares;
+    if (!uf.doCompression && added != lengthA + lengthB) {
+        return "finds without compression did not count their steps";
+    }
+    if (uf.doCompression && added < std::int64_t{2} * lengthB) {
+        return "compressing find counted too little";
+    }
+    labels.join(a, b);
+    return "";
+}
+
+std::string checkFind(UnionFind& uf, int a) {
+    const int root = model::rootOf(uf, a);
+    const int length = uf.pathLengthUF(a);
+    const auto compares = uf.compareCount;
+    if (uf.getGroup(a) != root) {
+        return "getGroup returned a wrong root";
+    }
+    const auto expected = uf.doCompression ? 2 * length : length;
+    if (uf.compareCount - compares != expected) {
+        return "getGroup counted " + std::to_string(uf.compareCount - compares) + ", expected " +
+               std::to_string(expected);
+    }
+    if (uf.doCompression && uf.pathLengthUF(a) > 1) {
+        return "getGroup did not compress";
+    }
+    return "";
+}
+
+std::string checkRandomUnions(UnionFind& uf, model::Labels& labels, int k) {
+    const int groups = uf.groupCount;
+    uf.randomUnions(k);
+    // Joins only merge: every old group must lie within one new group.
+    std::vector<int> rootOfLabel(labels.label.size(), -1);
+    for (int i = 0; i < uf.elementCount; ++i) {
+        const int r = model::rootOf(uf, i);
+        int& seen = rootOfLabel[labels.label[i]];
+        if (seen == -1) {
+            seen = r;
+        } else if (seen != r) {
+            return "randomUnions split a group";
+        }
+    }
+    if (uf.groupCount > groups || uf.groupCount < groups - k) {
+        return "randomUnions changed groupCount by more than its calls";
+    }
+    labels.adopt(uf);
+    return "";
+}
+
+}  // namespace
+
+std::string exerciseUnionFind(const std::uint8_t* data, std::size_t size) {
+    DiscardStdout quiet;
+    Bytes in(data, size);
+    const int n = static_cast<int>(in.next() % 65);
+    const unsigned flags = in.next();
+    UnionFind uf(n, (flags & 2U) != 0, (flags & 1U) != 0);
+    model::Labels labels(n);
+    if (uf.accessCount != std::int64_t{2} * n || uf.compareCount != 0) {
+        return "construction counters";
+    }
+    auto anyId = [&] { return static_cast<int>(in.next() % static_cast<unsigned>(n + 4)) - 2; };
+    auto validId = [&] { return static_cast<int>(in.next() % static_cast<unsigned>(n)); };
+
+    for (int step = 0; !in.done(); ++step) {
+        const unsigned op = in.next() % 8;
+        const auto compares = uf.compareCount;
+        std::string failure;
+        if (op < 4) {
+            const int a = anyId();
+            const int b = anyId();
+            failure = checkUnify(uf, labels, a, b);
+        } else if (n == 0) {
+            continue;  // the remaining operations need a valid id
+        } else if (op == 4) {
+            failure = checkFind(uf, validId());
+        } else if (op == 5) {
+            const int a = validId();
+            const int b = validId();
+            if (uf.isConnected(a, b) != labels.connected(a, b)) {
+                failure = "isConnected disagrees with the model";
+            }
+        } else if (op == 6) {
+            uf.compressAll();
+            for (int i = 0; i < n && failure.empty(); ++i) {
+                if (uf.pathLengthUF(i) > 1) {
+                    failure = "compressAll left a long path";
+                }
+            }
+        } else {
+            failure = checkRandomUnions(uf, labels, static_cast<int>(in.next() % 6));
+        }
+        if (failure.empty() && uf.compareCount < compares) {
+            failure = "compareCount went down";
+        }
+        if (failure.empty()) {
+            failure = model::checkInvariants(uf);
+        }
+        if (failure.empty()) {
+            failure = model::checkPartition(uf, labels);
+        }
+        if (!failure.empty()) {
+            return at(step, failure);
+        }
+    }
+    return "";
+}
+
+std::string exerciseGrid(const std::uint8_t* data, std::size_t size) {
+    DiscardStdout quiet;
+    Bytes in(data, size);
+    const int n = static_cast<int>(in.next() % 13);
+    const unsigned flags = in.next();
+    Percolation p(n, (flags & 2U) != 0, (flags & 1U) != 0);
+
+    model::Cells open(static_cast<std::size_t>(n), std::vector<bool>(static_cast<std::size_t>(n)));
+    // The main structure: top and bottom rows joined to their elements from the start, and
+    // every open cell joined to its open neighbours.
+    const int top = n * n;
+    const int bottom = n * n + 1;
+    model::Labels joined(n * n + 2);
+    for (int c = 0; c < n; ++c) {
+        joined.join(top, c);
+        joined.join(bottom, (n - 1) * n + c);
+    }
+    int openCount = 0;
+    auto coordinate = [&] {
+        return static_cast<int>(in.next() % static_cast<unsigned>(n + 2)) - 1;
+    };
+    auto inside = [&](int r, int c) { return r >= 0 && r < n && c >= 0 && c < n; };
+
+    auto check = [&]() -> std::string {
+        if (p.openCount != openCount || p.numberOfOpenSites() != openCount) {
+            return "open count";
+        }
+        if (p.percolates() != model::percolates(open)) {
+            return "percolates() disagrees with a flood fill";
+        }
+        std::string failure = model::checkInvariants(p.uf);
+        return failure.empty() ? model::checkPartition(p.uf, joined) : failure;
+    };
+
+    for (int step = 0;; ++step) {
+        const std::string failure = check();
+        if (!failure.empty()) {
+            return at(step, failure);
+        }
+        if (in.done()) {
+            return "";
+        }
+
+        const unsigned op = in.next() % 4;
+        const int r = coordinate();
+        const int c = coordinate();
+        if (op == 2) {
+            const model::Cells full = model::floodFromTop(open);
+            for (int i = 0; i < n; ++i) {
+                for (int j = 0; j < n; ++j) {
+                    if (p.isFull(i, j) != full[i][j]) {
+                        return at(step, "isFull disagrees with a flood fill");
+                    }
+                }
+            }
+            continue;
+        }
+        bool refused = false;
+        try {
+            if (op == 3) {
+                const bool answer = p.isOpen(r, c);
+                if (inside(r, c) && answer != open[r][c]) {
+                    return at(step, "isOpen disagrees with the model");
+                }
+            } else {
+                p.doOpen(r, c);
+            }
+        } catch (const char* message) {
+            refused = std::string(message) == "doOpen(): row or col is out of range";
+        }
+        if (refused == inside(r, c)) {
+            return at(step, "a cell was refused, or accepted, wrongly");
+        }
+        if (op != 3 && inside(r, c) && !open[r][c]) {
+            open[r][c] = true;
+            ++openCount;
+            const int cell = r * n + c;
+            const int neighbours[4][2] = {{r - 1, c}, {r + 1, c}, {r, c - 1}, {r, c + 1}};
+            for (const auto& nb : neighbours) {
+                if (inside(nb[0], nb[1]) && open[nb[0]][nb[1]]) {
+                    joined.join(nb[0] * n + nb[1], cell);
+                }
+            }
+        }
+    }
+}
+
+}  // namespace scenario
