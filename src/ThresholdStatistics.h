@@ -1,0 +1,22 @@
+#pragma once
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+// Summary of the trials' thresholds (open cells at percolation / cells).
+struct ThresholdSummary {
+    double mean = 0;
+    std::optional<double> stddev;                   // sample deviation; none for one trial
+    std::optional<std::pair<double, double>> ci95;  // mean -+ 1.96 s / sqrt(T); none for one trial
+};
+
+ThresholdSummary summarize(const std::vector<int>& counts, int n);
+
+// The spanning probability R(p) at `points` evenly spaced p from 0 to 1 (points >= 2), from
+// the trials' counts by Newman and Ziff's convolution ("Fast Monte Carlo algorithm for site or
+// bond percolation", Phys. Rev. E 64, 016706, 2001): R(p) = sum_k B(cells, k, p) F(k), with F(k)
+// the fraction of trials that percolated with at most k open cells. Binomial weights come from
+// the recurrence outward from the mode and stop where they no longer matter.
+std::vector<std::pair<double, double>> spanningCurve(const std::vector<int>& counts, int n,
+                                                     int points);

@@ -1,0 +1,97 @@
+#include "ThresholdTrials.h"
+
+#include "Percolation.h"
+
+#include <exception>
+#include <mutex>
+#include <numeric>
+#include <thread>
+#include <utility>
+
+namespace {
+
+std::uint64_t mix64(std::uint64_t x) {
+    return SplitMix64(x).next();
+}
+
+}  // namespace
+
+SplitMix64 trialRandom(std::uint64_t seed, std::uint64_t index) {
+    return SplitMix64(mix64(seed) ^ mix64(~index));
+}
+
+int runTrial(int n, SplitMix64& random) {
+    Percolation grid(n, false, true);
+    const int cells = n * n;
+    // Fisher-Yates, drawn one cell at a time: every closed cell is equally likely next.
+    std::vector<int> order(static_cast<std::size_t>(cells));
+    std::iota(order.begin(), order.end(), 0);
+    for (int opened = 0; opened < cells; ++opened) {
+        const int pick =
+            opened + static_cast<int>(random.below(static_cast<std::uint32_t>(cells - opened)));
+        std::swap(order[opened], order[pick]);
+        const int cell = order[opened];
+        grid.doOpen(cell / n, cell % n);
+        if (grid.percolates()) {
+            return opened + 1;
+        }
+    }
+    return cells;  // unreachable: a fully open grid percolates
+}
+
+std::uint64_t trialBytes(int n) {
+    const auto cells = static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n);
+    // Two int arrays in the union-find structure, the opening order, the cell bits, and the
+    // rows' own bookkeeping.
+    return cells * (4 + 4 + 4) + cells / 8 + static_cast<std::uint64_t>(n) * 48 + 4096;
+}
+
+std::vector<int> runTrials(const TrialSettings& settings, std::atomic<std::int64_t>* done) {
+    std::vector<int> counts(static_cast<std::size_t>(settings.trials));
+    std::atomic<std::int64_t> next{0};
+    std::atomic<bool> stop{false};
+    std::exception_ptr failure;
+    std::mutex failureMutex;
+
+    auto work = [&] {
+        try {
+            for (std::int64_t i = next++; i < settings.trials && !stop; i = next++) {
+                SplitMix64 random = trialRandom(settings.seed, static_cast<std::uint64_t>(i));
+                counts[static_cast<std::size_t>(i)] = runTrial(settings.n, random);
+                if (done != nullptr) {
+                    ++*done;
+                }
+            }
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(failureMutex);
+            if (!failure) {
+                failure = std::current_exception();
+            }
+            stop = true;
+        }
+    };
+
+    const auto threads = static_cast<std::int64_t>(settings.threads) < settings.trials
+                             ? settings.threads
+                             : static_cast<int>(settings.trials);
+    std::vector<std::thread> workers;
+    try {
+        for (int t = 1; t < threads; ++t) {
+            workers.emplace_back(work);
+        }
+    } catch (...) {  // the system refused a thread: let those started finish, then report
+        stop = true;
+        for (std::thread& w : workers) {
+            w.join();
+        }
+        throw;
+    }
+    work();
+    for (std::thread& w : workers) {
+        w.join();
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    return counts;
+}

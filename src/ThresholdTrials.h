@@ -1,0 +1,33 @@
+#pragma once
+
+#include "Random.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// Monte Carlo trials of site percolation: each trial opens the cells of an n x n grid in a
+// uniformly random order and records how many were open when it first percolated.
+struct TrialSettings {
+    int n = 0;                // 1 .. Percolation::maxDim
+    std::int64_t trials = 0;  // >= 1
+    std::uint64_t seed = 0;
+    int threads = 1;  // >= 1; results do not depend on it
+};
+
+// The generator of trial `index`, derived from the seed and the index alone so that results
+// are the same whatever thread runs the trial.
+SplitMix64 trialRandom(std::uint64_t seed, std::uint64_t index);
+
+// One trial: the number of open cells when the grid first percolates (n*n for n = 1).
+int runTrial(int n, SplitMix64& random);
+
+// Bytes one running trial needs for an n x n grid, for refusing what memory cannot hold.
+std::uint64_t trialBytes(int n);
+
+// Runs all trials on `threads` threads; result[i] is trial i's count. `done` (if given) is
+// advanced as trials finish, for progress reports. An exception in a worker (memory) stops the
+// others and is rethrown here.
+std::vector<int> runTrials(const TrialSettings& settings,
+                           std::atomic<std::int64_t>* done = nullptr);

@@ -1,0 +1,386 @@
+#include "StatsCommand.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Result {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+Result stats(const std::vector<std::string>& args, bool terminal = false,
+             std::uint64_t memory = 1ULL << 34, unsigned hardwareThreads = 4) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const StatsEnvironment env{out, err, terminal, hardwareThreads, memory};
+    const int status = runStatsCommand(args, env);
+    return {status, out.str(), err.str()};
+}
+
+// A small strict JSON reader: checks the text is one well-formed value and records the
+// top-level object's keys in order and each top-level value's text.
+class Json {
+public:
+    explicit Json(const std::string& text) : s(text) {
+        space();
+        ok = object(true);
+        space();
+        ok = ok && at == s.size();
+    }
+    bool ok = false;
+    std::vector<std::string> keys;
+    std::vector<std::string> values;
+
+private:
+    const std::string& s;
+    std::size_t at = 0;
+
+    void space() {
+        while (at < s.size() && std::isspace(static_cast<unsigned char>(s[at]))) {
+            ++at;
+        }
+    }
+    bool eat(char c) {
+        space();
+        if (at < s.size() && s[at] == c) {
+            ++at;
+            return true;
+        }
+        return false;
+    }
+    bool string(std::string* into) {
+        if (!eat('"')) {
+            return false;
+        }
+        const std::size_t start = at;
+        while (at < s.size() && s[at] != '"') {
+            if (s[at] == '\\' || static_cast<unsigned char>(s[at]) < 0x20) {
+                return false;  // this writer never needs escapes
+            }
+            ++at;
+        }
+        if (into != nullptr) {
+            *into = s.substr(start, at - start);
+        }
+        return eat('"');
+    }
+    bool number() {
+        space();
+        const std::size_t start = at;
+        if (at < s.size() && s[at] == '-') {
+            ++at;
+        }
+        while (at < s.size() && (std::isdigit(static_cast<unsigned char>(s[at])) || s[at] == '.' ||
+                                 s[at] == 'e' || s[at] == 'E' || s[at] == '-' || s[at] == '+')) {
+            ++at;
+        }
+        std::size_t used = 0;
+        try {
+            (void)std::stod(s.substr(start, at - start), &used);
+        } catch (...) {
+            return false;
+        }
+        return at > start && used == at - start;
+    }
+    bool value() {
+        space();
+        if (at >= s.size()) {
+            return false;
+        }
+        if (s[at] == '{') {
+            return object(false);
+        }
+        if (s[at] == '[') {
+            ++at;
+            if (eat(']')) {
+                return true;
+            }
+            do {
+                if (!value()) {
+                    return false;
+                }
+            } while (eat(','));
+            return eat(']');
+        }
+        if (s[at] == '"') {
+            return string(nullptr);
+        }
+        if (s.compare(at, 4, "null") == 0) {
+            at += 4;
+            return true;
+        }
+        return number();
+    }
+    bool object(bool topLevel) {
+        if (!eat('{')) {
+            return false;
+        }
+        if (eat('}')) {
+            return true;
+        }
+        do {
+            std::string key;
+            if (!string(&key) || !eat(':')) {
+                return false;
+            }
+            space();
+            const std::size_t start = at;
+            if (!value()) {
+                return false;
+            }
+            if (topLevel) {
+                keys.push_back(key);
+                values.push_back(s.substr(start, at - start));
+            }
+        } while (eat(','));
+        return eat('}');
+    }
+};
+
+// Well-formed XML: balanced, properly nested tags, quoted attributes, no stray '<' or '&'.
+std::string xmlProblem(const std::string& doc) {
+    std::vector<std::string> open;
+    std::size_t at = 0;
+    auto entityOk = [&](std::size_t amp) {
+        for (const char* e : {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;"}) {
+            if (doc.compare(amp, std::char_traits<char>::length(e), e) == 0) {
+                return true;
+            }
+        }
+        return false;
+    };
+    while (at < doc.size()) {
+        if (doc[at] == '&' && !entityOk(at)) {
+            return "stray & at " + std::to_string(at);
+        }
+        if (doc[at] != '<') {
+            ++at;
+            continue;
+        }
+        const std::size_t close = doc.find('>', at);
+        if (close == std::string::npos) {
+            return "unterminated tag";
+        }
+        std::string tag = doc.substr(at + 1, close - at - 1);
+        at = close + 1;
+        if (tag.front() == '?') {
+            continue;
+        }
+        if (tag.find('<') != std::string::npos) {
+            return "'<' inside a tag";
+        }
+        if (tag.front() == '/') {
+            if (open.empty() || open.back() != tag.substr(1)) {
+                return "mismatched </" + tag.substr(1) + ">";
+            }
+            open.pop_back();
+            continue;
+        }
+        const bool selfClosing = tag.back() == '/';
+        if (selfClosing) {
+            tag.pop_back();
+        }
+        const std::size_t nameEnd = tag.find_first_of(" \n\t");
+        const std::string name = tag.substr(0, nameEnd);
+        // attributes: name="value" pairs
+        std::size_t i = nameEnd;
+        while (i != std::string::npos && i < tag.size()) {
+            i = tag.find_first_not_of(" \n\t", i);
+            if (i == std::string::npos) {
+                break;
+            }
+            const std::size_t eq = tag.find('=', i);
+            if (eq == std::string::npos || eq + 1 >= tag.size() || tag[eq + 1] != '"') {
+                return "unquoted attribute in <" + name + ">";
+            }
+            const std::size_t end = tag.find('"', eq + 2);
+            if (end == std::string::npos) {
+                return "unterminated attribute in <" + name + ">";
+            }
+            i = end + 1;
+        }
+        if (!selfClosing) {
+            open.push_back(name);
+        }
+    }
+    return open.empty() ? "" : "unclosed <" + open.back() + ">";
+}
+
+TEST(StatsCommand, BadUsageNamesTheArgumentAndExitsWithTwo) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{}, "missing N and TRIALS"},
+        {{"5"}, "missing TRIALS"},
+        {{"5", "10", "7"}, "unexpected argument '7'"},
+        {{"0", "10"}, "N must be a whole number from 1 to 46340, not '0'"},
+        {{"46341", "10"}, "N must be a whole number from 1 to 46340"},
+        {{"5x", "10"}, "N must be a whole number from 1 to 46340, not '5x'"},
+        {{"5", "0"}, "TRIALS must be a whole number from 1 to 100000000, not '0'"},
+        {{"5", "-3"}, "TRIALS must be a whole number"},
+        {{"5", "10", "--threads", "0"}, "--threads must be a whole number from 1 to 4096"},
+        {{"5", "10", "--threads"}, "option --threads needs a value"},
+        {{"--seed", "-1", "5", "10"},
+         "--seed must be a whole number from 0 to 18446744073709551615"},
+        {{"--seed=18446744073709551616", "5", "10"}, "--seed must be a whole number"},
+        {{"--points", "1", "5", "10"}, "--points must be a whole number from 2 to 1000000"},
+        {{"--json=yes", "5", "10"}, "option --json takes no value"},
+        {{"--bogus", "5", "10"}, "unknown option '--bogus'"},
+        {{"--plot", "", "5", "10"}, "--plot needs a file name"},
+        {{"\x1b[2J", "10"}, "N must be a whole number from 1 to 46340, not '\\x1b[2J'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const Result r = stats(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("percolation-stats: " + c.message), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one line";
+        EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
+    }
+}
+
+TEST(StatsCommand, HelpAndVersion) {
+    const Result help = stats({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: percolation-stats [OPTIONS] N TRIALS\n", 0), 0U);
+    const Result version = stats({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("percolation-stats ") + PERCOLATION_VERSION + "\n");
+}
+
+TEST(StatsCommand, TextSummary) {
+    const Result many = stats({"10", "50", "--seed", "3", "--threads", "2"});
+    EXPECT_EQ(many.status, 0);
+    EXPECT_EQ(many.err, "");
+    for (const char* row : {"grid               10 x 10\n", "trials             50\n",
+                            "seed               3\n", "threads            2\n"}) {
+        EXPECT_NE(many.out.find(row), std::string::npos) << row;
+    }
+    for (const char* label :
+         {"mean threshold     0.", "std deviation      0.", "95% confidence     0.",
+          "elapsed            ", "trials per second  "}) {
+        EXPECT_NE(many.out.find(label), std::string::npos) << label;
+    }
+
+    const Result one = stats({"3", "1"});
+    EXPECT_NE(one.out.find("std deviation      not available"), std::string::npos);
+    EXPECT_NE(one.out.find("95% confidence     not available"), std::string::npos);
+    EXPECT_NE(one.out.find("threads            1\n"), std::string::npos);
+}
+
+TEST(StatsCommand, JsonHasExactlyTheDocumentedKeys) {
+    const std::vector<std::string> base = {"8", "40", "--json"};
+    const Result plain = stats(base);
+    ASSERT_EQ(plain.status, 0);
+    const Json summary(plain.out);
+    ASSERT_TRUE(summary.ok) << plain.out;
+    EXPECT_EQ(summary.keys, (std::vector<std::string>{"n", "trials", "seed", "threads", "mean",
+                                                      "stddev", "ci95", "seconds"}));
+    EXPECT_EQ(summary.values[0], "8");
+    EXPECT_EQ(summary.values[1], "40");
+    EXPECT_EQ(summary.values[2], "592746");
+
+    const Result withCurve = stats({"8", "1", "--json", "--points", "3"});
+    const Json curve(withCurve.out);
+    ASSERT_TRUE(curve.ok) << withCurve.out;
+    ASSERT_EQ(curve.keys.size(), 9U);
+    EXPECT_EQ(curve.keys[8], "curve");
+    EXPECT_EQ(curve.values[5], "null");  // stddev of one trial
+    EXPECT_EQ(curve.values[6], "null");  // ci95
+    EXPECT_EQ(curve.values[8].substr(0, 9), "[[0, 0], ");
+    EXPECT_EQ(curve.values[8].substr(curve.values[8].size() - 9), ", [1, 1]]");
+}
+
+TEST(StatsCommand, SameSeedSameResultsWhateverTheThreads) {
+    auto numbers = [](const std::string& threads) {
+        const Result r =
+            stats({"12", "120", "--seed", "77", "--json", "--curve", "--threads", threads});
+        const Json j(r.out);
+        EXPECT_TRUE(j.ok) << r.out;
+        // Everything but the thread count and the time taken.
+        return std::vector<std::string>{j.values[4], j.values[5], j.values[6], j.values[8]};
+    };
+    const auto one = numbers("1");
+    EXPECT_EQ(numbers("3"), one);
+    EXPECT_EQ(numbers("16"), one);
+}
+
+TEST(StatsCommand, MemoryBoundsTheThreads) {
+    // A 1000 x 1000 grid needs about 12 MB a trial.
+    const Result refused = stats({"1000", "4", "--threads", "2"}, false, 20'000'000);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_NE(refused.err.find("percolation-stats: a 1000 x 1000 grid needs"), std::string::npos)
+        << refused.err;
+
+    const Result tooBig = stats({"46340", "1"}, false, 1ULL << 33);
+    EXPECT_EQ(tooBig.status, 1);
+    EXPECT_NE(tooBig.err.find("per thread"), std::string::npos);
+
+    // Without --threads the count is lowered to what fits.
+    const Result lowered = stats({"200", "4", "--json"}, false, 1'500'000, 8);
+    ASSERT_EQ(lowered.status, 0) << lowered.err;
+    EXPECT_EQ(Json(lowered.out).values[3], "3");
+}
+
+TEST(StatsCommand, ProgressOnlyOnATerminalAndCleared) {
+    EXPECT_EQ(stats({"64", "30"}).err, "");
+    const Result shown = stats({"64", "30"}, true);
+    EXPECT_EQ(shown.status, 0);
+    EXPECT_EQ(shown.err.find('\n'), std::string::npos);
+    ASSERT_GE(shown.err.size(), 4U);
+    EXPECT_EQ(shown.err.substr(shown.err.size() - 4), "\r\x1b[K");
+}
+
+std::string temporaryPath(const char* name) {
+    const char* dir = std::getenv("TMPDIR");
+    return std::string(dir != nullptr ? dir : "/tmp") + "/" + name + std::to_string(::getpid());
+}
+
+TEST(StatsCommand, PlotIsAWellFormedSvg) {
+    const std::string path = temporaryPath("plot") + ".svg";
+    const Result r = stats({"16", "200", "--plot", path});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::ifstream file(path);
+    const std::string svg((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::remove(path.c_str());
+    EXPECT_EQ(xmlProblem(svg), "");
+    EXPECT_NE(svg.find("<svg xmlns=\"http://www.w3.org/2000/svg\""), std::string::npos);
+    EXPECT_NE(svg.find("16 \u00d7 16 grid, 200 trials"), std::string::npos);
+    EXPECT_NE(svg.find("<polyline"), std::string::npos);
+    EXPECT_NE(svg.find("0.592746"), std::string::npos);
+    EXPECT_NE(r.out.find("\np         R(p)\n"), std::string::npos) << "the plot implies the curve";
+}
+
+TEST(StatsCommand, UnwritablePlotFailsBeforeTheTrials) {
+    const std::string path = temporaryPath("no-such-dir") + "/plot.svg";
+    const Result r = stats({"16", "20", "--plot", path});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("percolation-stats: cannot write '" + path + "'"), std::string::npos)
+        << r.err;
+}
+
+TEST(XmlCheck, CatchesMalformedDocuments) {
+    EXPECT_EQ(xmlProblem("<a x=\"1\"><b/></a>"), "");
+    EXPECT_NE(xmlProblem("<a><b></a>"), "");
+    EXPECT_NE(xmlProblem("<a x=1></a>"), "");
+    EXPECT_NE(xmlProblem("<a>&</a>"), "");
+    EXPECT_NE(xmlProblem("<a>"), "");
+}
+
+}  // namespace
