@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
@@ -199,7 +200,8 @@ int chooseThreads(const Options& options, const StatsEnvironment& env) {
     std::int64_t threads = options.threads ? *options.threads : std::max(1U, env.hardwareThreads);
     threads = std::min(threads, options.trials);
     if (!options.threads) {
-        threads = std::min<std::int64_t>(threads, std::max<std::uint64_t>(fits, 1));
+        const auto fitting = static_cast<std::int64_t>(std::min<std::uint64_t>(fits, maxThreads));
+        threads = std::min(threads, std::max<std::int64_t>(fitting, 1));
     }
     if (static_cast<std::uint64_t>(threads) > fits) {
         std::string message = "a " + std::to_string(options.n) + " x " + std::to_string(options.n) +
@@ -227,7 +229,7 @@ std::string fixed(double v, int decimals) {
 }
 
 std::string clock(double seconds) {
-    const auto whole = static_cast<long long>(seconds + 0.5);
+    const long long whole = std::llround(seconds);
     std::ostringstream text;
     text << whole / 60 << ':' << std::setw(2) << std::setfill('0') << whole % 60;
     return text.str();
