@@ -1,10 +1,10 @@
 #include "ThresholdTrials.h"
 
 #include "Percolation.h"
+#include "RandomPermutation.h"
 
 #include <exception>
 #include <mutex>
-#include <numeric>
 #include <thread>
 #include <utility>
 
@@ -23,14 +23,10 @@ SplitMix64 trialRandom(std::uint64_t seed, std::uint64_t index) {
 int runTrial(int n, SplitMix64& random) {
     Percolation grid(n, false, true);
     const int cells = n * n;
-    // Fisher-Yates, drawn one cell at a time: every closed cell is equally likely next.
-    std::vector<int> order(static_cast<std::size_t>(cells));
-    std::iota(order.begin(), order.end(), 0);
+    // The opening order costs no memory per cell: large grids are limited by memory.
+    const RandomPermutation order(static_cast<std::uint32_t>(cells), random);
     for (int opened = 0; opened < cells; ++opened) {
-        const int pick =
-            opened + static_cast<int>(random.below(static_cast<std::uint32_t>(cells - opened)));
-        std::swap(order[opened], order[pick]);
-        const int cell = order[opened];
+        const auto cell = static_cast<int>(order(static_cast<std::uint32_t>(opened)));
         grid.doOpen(cell / n, cell % n);
         if (grid.percolates()) {
             return opened + 1;
@@ -41,9 +37,8 @@ int runTrial(int n, SplitMix64& random) {
 
 std::uint64_t trialBytes(int n) {
     const auto cells = static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n);
-    // Two int arrays in the union-find structure, the opening order, the cell bits, and the
-    // rows' own bookkeeping.
-    return cells * (4 + 4 + 4) + cells / 8 + static_cast<std::uint64_t>(n) * 48 + 4096;
+    // Two int arrays in the union-find structure, the cell bits, and the rows' own bookkeeping.
+    return cells * (4 + 4) + cells / 8 + static_cast<std::uint64_t>(n) * 48 + 4096;
 }
 
 std::vector<int> runTrials(const TrialSettings& settings, std::atomic<std::int64_t>* done) {
