@@ -1,4 +1,5 @@
 #include "StatsCommand.h"
+#include "ThresholdTrials.h"
 
 #include <gtest/gtest.h>
 
@@ -320,8 +321,7 @@ TEST(StatsCommand, SameSeedSameResultsWhateverTheThreads) {
 }
 
 TEST(StatsCommand, MemoryBoundsTheThreads) {
-    // A 1000 x 1000 grid needs about 12 MB a trial.
-    const Result refused = stats({"1000", "4", "--threads", "2"}, false, 20'000'000);
+    const Result refused = stats({"1000", "4", "--threads", "2"}, false, 2 * trialBytes(1000) - 1);
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.out, "");
     EXPECT_NE(refused.err.find("percolation-stats: a 1000 x 1000 grid needs"), std::string::npos)
@@ -332,7 +332,7 @@ TEST(StatsCommand, MemoryBoundsTheThreads) {
     EXPECT_NE(tooBig.err.find("per thread"), std::string::npos);
 
     // Without --threads the count is lowered to what fits.
-    const Result lowered = stats({"200", "4", "--json"}, false, 1'500'000, 8);
+    const Result lowered = stats({"200", "4", "--json"}, false, 3 * trialBytes(200) + 1000, 8);
     ASSERT_EQ(lowered.status, 0) << lowered.err;
     EXPECT_EQ(Json(lowered.out).values[3], "3");
 }
