@@ -21,16 +21,7 @@ std::vector<std::vector<bool>> closedGrid(int n, bool debug) {
     return std::vector<std::vector<bool>>(side, std::vector<bool>(side, false));
 }
 
-void appendRule(std::string& line, int dim) {
-    for (int c = 0; c < dim; ++c) {
-        line += " - ";
-    }
-    line += ' ';
-}
 
-void writeLine(const std::string& line) {
-    std::cout << line << std::endl;
-}
 
 }  // namespace
 
@@ -86,6 +77,10 @@ void Percolation::doOpen(int row, int col) {
     if (fillUF) {
         joinFill(row, col);
     }
+    if (!drawing.empty()) {
+        std::string& line = drawing[3 + static_cast<std::size_t>(row)];
+        line[line.size() - 3 * static_cast<std::size_t>(dim - col) - 1] = 'o';
+    }
 }
 
 void Percolation::joinFill(int row, int col) {
@@ -138,34 +133,60 @@ bool Percolation::percolates() {
     return uf.isConnected(topUF, bottomUF);
 }
 
-void Percolation::printGrid() const {
-    writeLine("printGrid():" + std::to_string(dim) + "(o means open)");
-
-    std::string line = "   ";
-    for (int c = 0; c < dim; ++c) {
-        if (c <= 9) {
+std::string Percolation::drawnLine(int index) const {
+    std::string line;
+    if (index == 0) {
+        line = "printGrid():" + std::to_string(dim) + "(o means open)";
+    } else if (index == 1) {
+        line = "   ";
+        for (int c = 0; c < dim; ++c) {
+            if (c <= 9) {
+                line += ' ';
+            }
+            line += std::to_string(c);
             line += ' ';
         }
-        line += std::to_string(c);
+    } else if (index == 2 || index == dim + 3) {
+        line = index == 2 ? "   " : " ";
+        for (int c = 0; c < dim; ++c) {
+            line += " - ";
+        }
         line += ' ';
-    }
-    writeLine(line);
-
-    line = "   ";
-    appendRule(line, dim);
-    writeLine(line);
-
-    for (int r = 0; r < dim; ++r) {
+    } else {
+        const int r = index - 3;
         line = std::to_string(r);
         line += r <= 9 ? " |" : "|";
-        for (const bool open : grid[r]) {
-            line += open ? " o " : "   ";
+        const std::size_t first = line.size();
+        line.append(static_cast<std::size_t>(dim) * 3, ' ');
+        for (int c = 0; c < dim; ++c) {
+            if (grid[r][c]) {
+                line[first + 3 * static_cast<std::size_t>(c) + 1] = 'o';
+            }
         }
         line += '|';
-        writeLine(line);
     }
+    line += '\n';
+    return line;
+}
 
-    line = " ";
-    appendRule(line, dim);
-    writeLine(line);
+void Percolation::printGrid() const {
+    // The console draws the whole grid after every opening, so the lines are kept once drawn
+    // and doOpen marks each opened cell in them; larger grids are drawn afresh, a line at a time.
+    const int lines = dim + 4;
+    if (drawing.empty() && dim <= maxKeptDrawing) {
+        for (int i = 0; i < lines; ++i) {
+            drawing.push_back(drawnLine(i));
+        }
+    }
+    for (int i = 0; i < lines; ++i) {
+        const std::string fresh = drawing.empty() ? drawnLine(i) : std::string();
+        const std::string& line = drawing.empty() ? fresh : drawing[static_cast<std::size_t>(i)];
+        std::streambuf* out = std::cout.rdbuf();
+        if (out == nullptr ||
+            out->sputn(line.data(), static_cast<std::streamsize>(line.size())) !=
+                static_cast<std::streamsize>(line.size()) ||
+            out->pubsync() != 0) {
+            std::cout.setstate(std::ios::badbit);
+        }
+    }
 }

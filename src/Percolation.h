@@ -3,6 +3,7 @@
 #include "UnionFind.h"
 
 #include <optional>
+#include <string>
 #include <vector>
 
 // An n x n grid of closed and open cells. Cell (row, col) is union-find element row*dim + col;
@@ -41,6 +42,12 @@ public:
 
 private:
     std::optional<UnionFind> fillUF;  // cells, then the top element at dim*dim
+
+    // The drawing's lines (title, header, top rule, rows, bottom rule), each with its line end,
+    // kept once drawn for grids up to maxKeptDrawing (about 12 MB at most).
+    static constexpr int maxKeptDrawing = 2048;
+    mutable std::vector<std::string> drawing;
+    std::string drawnLine(int index) const;
 
     void checkCell(int row, int col) const;
     void joinFill(int row, int col);

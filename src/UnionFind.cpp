@@ -27,18 +27,6 @@ UnionFind::UnionFind(int n, bool _debug, bool _doCompression)
     }
 }
 
-int UnionFind::getGroup(int a) {
-    int thisNode = a;
-    while (parents[thisNode] != thisNode) {
-        ++compareCount;
-        thisNode = parents[thisNode];
-    }
-    if (thisNode != a && doCompression) {
-        compress(a, thisNode);
-    }
-    return thisNode;
-}
-
 void UnionFind::compress(int a, int rootA) {
     if (debug) {
         std::cout << "compress(): Compressing from " << a << " to " << rootA << std::endl;
@@ -52,48 +40,20 @@ void UnionFind::compress(int a, int rootA) {
     }
 }
 
-int UnionFind::unify(int a, int b) {
-    if (a < 0 || a > elementCount - 1) {
-        std::cout << "unify() Error: first term of union: " << a << " is out of range. Abort"
-                  << std::endl;
-        return -1;
-    }
-    if (b < 0 || b > elementCount - 1) {
-        std::cout << "unify() Error: second term of union: " << b << " is out of range. Abort"
-                  << std::endl;
-        return -1;
-    }
-    const int rootB = getGroup(b);
-    const int rootA = getGroup(a);
-    if (rootA == rootB) {
-        if (debug) {
-            std::cout << "Abort: " << a << " and " << b << " already have the same parent which is "
-                      << rootB << std::endl;
-            std::cout << "unionUF(" << a << ", " << b << ") = " << rootB << std::endl;
-        }
-        return rootB;
-    }
-    int result = rootA;
-    if (!doCompression || groupSize[rootA] >= groupSize[rootB]) {
-        parents[rootB] = rootA;
-        groupSize[rootA] += groupSize[rootB];
-        groupSize[rootB] = 0;
-    } else {
-        parents[rootA] = rootB;
-        groupSize[rootB] += groupSize[rootA];
-        groupSize[rootA] = 0;
-        result = rootB;
-    }
-    --groupCount;
-    if (debug) {
-        std::cout << "unionUF(" << a << ", " << b << ") = " << result << std::endl;
-    }
-    return result;
+int UnionFind::reportOutOfRange(const char* term, int id) const {
+    std::cout << "unify() Error: " << term << " term of union: " << id << " is out of range. Abort"
+              << std::endl;
+    return -1;
 }
 
-bool UnionFind::isConnected(int a, int b) {
-    const int rootA = getGroup(a);
-    return rootA == getGroup(b);
+void UnionFind::traceAlreadyJoined(int a, int b, int root) const {
+    std::cout << "Abort: " << a << " and " << b << " already have the same parent which is " << root
+              << std::endl;
+    std::cout << "unionUF(" << a << ", " << b << ") = " << root << std::endl;
+}
+
+void UnionFind::traceJoin(int a, int b, int result) const {
+    std::cout << "unionUF(" << a << ", " << b << ") = " << result << std::endl;
 }
 
 int UnionFind::count() const {

@@ -52,9 +52,77 @@ public:
 private:
     SplitMix64 random{defaultSeed};
 
+    // The rarely taken paths, kept out of line so that the finds and joins inline well.
+    int reportOutOfRange(const char* term, int id) const;
+    void traceAlreadyJoined(int a, int b, int root) const;
+    void traceJoin(int a, int b, int result) const;
+
     struct Resolved {
         std::vector<int> root;
         std::vector<int> depth;
     };
     Resolved resolveAll() const;
 };
+
+// The hot operations are defined here so that callers in other units can inline them.
+
+inline int UnionFind::getGroup(int a) {
+    int root = a;
+    int steps = 0;
+    while (parents[root] != root) {
+        root = parents[root];
+        ++steps;
+    }
+    compareCount += steps;
+    if (steps > 0 && doCompression) {
+        if (debug) {
+            compress(a, root);
+        } else {
+            // What compress does, without its trace: every element on the path counts as
+            // relinked, and those not yet under the root are.
+            compareCount += steps;
+            while (parents[a] != root) {
+                const int next = parents[a];
+                parents[a] = root;
+                a = next;
+            }
+        }
+    }
+    return root;
+}
+
+inline int UnionFind::unify(int a, int b) {
+    if (a < 0 || a > elementCount - 1) {
+        return reportOutOfRange("first", a);
+    }
+    if (b < 0 || b > elementCount - 1) {
+        return reportOutOfRange("second", b);
+    }
+    const int rootB = getGroup(b);
+    const int rootA = getGroup(a);
+    if (rootA == rootB) {
+        if (debug) {
+            traceAlreadyJoined(a, b, rootB);
+        }
+        return rootB;
+    }
+    int result = rootA;
+    int under = rootB;
+    if (doCompression && groupSize[rootA] < groupSize[rootB]) {
+        result = rootB;
+        under = rootA;
+    }
+    parents[under] = result;
+    groupSize[result] += groupSize[under];
+    groupSize[under] = 0;
+    --groupCount;
+    if (debug) {
+        traceJoin(a, b, result);
+    }
+    return result;
+}
+
+inline bool UnionFind::isConnected(int a, int b) {
+    const int rootA = getGroup(a);
+    return rootA == getGroup(b);
+}

@@ -174,7 +174,9 @@ TEST(Percolation, DrawsSmallGrids) {
               "0 | o |\n"
               "  -  \n");
 
+    // Drawn once before the openings too: later drawings must show them.
     Percolation three = quietGrid(3);
+    drawn(three);
     three.doOpen(0, 1);
     three.doOpen(1, 1);
     EXPECT_EQ(drawn(three),
@@ -189,6 +191,7 @@ TEST(Percolation, DrawsSmallGrids) {
 
 TEST(Percolation, DrawsTwoDigitRowsAndColumnsWithoutTheSpace) {
     Percolation p = quietGrid(11);
+    drawn(p);
     p.doOpen(9, 0);
     p.doOpen(10, 10);
     const std::string empty = "                                 ";
@@ -204,6 +207,31 @@ TEST(Percolation, DrawsTwoDigitRowsAndColumnsWithoutTheSpace) {
         "10|                               o |\n"
         "  -  -  -  -  -  -  -  -  -  -  -  \n";
     EXPECT_EQ(drawn(p), expected);
+}
+
+TEST(Percolation, DrawsGridsTooLargeToKeepLineByLine) {
+    const int n = 2049;
+    Percolation p = quietGrid(n);
+    p.doOpen(0, 0);
+    drawn(p);
+    p.doOpen(n - 1, n - 1);
+    const std::string text = drawn(p);
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(n + 4));
+    EXPECT_EQ(lines[3].substr(0, 7), "0 | o  ");
+    EXPECT_EQ(lines[3].size(), 3 + 3 * static_cast<std::size_t>(n) + 1);
+    EXPECT_EQ(lines[n + 2].substr(0, 5), "2048|");
+    EXPECT_EQ(lines[n + 2].substr(lines[n + 2].size() - 4), " o |");
+    std::string bottomRule = " ";
+    for (int c = 0; c < n; ++c) {
+        bottomRule += " - ";
+    }
+    EXPECT_EQ(lines[n + 3], bottomRule + " ");
 }
 
 TEST(Percolation, IsOpenAndOpenSites) {

@@ -1,0 +1,102 @@
+// The explorer's trial loop on a 512 x 512 grid: the project's grid and structure against the
+// same loop on a flat cell array and the minimal structure, with the same opening orders; and
+// trials per second on all hardware threads against one.
+
+#include "MinimalUnionFind.h"
+#include "RandomPermutation.h"
+#include "ThresholdTrials.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int side = 512;
+
+// The same trial as runTrial, written for the minimal structure.
+int minimalTrial(int n, SplitMix64& random) {
+    const int cells = n * n;
+    const int top = cells;
+    const int bottom = cells + 1;
+    MinimalUnionFind uf(cells + 2);
+    std::vector<unsigned char> open(static_cast<std::size_t>(cells), 0);
+    for (int c = 0; c < n; ++c) {
+        uf.unite(top, c);
+        uf.unite(bottom, (n - 1) * n + c);
+    }
+    const RandomPermutation order(static_cast<std::uint32_t>(cells), random);
+    for (int opened = 0; opened < cells; ++opened) {
+        const auto cell = static_cast<int>(order(static_cast<std::uint32_t>(opened)));
+        const int row = cell / n;
+        const int col = cell % n;
+        open[cell] = 1;
+        if (row > 0 && open[cell - n]) {
+            uf.unite(cell - n, cell);
+        }
+        if (row < n - 1 && open[cell + n]) {
+            uf.unite(cell + n, cell);
+        }
+        if (col > 0 && open[cell - 1]) {
+            uf.unite(cell - 1, cell);
+        }
+        if (col < n - 1 && open[cell + 1]) {
+            uf.unite(cell + 1, cell);
+        }
+        if (uf.connected(top, bottom)) {
+            return opened + 1;
+        }
+    }
+    return cells;
+}
+
+template <int (*trial)(int, SplitMix64&)>
+void trialLoop(benchmark::State& state) {
+    std::uint64_t index = 0;
+    std::int64_t opened = 0;
+    for (auto _ : state) {
+        SplitMix64 random = trialRandom(1, index++ % 16);
+        opened += trial(side, random);
+    }
+    state.counters["sites"] = benchmark::Counter(static_cast<double>(opened),
+                                                 benchmark::Counter::kIsRate |
+                                                     benchmark::Counter::kInvert);
+}
+
+void trialLoopOurs(benchmark::State& state) {
+    trialLoop<runTrial>(state);
+}
+
+void trialLoopMinimal(benchmark::State& state) {
+    trialLoop<minimalTrial>(state);
+}
+
+// One iteration: a batch of trials, 16 per thread, so that the last trials to finish leave
+// little of the batch with idle threads.
+constexpr int trialsPerThread = 16;
+
+void trialsOnThreads(benchmark::State& state) {
+    const auto threads = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(runTrials({side, trialsPerThread * threads, 3, threads}));
+    }
+    state.SetItemsProcessed(state.iterations() * trialsPerThread * threads);
+}
+
+int hardwareThreads() {
+    return static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+}
+
+}  // namespace
+
+BENCHMARK(trialLoopOurs)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(trialLoopMinimal)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(trialsOnThreads)
+    ->Arg(1)
+    ->Arg(hardwareThreads())
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3);
