@@ -59,7 +59,8 @@ int main(int argc, char** argv) {
         return x == t.end() || y == t.end() ? -1 : x->second / y->second;
     };
     const unsigned cores = std::thread::hardware_concurrency();
-    const std::string all = "trialsOnThreads/" + std::to_string(cores) + "/min_time:3.000/real_time";
+    const std::string all =
+        "trialsOnThreads/" + std::to_string(cores) + "/min_time:3.000/real_time";
 
     std::printf("\n%-58s %8s %8s\n", "ratio (same run)", "measured", "target");
     auto row = [](const char* what, double value, const char* target) {
@@ -77,7 +78,7 @@ int main(int argc, char** argv) {
     }
     row("trial loop N = 512, time per site: ours / minimal",
         ratio("trialLoopOurs/min_time:2.000/real_time",
-              "trialLoopMinimal/min_time:2.000/real_time") ,
+              "trialLoopMinimal/min_time:2.000/real_time"),
         "<= 1.05");
     // An iteration runs the same number of trials per thread, so the time ratio of one thread
     // to all of them is the rate ratio per core.
@@ -85,7 +86,6 @@ int main(int argc, char** argv) {
         ratio("trialsOnThreads/1/min_time:3.000/real_time", all), ">= 0.8");
     row("console 100 x 100 session / one write per line",
         ratio("consoleSession/real_time", "writePerLineFloor/real_time"), "<= 1.3");
-    row("explorer 4096 x 4096, one thread: peak bytes per cell", bytesPerCell,
-        "<= 8.5");
+    row("explorer 4096 x 4096, one thread: peak bytes per cell", bytesPerCell, "<= 8.5");
     return 0;
 }

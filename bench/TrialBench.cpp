@@ -61,9 +61,8 @@ void trialLoop(benchmark::State& state) {
         SplitMix64 random = trialRandom(1, index++ % 16);
         opened += trial(side, random);
     }
-    state.counters["sites"] = benchmark::Counter(static_cast<double>(opened),
-                                                 benchmark::Counter::kIsRate |
-                                                     benchmark::Counter::kInvert);
+    state.counters["sites"] = benchmark::Counter(
+        static_cast<double>(opened), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void trialLoopOurs(benchmark::State& state) {

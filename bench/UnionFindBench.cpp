@@ -57,13 +57,15 @@ struct Boost : boost::disjoint_sets_with_storage<> {
 };
 
 void unionFindOurs(benchmark::State& state) {
-    run<Ours>(state, [](Ours& s, int a, int b) { s.unify(a, b); },
-              [](Ours& s, int a, int b) { return s.isConnected(a, b); });
+    run<Ours>(
+        state, [](Ours& s, int a, int b) { s.unify(a, b); },
+        [](Ours& s, int a, int b) { return s.isConnected(a, b); });
 }
 
 void unionFindBoost(benchmark::State& state) {
-    run<Boost>(state, [](Boost& s, int a, int b) { s.union_set(a, b); },
-               [](Boost& s, int a, int b) { return s.find_set(a) == s.find_set(b); });
+    run<Boost>(
+        state, [](Boost& s, int a, int b) { s.union_set(a, b); },
+        [](Boost& s, int a, int b) { return s.find_set(a) == s.find_set(b); });
 }
 
 void unionFindMinimal(benchmark::State& state) {
@@ -76,4 +78,8 @@ void unionFindMinimal(benchmark::State& state) {
 
 BENCHMARK(unionFindOurs)->Arg(1 << 20)->Arg(1 << 24)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(unionFindBoost)->Arg(1 << 20)->Arg(1 << 24)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(unionFindMinimal)->Arg(1 << 20)->Arg(1 << 24)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(unionFindMinimal)
+    ->Arg(1 << 20)
+    ->Arg(1 << 24)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();

@@ -21,8 +21,6 @@ std::vector<std::vector<bool>> closedGrid(int n, bool debug) {
     return std::vector<std::vector<bool>>(side, std::vector<bool>(side, false));
 }
 
-
-
 }  // namespace
 
 Percolation::Percolation(int n, bool _debug, bool doCompression)
@@ -127,10 +125,6 @@ bool Percolation::isFull(int row, int col) {
 
 int Percolation::numberOfOpenSites() const {
     return openCount;
-}
-
-bool Percolation::percolates() {
-    return uf.isConnected(topUF, bottomUF);
 }
 
 std::string Percolation::drawnLine(int index) const {

@@ -28,7 +28,7 @@ public:
     int convertRowCol(int r, int c) const;
     // Throws the text "doOpen(): row or col is out of range" (a const char*) for a cell outside.
     void doOpen(int row, int col);
-    bool percolates();
+    bool percolates() { return uf.isConnected(topUF, bottomUF); }
     void printGrid() const;
 
     // The queries below refuse a cell outside the grid as doOpen does.
