@@ -80,7 +80,8 @@ constexpr int trialsPerThread = 16;
 void trialsOnThreads(benchmark::State& state) {
     const auto threads = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(runTrials({side, trialsPerThread * threads, 3, threads}));
+        benchmark::DoNotOptimize(
+            runTrials({side, std::int64_t{trialsPerThread} * threads, 3, threads}));
     }
     state.SetItemsProcessed(state.iterations() * trialsPerThread * threads);
 }

@@ -38,8 +38,9 @@ TEST(RandomPermutation, PositionsAndFirstPairsAreUniformOverKeys) {
     const std::uint32_t size = 16;
     const int keys = 32000;
     SplitMix64 random(11);
-    std::vector<int> placed(size * size, 0);
-    std::vector<int> firstPair(size * size, 0);
+    const std::size_t cells = std::size_t{size} * size;
+    std::vector<int> placed(cells, 0);
+    std::vector<int> firstPair(cells, 0);
     for (int k = 0; k < keys; ++k) {
         const RandomPermutation order(size, random);
         for (std::uint32_t position = 0; position < size; ++position) {
