@@ -21,6 +21,15 @@ std::vector<std::vector<bool>> closedGrid(int n, bool debug) {
     return std::vector<std::vector<bool>>(side, std::vector<bool>(side, false));
 }
 
+// One line to standard output and a flush, without the formatting machinery's per-call work.
+void writeFlushed(const std::string& line) {
+    std::streambuf* out = std::cout.rdbuf();
+    const auto size = static_cast<std::streamsize>(line.size());
+    if (out == nullptr || out->sputn(line.data(), size) != size || out->pubsync() != 0) {
+        std::cout.setstate(std::ios::badbit);
+    }
+}
+
 }  // namespace
 
 Percolation::Percolation(int n, bool _debug, bool doCompression)
@@ -173,14 +182,10 @@ void Percolation::printGrid() const {
         }
     }
     for (int i = 0; i < lines; ++i) {
-        const std::string fresh = drawing.empty() ? drawnLine(i) : std::string();
-        const std::string& line = drawing.empty() ? fresh : drawing[static_cast<std::size_t>(i)];
-        std::streambuf* out = std::cout.rdbuf();
-        if (out == nullptr ||
-            out->sputn(line.data(), static_cast<std::streamsize>(line.size())) !=
-                static_cast<std::streamsize>(line.size()) ||
-            out->pubsync() != 0) {
-            std::cout.setstate(std::ios::badbit);
+        if (drawing.empty()) {
+            writeFlushed(drawnLine(i));
+        } else {
+            writeFlushed(drawing[static_cast<std::size_t>(i)]);
         }
     }
 }

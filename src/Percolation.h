@@ -44,7 +44,8 @@ private:
     std::optional<UnionFind> fillUF;  // cells, then the top element at dim*dim
 
     // The drawing's lines (title, header, top rule, rows, bottom rule), each with its line end,
-    // kept once drawn for grids up to maxKeptDrawing (about 12 MB at most).
+    // kept once drawn for grids up to maxKeptDrawing (about 12 MB at most) and updated by
+    // doOpen; cells opened by writing to grid directly are not drawn from then on.
     static constexpr int maxKeptDrawing = 2048;
     mutable std::vector<std::string> drawing;
     std::string drawnLine(int index) const;
