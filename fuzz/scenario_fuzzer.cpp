@@ -1,5 +1,6 @@
 // Operation sequences decoded from the fuzz input, checked against a simple reference model
-// after every step; any disagreement aborts with its description.
+// after every step; any disagreement aborts with its description. Built once per scenario, with
+// SCENARIO naming its function in Scenarios.h.
 
 #include "Scenarios.h"
 
@@ -10,9 +11,9 @@
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string failure = scenario::exerciseUnionFind(data, size);
+    const std::string failure = scenario::SCENARIO(data, size);
     if (!failure.empty()) {
-        std::fprintf(stderr, "union_find fuzzer: %s\n", failure.c_str());
+        std::fprintf(stderr, "fuzzer: %s\n", failure.c_str());
         std::abort();
     }
     return 0;
