@@ -4,11 +4,11 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 // Monte Carlo trials of site percolation: each trial opens the cells of an n x n grid in a
-// uniformly random order and records how many were open when it first percolated.
+// random order (a keyed pseudo-random permutation) and records how many were open when it first
+// percolated.
 struct TrialSettings {
     int n = 0;                // 1 .. Percolation::maxDim
     std::int64_t trials = 0;  // >= 1
