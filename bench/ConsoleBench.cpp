@@ -5,6 +5,7 @@
 #include "Console.h"
 #include "Percolation.h"
 #include "RandomPermutation.h"
+#include "StdoutRedirect.h"
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -38,30 +39,19 @@ const std::string& script() {
     return text;
 }
 
-class StdoutTo {
-public:
-    explicit StdoutTo(std::streambuf* buffer) : saved(std::cout.rdbuf(buffer)) {}
-    ~StdoutTo() { std::cout.rdbuf(saved); }
-    StdoutTo(const StdoutTo&) = delete;
-    StdoutTo& operator=(const StdoutTo&) = delete;
-
-private:
-    std::streambuf* saved;
-};
-
 void consoleSession(benchmark::State& state) {
     std::filebuf devNull;
     devNull.open("/dev/null", std::ios::out);
     std::int64_t bytes = 0;
     for (auto _ : state) {
         std::istringstream in(script());
-        const StdoutTo redirect(&devNull);
+        const StdoutRedirect redirect(&devNull);
         runConsole(in);
     }
     {
         std::ostringstream out;
         std::istringstream in(script());
-        const StdoutTo redirect(out.rdbuf());
+        const StdoutRedirect redirect(out.rdbuf());
         runConsole(in);
         bytes = static_cast<std::int64_t>(out.str().size());
     }
@@ -72,7 +62,7 @@ void writePerLineFloor(benchmark::State& state) {
     std::ostringstream out;
     {
         std::istringstream in(script());
-        const StdoutTo redirect(out.rdbuf());
+        const StdoutRedirect redirect(out.rdbuf());
         runConsole(in);
     }
     const std::string text = out.str();

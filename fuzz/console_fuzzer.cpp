@@ -2,6 +2,7 @@
 // only printable text (nothing typed is echoed raw), ending on a fresh line.
 
 #include "Console.h"
+#include "StdoutRedirect.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -44,9 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::istringstream in(text);
     std::ostringstream out;
-    std::streambuf* saved = std::cout.rdbuf(out.rdbuf());
-    const int status = runConsole(in);
-    std::cout.rdbuf(saved);
+    int status = 0;
+    {
+        const StdoutRedirect redirect(out.rdbuf());
+        status = runConsole(in);
+    }
 
     if (status != 0) {
         fail("exit status is not 0");

@@ -2,6 +2,7 @@
 
 #include "Models.h"
 #include "Percolation.h"
+#include "StdoutRedirect.h"
 #include "UnionFind.h"
 
 #include <iostream>
@@ -29,15 +30,8 @@ protected:
 };
 
 class DiscardStdout {
-public:
-    DiscardStdout() : saved(std::cout.rdbuf(&sink)) {}
-    ~DiscardStdout() { std::cout.rdbuf(saved); }
-    DiscardStdout(const DiscardStdout&) = delete;
-    DiscardStdout& operator=(const DiscardStdout&) = delete;
-
-private:
     NullBuffer sink;
-    std::streambuf* saved;
+    StdoutRedirect redirect{&sink};
 };
 
 std::string at(int step, const std::string& what) {
