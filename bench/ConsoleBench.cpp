@@ -2,10 +2,10 @@
 // trials) written to /dev/null, against the floor of writing the same bytes with one write per
 // line, which the per-line flush makes the least any console can do.
 
-#include "Console.h"
-#include "Percolation.h"
-#include "RandomPermutation.h"
 #include "StdoutRedirect.h"
+#include "console/Console.h"
+#include "core/Percolation.h"
+#include "core/RandomPermutation.h"
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>

@@ -3,8 +3,8 @@
 // trials per second on all hardware threads against one.
 
 #include "MinimalUnionFind.h"
-#include "RandomPermutation.h"
-#include "ThresholdTrials.h"
+#include "core/RandomPermutation.h"
+#include "explorer/ThresholdTrials.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,8 +2,8 @@
 // structure against Boost's disjoint_sets_with_storage and the minimal single-array structure.
 
 #include "MinimalUnionFind.h"
-#include "Random.h"
-#include "UnionFind.h"
+#include "core/Random.h"
+#include "core/UnionFind.h"
 
 #include <benchmark/benchmark.h>
 #include <boost/pending/disjoint_sets.hpp>

@@ -1,8 +1,8 @@
 // The console on arbitrary input: it must return 0 at the end of input, never throw, and write
 // only printable text (nothing typed is echoed raw), ending on a fresh line.
 
-#include "Console.h"
 #include "StdoutRedirect.h"
+#include "console/Console.h"
 
 #include <cstddef>
 #include <cstdint>

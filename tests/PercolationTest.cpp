@@ -1,8 +1,8 @@
-#include "Percolation.h"
+#include "core/Percolation.h"
 
 #include "CaptureStdout.h"
 #include "Models.h"
-#include "Random.h"
+#include "core/Random.h"
 
 #include <gtest/gtest.h>
 

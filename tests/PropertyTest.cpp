@@ -1,5 +1,5 @@
-#include "Random.h"
 #include "Scenarios.h"
+#include "core/Random.h"
 
 #include <gtest/gtest.h>
 

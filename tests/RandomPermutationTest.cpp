@@ -1,4 +1,4 @@
-#include "RandomPermutation.h"
+#include "core/RandomPermutation.h"
 
 #include <gtest/gtest.h>
 

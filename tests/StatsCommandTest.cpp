@@ -1,5 +1,5 @@
-#include "StatsCommand.h"
-#include "ThresholdTrials.h"
+#include "explorer/StatsCommand.h"
+#include "explorer/ThresholdTrials.h"
 
 #include <gtest/gtest.h>
 

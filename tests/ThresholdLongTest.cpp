@@ -1,8 +1,8 @@
 // Long statistical checks of the explorer against exact and published figures.
 
 #include "Models.h"
-#include "ThresholdStatistics.h"
-#include "ThresholdTrials.h"
+#include "explorer/ThresholdStatistics.h"
+#include "explorer/ThresholdTrials.h"
 
 #include <gtest/gtest.h>
 

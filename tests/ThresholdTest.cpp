@@ -1,5 +1,5 @@
-#include "ThresholdStatistics.h"
-#include "ThresholdTrials.h"
+#include "explorer/ThresholdStatistics.h"
+#include "explorer/ThresholdTrials.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "UnionFind.h"
+#include "core/UnionFind.h"
 
 #include "CaptureStdout.h"
 

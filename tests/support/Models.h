@@ -2,7 +2,7 @@
 
 // Deliberately simple reference models for checking the union-find structure and the grid.
 
-#include "UnionFind.h"
+#include "core/UnionFind.h"
 
 #include <string>
 #include <vector>

@@ -1,9 +1,9 @@
 #include "Scenarios.h"
 
 #include "Models.h"
-#include "Percolation.h"
 #include "StdoutRedirect.h"
-#include "UnionFind.h"
+#include "core/Percolation.h"
+#include "core/UnionFind.h"
 
 #include <iostream>
 #include <streambuf>

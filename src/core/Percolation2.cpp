@@ -1,4 +1,4 @@
-#include "Percolation2.h"
+#include "core/Percolation2.h"
 
 Percolation2::Percolation2(int /*n*/) {}
 

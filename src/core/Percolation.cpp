@@ -1,4 +1,4 @@
-#include "Percolation.h"
+#include "core/Percolation.h"
 
 #include <iostream>
 #include <stdexcept>

@@ -1,9 +1,9 @@
-#include "StatsCommand.h"
+#include "explorer/StatsCommand.h"
 
-#include "Percolation.h"
-#include "SvgPlot.h"
-#include "ThresholdStatistics.h"
-#include "ThresholdTrials.h"
+#include "core/Percolation.h"
+#include "explorer/SvgPlot.h"
+#include "explorer/ThresholdStatistics.h"
+#include "explorer/ThresholdTrials.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "UnionFind.h"
+#include "core/UnionFind.h"
 
 #include <algorithm>
 #include <iostream>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UnionFind.h"
+#include "core/UnionFind.h"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "RandomPermutation.h"
+#include "core/RandomPermutation.h"
 
 RandomPermutation::RandomPermutation(std::uint32_t _size, SplitMix64& random)
     : size(_size), halfBits(4) {

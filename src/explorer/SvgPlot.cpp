@@ -1,4 +1,4 @@
-#include "SvgPlot.h"
+#include "explorer/SvgPlot.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
-#include "Console.h"
+#include "console/Console.h"
 
-#include "Percolation.h"
+#include "core/Percolation.h"
 
 #include <iostream>
 #include <locale>

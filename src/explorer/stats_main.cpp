@@ -1,4 +1,4 @@
-#include "StatsCommand.h"
+#include "explorer/StatsCommand.h"
 
 #include <unistd.h>
 

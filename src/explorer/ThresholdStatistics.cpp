@@ -1,4 +1,4 @@
-#include "ThresholdStatistics.h"
+#include "explorer/ThresholdStatistics.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "ThresholdTrials.h"
+#include "explorer/ThresholdTrials.h"
 
-#include "Percolation.h"
-#include "RandomPermutation.h"
+#include "core/Percolation.h"
+#include "core/RandomPermutation.h"
 
 #include <exception>
 #include <mutex>
