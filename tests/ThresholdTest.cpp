@@ -1,3 +1,4 @@
+#include "core/Percolation.h"
 #include "explorer/ThresholdStatistics.h"
 #include "explorer/ThresholdTrials.h"
 
@@ -31,6 +32,22 @@ TEST(ThresholdTrials, ResultsDependOnTheSeedAloneNotTheThreads) {
     // A trial's result does not depend on how many trials run.
     const std::vector<int> fewer = runTrials({16, 100, 42, 3});
     EXPECT_EQ(fewer, std::vector<int>(one.begin(), one.begin() + 100));
+}
+
+TEST(ThresholdTrials, TheTrialOrderReplaysEachTrial) {
+    // Opening the cells of trialOrder(n, seed, i) one by one percolates at trial i's count.
+    const int n = 12;
+    const std::vector<int> counts = runTrials({n, 20, 7, 2});
+    for (int i = 0; i < 20; ++i) {
+        const RandomPermutation order = trialOrder(n, 7, static_cast<std::uint64_t>(i));
+        Percolation grid(n, false, false);
+        int opened = 0;
+        while (!grid.percolates()) {
+            const auto cell = static_cast<int>(order(static_cast<std::uint32_t>(opened++)));
+            grid.doOpen(cell / n, cell % n);
+        }
+        EXPECT_EQ(opened, counts[static_cast<std::size_t>(i)]) << "trial " << i;
+    }
 }
 
 TEST(ThresholdTrials, ProgressCountsEveryTrial) {

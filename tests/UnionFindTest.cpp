@@ -303,6 +303,8 @@ TEST(UnionFind, PrintsParentsGroupsAndStats) {
               "group 0 (1 items): 0\n"
               "group 2 (1 items): 2\n"
               "group 3 (3 items): 1 3 4\n");
+    EXPECT_EQ(uf.largestGroup(), 3);
+    EXPECT_EQ(uf.longestPathUF(), 1);
     uf.printStats(false);
     const std::string summary =
         "printStats(): elements = 5, groups = 3, largest group = 3\n"
@@ -319,6 +321,34 @@ TEST(UnionFind, PrintsParentsGroupsAndStats) {
     EXPECT_EQ(uf.compareCount, 9);
 }
 
+TEST(UnionFind, FiguresOfTheForestReadOnly) {
+    struct Case {
+        bool compression;
+        int largest;
+        int longest;
+    };
+    // unify(0, 1), unify(2, 3), unify(0, 2) on six elements: without compression 3 goes under 2
+    // and 2 under 0 (a path of 2); with it the same shape, as every tie keeps the first root.
+    // A find on 3 then flattens the path only with compression.
+    for (const Case c : {Case{false, 4, 2}, Case{true, 4, 1}}) {
+        SCOPED_TRACE(c.compression);
+        UnionFind uf(6, false, c.compression);
+        EXPECT_EQ(uf.largestGroup(), 1);
+        EXPECT_EQ(uf.longestPathUF(), 0);
+        uf.unify(0, 1);
+        uf.unify(2, 3);
+        uf.unify(0, 2);
+        EXPECT_EQ(uf.longestPathUF(), 2);
+        uf.getGroup(3);
+        const std::int64_t compares = uf.compareCount;
+        EXPECT_EQ(uf.largestGroup(), c.largest);
+        EXPECT_EQ(uf.longestPathUF(), c.longest);
+        EXPECT_EQ(uf.compareCount, compares);
+    }
+    EXPECT_EQ(UnionFind(0, false, false).longestPathUF(), 0);
+    EXPECT_EQ(UnionFind(0, false, false).largestGroup(), 0);
+}
+
 TEST(UnionFind, DiagnosticsStayLinearOnALongChain) {
     // Without compression, unify(i + 1, i) hangs each root under the next: one chain of n.
     // A diagnostic that walked every path from scratch would take n*n/2 steps here.
@@ -328,6 +358,8 @@ TEST(UnionFind, DiagnosticsStayLinearOnALongChain) {
         uf.unify(i + 1, i);
     }
     ASSERT_EQ(uf.pathLengthUF(0), n - 1);
+    EXPECT_EQ(uf.longestPathUF(), n - 1);
+    EXPECT_EQ(uf.largestGroup(), n);
     CaptureStdout out;
     uf.printStats(false);
     uf.printGroups();

@@ -72,6 +72,21 @@ int UnionFind::pathLengthUF(int a) const {
     return steps;
 }
 
+int UnionFind::largestGroup() const {
+    int largest = 0;
+    for (int i = 0; i < elementCount; ++i) {
+        if (parents[i] == i) {
+            largest = std::max(largest, groupSize[i]);
+        }
+    }
+    return largest;
+}
+
+int UnionFind::longestPathUF() const {
+    const Resolved r = resolveAll();
+    return r.depth.empty() ? 0 : *std::max_element(r.depth.begin(), r.depth.end());
+}
+
 void UnionFind::compressAll() {
     for (int i = 0; i < elementCount; ++i) {
         const int parent = parents[i];
@@ -169,13 +184,10 @@ void UnionFind::printGroups() const {
 
 void UnionFind::printStats(bool detail) const {
     const Resolved r = resolveAll();
-    int largest = 0;
+    const int largest = largestGroup();
     int longest = 0;
     std::int64_t totalDepth = 0;
     for (int i = 0; i < elementCount; ++i) {
-        if (parents[i] == i && groupSize[i] > largest) {
-            largest = groupSize[i];
-        }
         longest = std::max(longest, r.depth[i]);
         totalDepth += r.depth[i];
     }

@@ -35,6 +35,10 @@ public:
     int countGroups() const;  // groupCount
     // Parent steps from a to its root; reads only (no compression, no counting).
     int pathLengthUF(int a) const;
+    // The most elements in one group, and the most parent steps from any element to its root;
+    // linear time, read only.
+    int largestGroup() const;
+    int longestPathUF() const;
     // Points every element straight at its root, compressing each longer path as compress does
     // (and counting and tracing it the same way).
     void compressAll();

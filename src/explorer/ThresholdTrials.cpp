@@ -1,7 +1,6 @@
 #include "explorer/ThresholdTrials.h"
 
 #include "core/Percolation.h"
-#include "core/RandomPermutation.h"
 
 #include <exception>
 #include <mutex>
@@ -18,6 +17,11 @@ std::uint64_t mix64(std::uint64_t x) {
 
 SplitMix64 trialRandom(std::uint64_t seed, std::uint64_t index) {
     return SplitMix64(mix64(seed) ^ mix64(~index));
+}
+
+RandomPermutation trialOrder(int n, std::uint64_t seed, std::uint64_t index) {
+    SplitMix64 random = trialRandom(seed, index);
+    return RandomPermutation(static_cast<std::uint32_t>(n) * static_cast<std::uint32_t>(n), random);
 }
 
 int runTrial(int n, SplitMix64& random) {

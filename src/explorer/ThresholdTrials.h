@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Random.h"
+#include "core/RandomPermutation.h"
 
 #include <atomic>
 #include <cstdint>
@@ -19,6 +20,11 @@ struct TrialSettings {
 // The generator of trial `index`, derived from the seed and the index alone so that results
 // are the same whatever thread runs the trial.
 SplitMix64 trialRandom(std::uint64_t seed, std::uint64_t index);
+
+// The opening order of trial `index`: cell row*n + col is opened at the position where the
+// permutation yields it. The page and the trials share it, so the same seed and index open the
+// same cells in the same order everywhere.
+RandomPermutation trialOrder(int n, std::uint64_t seed, std::uint64_t index);
 
 // One trial: the number of open cells when the grid first percolates (n*n for n = 1).
 int runTrial(int n, SplitMix64& random);
