@@ -241,6 +241,8 @@ TEST(StatsCommand, BadUsageNamesTheArgumentAndExitsWithTwo) {
         {{"--json=yes", "5", "10"}, "option --json takes no value"},
         {{"--bogus", "5", "10"}, "unknown option '--bogus'"},
         {{"--plot", "", "5", "10"}, "--plot needs a file name"},
+        {{"--counts", "5", "10"}, "--counts needs --json"},
+        {{"--counts=1", "--json", "5", "10"}, "option --counts takes no value"},
         {{"\x1b[2J", "10"}, "N must be a whole number from 1 to 46340, not '\\x1b[2J'"},
     };
     for (const Case& c : cases) {
@@ -304,6 +306,20 @@ TEST(StatsCommand, JsonHasExactlyTheDocumentedKeys) {
     EXPECT_EQ(curve.values[6], "null");  // ci95
     EXPECT_EQ(curve.values[8].substr(0, 9), "[[0, 0], ");
     EXPECT_EQ(curve.values[8].substr(curve.values[8].size() - 9), ", [1, 1]]");
+}
+
+TEST(StatsCommand, CountsAreEachTrialsOpenCellsInTrialOrder) {
+    const Result r = stats({"9", "25", "--seed", "11", "--json", "--counts", "--threads", "3"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Json j(r.out);
+    ASSERT_TRUE(j.ok) << r.out;
+    ASSERT_EQ(j.keys.size(), 9U);
+    EXPECT_EQ(j.keys[8], "counts");
+    std::string expected = "[";
+    for (const int c : runTrials({9, 25, 11, 1})) {
+        expected += (expected.size() > 1 ? ", " : "") + std::to_string(c);
+    }
+    EXPECT_EQ(j.values[8], expected + "]");
 }
 
 TEST(StatsCommand, SameSeedSameResultsWhateverTheThreads) {

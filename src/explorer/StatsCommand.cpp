@@ -49,6 +49,7 @@ const char* const usage =
     "  --points M        points of the curve, 2 to 1000000 (default 101; implies --curve)\n"
     "  --plot FILE.svg   write the curve as an SVG plot (implies --curve)\n"
     "  --json            print one JSON object instead of the text summary\n"
+    "  --counts          with --json, add each trial's open cells at percolation\n"
     "  --help            show this help and exit\n"
     "  --version         show the version and exit\n";
 
@@ -100,6 +101,7 @@ struct Options {
     bool curve = false;
     int points = 101;
     bool json = false;
+    bool counts = false;
     std::optional<std::string> plot;
     bool help = false;
     bool version = false;
@@ -158,6 +160,9 @@ Options parse(const std::vector<std::string>& args) {
         } else if (arg == "--json") {
             noValue();
             options.json = true;
+        } else if (arg == "--counts") {
+            noValue();
+            options.counts = true;
         } else if (arg == "--help" || arg == "-h") {
             noValue();
             options.help = true;
@@ -170,6 +175,9 @@ Options parse(const std::vector<std::string>& args) {
     }
     if (options.help || options.version) {
         return options;
+    }
+    if (options.counts && !options.json) {
+        throw UsageError("--counts needs --json");
     }
     if (positional.size() < 2) {
         throw UsageError(positional.empty() ? "missing N and TRIALS" : "missing TRIALS");
@@ -220,12 +228,6 @@ std::string json(double v) {
     std::array<char, 32> text{};
     const auto result = std::to_chars(text.data(), text.data() + text.size(), v);
     return std::string(text.data(), result.ptr);
-}
-
-std::string fixed(double v, int decimals) {
-    std::ostringstream text;
-    text << std::fixed << std::setprecision(decimals) << v;
-    return text.str();
 }
 
 std::string clock(double seconds) {
@@ -293,26 +295,28 @@ void printText(std::ostream& out, const Options& options, int threads,
     row("grid", n + " x " + n);
     row("trials", std::to_string(options.trials));
     row("seed", std::to_string(options.seed));
-    row("mean threshold", fixed(summary.mean, 6));
-    row("std deviation", summary.stddev ? fixed(*summary.stddev, 6) : "not available (one trial)");
-    row("95% confidence",
-        summary.ci95 ? fixed(summary.ci95->first, 6) + " to " + fixed(summary.ci95->second, 6)
-                     : "not available (one trial)");
-    row("elapsed", fixed(seconds, 3) + " s");
+    row("mean threshold", fixedDecimals(summary.mean, 6));
+    row("std deviation",
+        summary.stddev ? fixedDecimals(*summary.stddev, 6) : "not available (one trial)");
+    row("95% confidence", summary.ci95 ? fixedDecimals(summary.ci95->first, 6) + " to " +
+                                             fixedDecimals(summary.ci95->second, 6)
+                                       : "not available (one trial)");
+    row("elapsed", fixedDecimals(seconds, 3) + " s");
     row("trials per second",
-        seconds > 0 ? fixed(static_cast<double>(options.trials) / seconds, 1) : "-");
+        seconds > 0 ? fixedDecimals(static_cast<double>(options.trials) / seconds, 1) : "-");
     row("threads", std::to_string(threads));
     if (!curve.empty()) {
         out << "\np         R(p)\n";
         for (const auto& [p, r] : curve) {
-            out << fixed(p, 6) << "  " << fixed(r, 6) << '\n';
+            out << fixedDecimals(p, 6) << "  " << fixedDecimals(r, 6) << '\n';
         }
     }
 }
 
 void printJson(std::ostream& out, const Options& options, int threads,
                const ThresholdSummary& summary, double seconds,
-               const std::vector<std::pair<double, double>>& curve) {
+               const std::vector<std::pair<double, double>>& curve,
+               const std::vector<int>& counts) {
     out << "{\"n\": " << options.n << ", \"trials\": " << options.trials
         << ", \"seed\": " << options.seed << ", \"threads\": " << threads
         << ", \"mean\": " << json(summary.mean)
@@ -325,6 +329,13 @@ void printJson(std::ostream& out, const Options& options, int threads,
         for (std::size_t i = 0; i < curve.size(); ++i) {
             out << (i == 0 ? "" : ", ") << '[' << json(curve[i].first) << ", "
                 << json(curve[i].second) << ']';
+        }
+        out << ']';
+    }
+    if (options.counts) {
+        out << ", \"counts\": [";
+        for (std::size_t i = 0; i < counts.size(); ++i) {
+            out << (i == 0 ? "" : ", ") << counts[i];
         }
         out << ']';
     }
@@ -364,7 +375,7 @@ int run(const Options& options, const StatsEnvironment& env) {
         curve = spanningCurve(counts, options.n, options.points);
     }
     if (options.json) {
-        printJson(env.out, options, threads, summary, seconds, curve);
+        printJson(env.out, options, threads, summary, seconds, curve, counts);
     } else {
         printText(env.out, options, threads, summary, seconds, curve);
     }

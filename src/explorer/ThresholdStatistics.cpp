@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iomanip>
+#include <sstream>
 
 ThresholdSummary summarize(const std::vector<int>& counts, int n) {
     ThresholdSummary summary;
@@ -104,4 +106,10 @@ std::vector<std::pair<double, double>> spanningCurve(const std::vector<int>& cou
         curve.emplace_back(p, convolve(sorted, cells, p));
     }
     return curve;
+}
+
+std::string fixedDecimals(double v, int decimals) {
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(decimals) << v;
+    return text.str();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -20,3 +21,6 @@ ThresholdSummary summarize(const std::vector<int>& counts, int n);
 // the recurrence outward from the mode and stop where they no longer matter.
 std::vector<std::pair<double, double>> spanningCurve(const std::vector<int>& counts, int n,
                                                      int points);
+
+// v in fixed notation with `decimals` decimals, as the summary prints its figures.
+std::string fixedDecimals(double v, int decimals);
