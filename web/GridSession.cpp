@@ -60,14 +60,14 @@ int GridSession::fillTo(int target) {
     return count;
 }
 
-const std::vector<std::uint8_t>& GridSession::states() {
+const std::vector<GridSession::State>& GridSession::states() {
     const int n = grid.dim;
-    stateBuffer.assign(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), closed);
+    stateBuffer.assign(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), State::closed);
     for (int r = 0; r < n; ++r) {
         for (int c = 0; c < n; ++c) {
             if (grid.grid[r][c]) {
                 stateBuffer[static_cast<std::size_t>(r * n + c)] =
-                    grid.isFull(r, c) ? full : open;
+                    grid.isFull(r, c) ? State::full : State::open;
             }
         }
     }
@@ -78,15 +78,15 @@ const std::vector<std::uint8_t>& GridSession::states() {
     queue.clear();
     for (int c = 0; c < n; ++c) {
         const int cell = (n - 1) * n + c;
-        if (stateBuffer[static_cast<std::size_t>(cell)] == full) {
-            stateBuffer[static_cast<std::size_t>(cell)] = spanning;
+        if (stateBuffer[static_cast<std::size_t>(cell)] == State::full) {
+            stateBuffer[static_cast<std::size_t>(cell)] = State::spanning;
             queue.push_back(cell);
         }
     }
     auto visit = [&](int cell) {
-        std::uint8_t& state = stateBuffer[static_cast<std::size_t>(cell)];
-        if (state == full) {
-            state = spanning;
+        State& state = stateBuffer[static_cast<std::size_t>(cell)];
+        if (state == State::full) {
+            state = State::spanning;
             queue.push_back(cell);
         }
     };

@@ -13,7 +13,7 @@
 class GridSession {
 public:
     // Cell states written by states().
-    enum State : std::uint8_t { closed = 0, open = 1, full = 2, spanning = 3 };
+    enum class State : std::uint8_t { closed = 0, open = 1, full = 2, spanning = 3 };
 
     // 1 <= n <= Percolation::maxDim; the caller validates.
     GridSession(int n, bool compression, std::uint64_t seed, std::uint64_t trial);
@@ -35,7 +35,7 @@ public:
 
     // One state per cell, row by row: closed, open, full (joined to the top row through open
     // cells), or spanning (full and in a cluster that also reaches the bottom row).
-    const std::vector<std::uint8_t>& states();
+    const std::vector<State>& states();
 
 private:
     Percolation grid;
@@ -44,7 +44,7 @@ private:
     std::vector<int> opened;     // cells in the order they were opened
     bool percolated = false;
     int firstPercolation = 0;
-    std::vector<std::uint8_t> stateBuffer;
+    std::vector<State> stateBuffer;
     std::vector<int> queue;
 
     void record(int cell);

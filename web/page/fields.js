@@ -1,0 +1,42 @@
+// Reading the page's text fields. Each reader returns { value } or { error }, the error a
+// sentence saying what the field accepts.
+
+const MAX_UINT64 = 2n ** 64n - 1n;
+
+export function wholeNumber(text, low, high, name) {
+  const trimmed = String(text).trim();
+  const accepted = `${name} must be a whole number from ${low} to ${high}.`;
+  if (!/^\d{1,25}$/.test(trimmed)) {
+    return { error: accepted };
+  }
+  const value = BigInt(trimmed);
+  if (value < BigInt(low) || value > BigInt(high)) {
+    return { error: accepted };
+  }
+  // Values beyond what a double holds exactly stay decimal text.
+  return { value: value <= BigInt(Number.MAX_SAFE_INTEGER) ? Number(value) : value.toString() };
+}
+
+// A seed as the explorer takes it: 0 to 2^64 - 1, always handed on as decimal text.
+export function seed(text, name) {
+  const result = wholeNumber(text, 0, MAX_UINT64, name);
+  return "error" in result ? result : { value: String(result.value) };
+}
+
+export function fraction(text, name) {
+  const trimmed = String(text).trim();
+  const value = Number(trimmed);
+  if (!/^(\d+(\.\d*)?|\.\d+)$/.test(trimmed) || !(value >= 0 && value <= 1)) {
+    return { error: `${name} must be a number from 0 to 1.` };
+  }
+  return { value };
+}
+
+// Shows a reading beside its field (the element named by its aria-describedby): the error, or
+// nothing. Whether the reading was good.
+export function showReading(field, reading) {
+  const message = document.getElementById(field.getAttribute("aria-describedby"));
+  message.textContent = reading.error ?? "";
+  field.setAttribute("aria-invalid", reading.error ? "true" : "false");
+  return !reading.error;
+}

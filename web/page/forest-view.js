@@ -1,0 +1,177 @@
+// The union-find forest of a small grid as SVG: every element, an arrow from each element to
+// its parent, roots ringed; and the parents array beside it.
+
+const SVG = "http://www.w3.org/2000/svg";
+const SLOT = 30; // horizontal distance between leaves
+const LEVEL = 48; // vertical distance between depths
+const RADIUS = 12;
+const MARGIN = 22;
+
+// Positions for every element: the trees of two or more elements side by side, each root at
+// the top and its leaves in depth-first order; single elements in rows beneath them.
+export function layoutForest(parents) {
+  const count = parents.length;
+  const children = Array.from({ length: count }, () => []);
+  const roots = [];
+  for (let i = 0; i < count; i += 1) {
+    if (parents[i] === i) {
+      roots.push(i);
+    } else {
+      children[parents[i]].push(i);
+    }
+  }
+  const x = new Array(count).fill(0);
+  const depth = new Array(count).fill(0);
+  let leaves = 0;
+  let deepest = 0;
+  const place = (node, level) => {
+    depth[node] = level;
+    deepest = Math.max(deepest, level);
+    const kids = children[node];
+    if (kids.length === 0) {
+      x[node] = leaves;
+      leaves += 1;
+      return;
+    }
+    for (const kid of kids) {
+      place(kid, level + 1);
+    }
+    x[node] = (x[kids[0]] + x[kids[kids.length - 1]]) / 2;
+  };
+  const singles = [];
+  for (const root of roots) {
+    if (children[root].length === 0) {
+      singles.push(root);
+    } else {
+      place(root, 0);
+    }
+  }
+  const treeRows = leaves > 0 ? deepest + 1 : 0;
+  const columns = Math.max(leaves, 12);
+  const positions = new Array(count);
+  for (let i = 0; i < count; i += 1) {
+    positions[i] = { x: MARGIN + x[i] * SLOT, y: MARGIN + depth[i] * LEVEL };
+  }
+  singles.forEach((element, k) => {
+    positions[element] = {
+      x: MARGIN + (k % columns) * SLOT,
+      y: MARGIN + (treeRows + Math.floor(k / columns)) * LEVEL,
+    };
+  });
+  const rows = treeRows + Math.ceil(singles.length / columns);
+  return {
+    positions,
+    width: 2 * MARGIN + (columns - 1) * SLOT,
+    height: 2 * MARGIN + Math.max(rows - 1, 0) * LEVEL,
+  };
+}
+
+function element(name, attributes, parent) {
+  const node = document.createElementNS(SVG, name);
+  for (const [key, value] of Object.entries(attributes)) {
+    node.setAttribute(key, String(value));
+  }
+  parent?.appendChild(node);
+  return node;
+}
+
+// parents: the parents array; top and bottom: the virtual elements' ids; isOpen(i): whether
+// cell i is open.
+export function drawForest(container, parents, top, bottom, isOpen) {
+  const { positions, width, height } = layoutForest(parents);
+  const name = (i) => (i === top ? "top" : i === bottom ? "bottom" : String(i));
+  const svg = element("svg", {
+    width,
+    height,
+    viewBox: `0 0 ${width} ${height}`,
+    role: "img",
+    "aria-label": "Union-find forest",
+  });
+  const defs = element("defs", {}, svg);
+  const marker = element(
+    "marker",
+    {
+      id: "arrowhead",
+      viewBox: "0 0 10 10",
+      refX: 10,
+      refY: 5,
+      markerWidth: 7,
+      markerHeight: 7,
+      orient: "auto-start-reverse",
+    },
+    defs,
+  );
+  element("path", { d: "M 0 0 L 10 5 L 0 10 z", fill: "#5b6472" }, marker);
+
+  const arrows = element("g", {}, svg);
+  for (let i = 0; i < parents.length; i += 1) {
+    const parent = parents[i];
+    if (parent === i) {
+      continue;
+    }
+    const from = positions[i];
+    const to = positions[parent];
+    const length = Math.hypot(to.x - from.x, to.y - from.y) || 1;
+    const ux = (to.x - from.x) / length;
+    const uy = (to.y - from.y) / length;
+    element(
+      "line",
+      {
+        class: "arrow",
+        "data-from": i,
+        "data-to": parent,
+        x1: from.x + ux * RADIUS,
+        y1: from.y + uy * RADIUS,
+        x2: to.x - ux * (RADIUS + 1),
+        y2: to.y - uy * (RADIUS + 1),
+        "marker-end": "url(#arrowhead)",
+      },
+      arrows,
+    );
+  }
+  for (let i = 0; i < parents.length; i += 1) {
+    const kinds = ["node"];
+    if (parents[i] === i) {
+      kinds.push("root");
+    }
+    if (i === top || i === bottom) {
+      kinds.push("virtual");
+    } else {
+      kinds.push(isOpen(i) ? "open" : "closed");
+    }
+    const group = element(
+      "g",
+      {
+        class: kinds.join(" "),
+        "data-element": i,
+        transform: `translate(${positions[i].x} ${positions[i].y})`,
+      },
+      svg,
+    );
+    element("title", {}, group).textContent =
+      `${name(i)}: parent ${name(parents[i])}${parents[i] === i ? " (root)" : ""}`;
+    element("circle", { r: i === top || i === bottom ? RADIUS + 2 : RADIUS }, group);
+    element("text", {}, group).textContent = i === top ? "T" : i === bottom ? "B" : name(i);
+  }
+  container.replaceChildren(svg);
+}
+
+export function drawParents(container, parents, top, bottom) {
+  const table = document.createElement("table");
+  table.setAttribute("aria-label", "Parents array");
+  const head = table.createTHead().insertRow();
+  for (const title of ["element", "parents[element]"]) {
+    const cell = document.createElement("th");
+    cell.scope = "col";
+    cell.textContent = title;
+    head.appendChild(cell);
+  }
+  const body = table.createTBody();
+  const name = (i) => (i === top ? `${i} (top)` : i === bottom ? `${i} (bottom)` : String(i));
+  for (let i = 0; i < parents.length; i += 1) {
+    const row = body.insertRow();
+    row.insertCell().textContent = name(i);
+    row.insertCell().textContent = String(parents[i]);
+  }
+  container.replaceChildren(table);
+}

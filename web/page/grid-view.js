@@ -1,0 +1,114 @@
+// The grid on a canvas: one pixel per cell in an offscreen image, scaled up in one draw, so a
+// frame costs one pass over the cells whatever number were opened since the last.
+
+// RGB of the cell states the module writes: closed, open, full, full and spanning.
+export const STATE_COLOURS = [
+  [39, 48, 63],
+  [244, 241, 232],
+  [47, 123, 217],
+  [240, 140, 0],
+];
+const FOCUS_COLOUR = "#e8175d";
+const LINE_COLOUR = "rgba(120, 128, 140, 0.45)";
+
+export class GridView {
+  constructor(canvas) {
+    this.canvas = canvas;
+    this.context = canvas.getContext("2d");
+    this.n = 0;
+    this.cells = null;
+    this.image = null;
+  }
+
+  setSize(n) {
+    if (n === this.n) {
+      return;
+    }
+    this.n = n;
+    this.cells = document.createElement("canvas");
+    this.cells.width = n;
+    this.cells.height = n;
+    this.image = this.cells.getContext("2d").createImageData(n, n);
+  }
+
+  // The canvas's own resolution follows its displayed size, so lines stay sharp.
+  fitToDisplay() {
+    const ratio = window.devicePixelRatio || 1;
+    const side = Math.max(1, Math.round(this.canvas.clientWidth * ratio));
+    if (this.canvas.width !== side || this.canvas.height !== side) {
+      this.canvas.width = side;
+      this.canvas.height = side;
+    }
+  }
+
+  // states: one byte per cell, row by row; focus: { row, col } or null.
+  draw(states, focus) {
+    const { n, image, context, canvas } = this;
+    const pixels = image.data;
+    for (let i = 0, p = 0; i < states.length; i += 1, p += 4) {
+      const colour = STATE_COLOURS[states[i]];
+      pixels[p] = colour[0];
+      pixels[p + 1] = colour[1];
+      pixels[p + 2] = colour[2];
+      pixels[p + 3] = 255;
+    }
+    this.cells.getContext("2d").putImageData(image, 0, 0);
+    context.imageSmoothingEnabled = false;
+    context.drawImage(this.cells, 0, 0, canvas.width, canvas.height);
+
+    const cell = canvas.width / n;
+    if (cell >= 6) {
+      context.strokeStyle = LINE_COLOUR;
+      context.lineWidth = 1;
+      context.beginPath();
+      for (let k = 1; k < n; k += 1) {
+        const at = Math.round(k * cell) + 0.5;
+        context.moveTo(at, 0);
+        context.lineTo(at, canvas.height);
+        context.moveTo(0, at);
+        context.lineTo(canvas.width, at);
+      }
+      context.stroke();
+    }
+    if (focus) {
+      const width = Math.max(2, Math.min(4, cell / 6));
+      context.strokeStyle = FOCUS_COLOUR;
+      context.lineWidth = width;
+      context.strokeRect(
+        focus.col * cell + width / 2,
+        focus.row * cell + width / 2,
+        Math.max(cell - width, 1),
+        Math.max(cell - width, 1),
+      );
+    }
+  }
+
+  // The cell under a pointer event's position, or null outside the grid.
+  cellAt(event) {
+    const { canvas } = this;
+    const box = canvas.getBoundingClientRect();
+    const x = event.clientX - box.left - canvas.clientLeft;
+    const y = event.clientY - box.top - canvas.clientTop;
+    const col = Math.floor((x / canvas.clientWidth) * this.n);
+    const row = Math.floor((y / canvas.clientHeight) * this.n);
+    if (row < 0 || col < 0 || row >= this.n || col >= this.n) {
+      return null;
+    }
+    return { row, col };
+  }
+}
+
+// The cells on the straight line between two cells, both included, so a fast drag opens an
+// unbroken path.
+export function cellsBetween(from, to) {
+  const cells = [];
+  const steps = Math.max(Math.abs(to.row - from.row), Math.abs(to.col - from.col));
+  for (let k = 0; k <= steps; k += 1) {
+    const t = steps === 0 ? 0 : k / steps;
+    cells.push({
+      row: Math.round(from.row + (to.row - from.row) * t),
+      col: Math.round(from.col + (to.col - from.col) * t),
+    });
+  }
+  return cells;
+}
