@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Builds and runs every test: formatting; strict builds with g++ (with the long valgrind run)
 # and clang++ (with clang-tidy); the suite under AddressSanitizer and UndefinedBehaviorSanitizer;
-# each fuzzer on its corpus and then for FUZZ_SECONDS (default 60) of new inputs.
+# the page's WebAssembly build, its lint and its tests in node and in Chromium; each fuzzer on
+# its corpus and then for FUZZ_SECONDS (default 60) of new inputs. First installs what the
+# machine lacks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+scripts/setup.sh test
 
 fuzz_seconds=${FUZZ_SECONDS:-60}
 jobs=$(nproc)
@@ -11,10 +15,10 @@ step() { printf '\n==> %s\n' "$*"; }
 
 sources() {
     local dirs=()
-    for dir in src tests fuzz bench; do
+    for dir in src tests fuzz bench web; do
         [[ -d $dir ]] && dirs+=("$dir")
     done
-    find "${dirs[@]}" -name '*.cpp' -o -name '*.h' | sort
+    find "${dirs[@]}" -path web/node_modules -prune -o \( -name '*.cpp' -o -name '*.h' \) -print | sort
 }
 
 step "formatting"
@@ -41,8 +45,17 @@ cmake --build --preset fuzz
 ctest --preset fuzz
 
 step "clang-tidy"
-sources | grep -v '^fuzz/' | grep '\.cpp$' | xargs -P "$jobs" -n 1 clang-tidy -p build-ci-clang --quiet
+sources | grep -v '^fuzz/\|^web/' | grep '\.cpp$' | xargs -P "$jobs" -n 1 clang-tidy -p build-ci-clang --quiet
 find fuzz -name '*.cpp' | xargs -P "$jobs" -n 1 clang-tidy -p build-fuzz --quiet
+
+step "the page: WebAssembly build, lint, tests in node and Chromium"
+cmake --preset web
+cmake --build --preset web
+(
+    cd web
+    npm run lint
+    PERCOLATION_NATIVE_BUILD=../build-ci-gcc PERCOLATION_WEB_BUILD=../build-web/web npm test
+)
 
 step "fuzzers: ${fuzz_seconds} s each"
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1

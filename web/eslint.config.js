@@ -16,6 +16,11 @@ export default [
     languageOptions: { globals: { ...globals.node } },
   },
   {
+    // Browser tests pass functions to the page, which run there.
+    files: ["tests/page.test.mjs", "bench/**/*.mjs", "screenshot.mjs"],
+    languageOptions: { globals: { ...globals.browser } },
+  },
+  {
     rules: {
       "no-unused-vars": ["error", { argsIgnorePattern: "^_" }],
       eqeqeq: "error",

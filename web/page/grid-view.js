@@ -98,17 +98,23 @@ export class GridView {
   }
 }
 
-// The cells on the straight line between two cells, both included, so a fast drag opens an
-// unbroken path.
+// The cells from one cell to another, both included, each a side-neighbour of the one before
+// and staying next to the straight line, so that a fast drag opens an unbroken path.
 export function cellsBetween(from, to) {
-  const cells = [];
-  const steps = Math.max(Math.abs(to.row - from.row), Math.abs(to.col - from.col));
-  for (let k = 0; k <= steps; k += 1) {
-    const t = steps === 0 ? 0 : k / steps;
-    cells.push({
-      row: Math.round(from.row + (to.row - from.row) * t),
-      col: Math.round(from.col + (to.col - from.col) * t),
-    });
+  const cells = [{ ...from }];
+  const rows = to.row - from.row;
+  const cols = to.col - from.col;
+  let { row, col } = from;
+  while (row !== to.row || col !== to.col) {
+    // Step along the axis that leaves the cell closer to the line from `from` to `to`.
+    const offRow = Math.abs((row + Math.sign(rows) - from.row) * cols - (col - from.col) * rows);
+    const offCol = Math.abs((row - from.row) * cols - (col + Math.sign(cols) - from.col) * rows);
+    if (col === to.col || (row !== to.row && offRow <= offCol)) {
+      row += Math.sign(rows);
+    } else {
+      col += Math.sign(cols);
+    }
+    cells.push({ row, col });
   }
   return cells;
 }

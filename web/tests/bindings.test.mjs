@@ -1,0 +1,223 @@
+// The WebAssembly build against the native library on the same operations.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { loadModule, native, randomSource } from "./support.mjs";
+
+const module = await loadModule();
+
+function figures(grid) {
+  const full = Array.from(grid.states(), (state) => (state >= 2 ? "1" : "0")).join("");
+  return {
+    open: grid.openSites(),
+    groups: grid.groups(),
+    largest: grid.largestGroup(),
+    longest: grid.longestPath(),
+    compare: grid.compareCount(),
+    access: grid.accessCount(),
+    percolates: grid.percolates(),
+    full,
+    parents: Array.from(grid.parents()),
+  };
+}
+
+// A random mix of openings (some outside the grid, some repeated) and random-order steps.
+function operations(n, count, random) {
+  const ops = [];
+  for (let k = 0; k < count; k += 1) {
+    if (random(3) < 1) {
+      ops.push(["step"]);
+    } else {
+      ops.push(["open", Math.floor(random(n + 2)) - 1, Math.floor(random(n + 2)) - 1]);
+    }
+  }
+  return ops;
+}
+
+test("openings and steps give the native figures after every operation", () => {
+  const random = randomSource(20261221);
+  for (const n of [1, 2, 3, 5, 8, 13]) {
+    for (const compression of [false, true]) {
+      const seed = String(1000 + n);
+      const trial = String(n % 4);
+      const ops = operations(n, 3 * n * n, random);
+      const input = [
+        `grid ${n} ${compression ? 1 : 0} ${seed} ${trial}`,
+        ...ops.map((op) => op.join(" ")),
+      ];
+      const expected = native("tests/grid_reference", [], `${input.join("\n")}\n`)
+        .trim()
+        .split("\n")
+        .map((line) => JSON.parse(line));
+
+      const grid = new module.PageGrid(n, compression, seed, trial);
+      try {
+        assert.deepEqual(figures(grid), expected[0], `new ${n} x ${n} grid`);
+        ops.forEach((op, k) => {
+          if (op[0] === "step") {
+            grid.step();
+          } else {
+            grid.open(op[1], op[2]);
+          }
+          assert.deepEqual(
+            figures(grid),
+            expected[k + 1],
+            `${n} x ${n}, compression ${compression}, after ${op.join(" ")} (operation ${k})`,
+          );
+        });
+      } finally {
+        grid.delete();
+      }
+    }
+  }
+});
+
+test("switching compression replays the openings on a grid built with the new setting", () => {
+  const n = 6;
+  const grid = new module.PageGrid(n, false, "5", "2");
+  try {
+    const opened = [];
+    for (let k = 0; k < 14; k += 1) {
+      const cell = grid.step();
+      opened.push(`open ${Math.floor(cell / n)} ${cell % n}`);
+    }
+    grid.open(3, 3);
+    if (!opened.includes("open 3 3")) {
+      opened.push("open 3 3");
+    }
+    grid.setCompression(true);
+    const expected = native("tests/grid_reference", [], `grid ${n} 1 5 2\n${opened.join("\n")}\n`)
+      .trim()
+      .split("\n")
+      .map((line) => JSON.parse(line))
+      .at(-1);
+    assert.equal(grid.compression(), true);
+    assert.deepEqual(figures(grid), expected);
+  } finally {
+    grid.delete();
+  }
+});
+
+test("fillTo opens random-order cells until the count is reached, and stops when all are open", () => {
+  const grid = new module.PageGrid(4, false, "9", "0");
+  try {
+    assert.equal(grid.fillTo(5), 5);
+    assert.equal(grid.openSites(), 5);
+    assert.equal(grid.fillTo(3), 0, "already past the target");
+    assert.equal(grid.fillTo(100), 11, "no more cells than the grid has");
+    assert.equal(grid.step(), -1);
+    assert.ok(grid.percolates());
+  } finally {
+    grid.delete();
+  }
+});
+
+test("random fill percolates at the explorer's count for the same seed and trial", () => {
+  const n = 20;
+  const trials = 12;
+  const { counts } = JSON.parse(
+    native("percolation-stats", [
+      String(n),
+      String(trials),
+      "--seed",
+      "4242",
+      "--json",
+      "--counts",
+    ]),
+  );
+  counts.forEach((count, trial) => {
+    const grid = new module.PageGrid(n, trial % 2 === 0, "4242", String(trial));
+    try {
+      while (!grid.percolates()) {
+        grid.step();
+      }
+      assert.equal(grid.percolatedAt(), count, `trial ${trial}`);
+      assert.equal(grid.openSites(), count);
+    } finally {
+      grid.delete();
+    }
+  });
+});
+
+test("full cells that reach the bottom row are marked as spanning, other full cells not", () => {
+  // 4 x 4: column 1 opened from the top down; (0, 3) is full on its own, (3, 3) is open and
+  // touches the bottom row only.
+  const grid = new module.PageGrid(4, false, "0", "0");
+  const rows = (...text) => text.join("").split("").map(Number);
+  try {
+    for (const [row, col] of [
+      [0, 1],
+      [1, 1],
+      [2, 1],
+      [0, 3],
+      [3, 3],
+    ]) {
+      grid.open(row, col);
+    }
+    assert.equal(grid.percolates(), false);
+    assert.deepEqual(Array.from(grid.states()), rows("0202", "0200", "0200", "0001"));
+    grid.open(3, 1);
+    assert.equal(grid.percolates(), true);
+    assert.deepEqual(Array.from(grid.states()), rows("0302", "0300", "0300", "0301"));
+    grid.open(3, 2);
+    assert.deepEqual(Array.from(grid.states()), rows("0302", "0300", "0300", "0333"));
+  } finally {
+    grid.delete();
+  }
+});
+
+test("the explorer's trials, summary and curve are percolation-stats' own", () => {
+  const n = 24;
+  const trials = 150;
+  const seed = "18446744073709551615";
+  const run = new module.ExplorerRun(n, seed);
+  try {
+    run.run(100);
+    run.run(50);
+    const json = JSON.parse(
+      native("percolation-stats", [
+        String(n),
+        String(trials),
+        "--seed",
+        seed,
+        "--json",
+        "--counts",
+      ]),
+    );
+    assert.deepEqual(Array.from(run.trialCounts()), json.counts);
+
+    const text = native("percolation-stats", [
+      String(n),
+      String(trials),
+      "--seed",
+      seed,
+      "--curve",
+    ]);
+    const row = (label) => text.match(new RegExp(`^${label} +(.*)$`, "m"))[1];
+    const summary = run.summary();
+    assert.equal(summary.mean, row("mean threshold"));
+    assert.equal(summary.stddev, row("std deviation"));
+    assert.equal(summary.ci95, row("95% confidence"));
+    const curve = text
+      .split("\n")
+      .filter((line) => /^\d\.\d{6} {2}\d\.\d{6}$/.test(line))
+      .map((line) => line.split("  "));
+    assert.equal(curve.length, 101);
+    assert.deepEqual(run.curve(101), curve);
+    assert.match(run.curveSvg(101), /^<\?xml|^<svg/);
+  } finally {
+    run.delete();
+  }
+});
+
+test("one trial has no deviation or interval", () => {
+  const run = new module.ExplorerRun(5, "1");
+  try {
+    run.run(1);
+    const summary = run.summary();
+    assert.equal(summary.stddev, "");
+    assert.equal(summary.ci95, "");
+    assert.match(summary.mean, /^0\.\d{6}$|^1\.000000$/);
+  } finally {
+    run.delete();
+  }
+});

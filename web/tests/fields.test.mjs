@@ -1,0 +1,57 @@
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { fraction, seed, wholeNumber } from "../page/fields.js";
+
+test("whole numbers: digits only, inside the range", () => {
+  const accepted = "Grid size must be a whole number from 1 to 1024.";
+  const cases = [
+    ["16", { value: 16 }],
+    [" 1024 ", { value: 1024 }],
+    ["1", { value: 1 }],
+    ["0", { error: accepted }],
+    ["1025", { error: accepted }],
+    ["-3", { error: accepted }],
+    ["+3", { error: accepted }],
+    ["3.0", { error: accepted }],
+    ["1e3", { error: accepted }],
+    ["0x10", { error: accepted }],
+    ["", { error: accepted }],
+    ["12abc", { error: accepted }],
+    ["9".repeat(400), { error: accepted }],
+  ];
+  for (const [text, expected] of cases) {
+    assert.deepEqual(wholeNumber(text, 1, 1024, "Grid size"), expected, JSON.stringify(text));
+  }
+});
+
+test("seeds take all 64 bits and stay exact as text", () => {
+  const accepted = "Seed must be a whole number from 0 to 18446744073709551615.";
+  assert.deepEqual(seed("18446744073709551615", "Seed"), { value: "18446744073709551615" });
+  assert.deepEqual(seed("9007199254740993", "Seed"), { value: "9007199254740993" });
+  assert.deepEqual(seed("007", "Seed"), { value: "7" });
+  assert.deepEqual(seed("0", "Seed"), { value: "0" });
+  assert.deepEqual(seed("18446744073709551616", "Seed"), { error: accepted });
+  assert.deepEqual(seed("-1", "Seed"), { error: accepted });
+});
+
+test("fractions from 0 to 1", () => {
+  const accepted = "p must be a number from 0 to 1.";
+  const cases = [
+    ["0.5", 0.5],
+    [".25", 0.25],
+    ["1", 1],
+    ["1.000", 1],
+    ["0", 0],
+    ["1.01", null],
+    ["-0.1", null],
+    ["0.5.1", null],
+    ["NaN", null],
+    ["Infinity", null],
+    ["", null],
+    ["1e-1", null],
+  ];
+  for (const [text, value] of cases) {
+    const expected = value === null ? { error: accepted } : { value };
+    assert.deepEqual(fraction(text, "p"), expected, JSON.stringify(text));
+  }
+});

@@ -1,0 +1,476 @@
+// The page in Debian's Chromium, driven as a person would: clicks, drags, keys and fields.
+// Every test fails on a page error, a console error or a request that leaves the page's folder.
+import { after, afterEach, before, beforeEach, test } from "node:test";
+import assert from "node:assert/strict";
+import { chromium } from "playwright-core";
+import { startServer } from "../serve.mjs";
+import { chromiumPath, native, pageFolder } from "./support.mjs";
+
+const COLOURS = {
+  closed: [39, 48, 63],
+  open: [244, 241, 232],
+  full: [47, 123, 217],
+  spanning: [240, 140, 0],
+};
+
+let server;
+let browser;
+let origin;
+let page;
+let problems;
+
+before(async () => {
+  server = await startServer(pageFolder);
+  origin = `http://127.0.0.1:${server.address().port}`;
+  browser = await chromium.launch({
+    executablePath: chromiumPath(),
+    args: [
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+      "--no-first-run",
+    ],
+  });
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+});
+
+beforeEach(async () => {
+  problems = [];
+  page = await browser.newPage({ viewport: { width: 1280, height: 1000 } });
+  page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
+  page.on("console", (message) => {
+    if (message.type() === "error" || message.type() === "warning") {
+      problems.push(`console ${message.type()}: ${message.text()}`);
+    }
+  });
+  page.on("request", (request) => {
+    const url = request.url();
+    if (!url.startsWith(`${origin}/`) && !url.startsWith("data:")) {
+      problems.push(`request outside the page's folder: ${url}`);
+    }
+  });
+  await page.goto(`${origin}/`);
+  await page.getByRole("status").filter({ hasText: "percolate" }).waitFor();
+});
+
+afterEach(async () => {
+  await page.close();
+  assert.deepEqual(problems, []);
+});
+
+const field = (label) => page.getByLabel(label, { exact: true });
+const button = (name) => page.getByRole("button", { name, exact: true });
+const figure = async (label) => (await field(label).textContent()).trim();
+const status = () => page.getByRole("status");
+
+async function setField(label, value) {
+  await field(label).fill(value);
+  await field(label).press("Enter");
+}
+
+async function newGrid(n, { compression = false, seed = "592746", trial = "0" } = {}) {
+  await setField("Seed", seed);
+  await setField("Trial", trial);
+  await field("Compression").setChecked(compression);
+  await setField("Grid size", String(n));
+  await button("Reset").click();
+  await waitForFigure("Open sites", "0");
+}
+
+async function waitForFigure(label, text) {
+  await page.waitForFunction(
+    ([id, expected]) => document.getElementById(id).textContent.trim() === expected,
+    [await field(label).getAttribute("id"), text],
+  );
+}
+
+// Where a cell's centre is on the canvas, in CSS pixels from its padding box.
+async function cellPoint(n, row, col) {
+  const side = await page.locator("#grid").evaluate((canvas) => canvas.clientWidth);
+  return { x: ((col + 0.5) * side) / n, y: ((row + 0.5) * side) / n };
+}
+
+async function clickCell(n, row, col) {
+  await page.locator("#grid").click({ position: await cellPoint(n, row, col) });
+}
+
+// The colour name of each cell, read from the canvas pixels at the cells' centres.
+async function cellColours(n) {
+  // One frame later the canvas shows the last change.
+  await page.evaluate(
+    () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))),
+  );
+  const pixels = await page.locator("#grid").evaluate((canvas, side) => {
+    // Read from a copy made for reading, as the page's own canvas is not.
+    const copy = document.createElement("canvas");
+    copy.width = canvas.width;
+    copy.height = canvas.height;
+    const context = copy.getContext("2d", { willReadFrequently: true });
+    context.drawImage(canvas, 0, 0);
+    const all = context.getImageData(0, 0, copy.width, copy.height).data;
+    const result = [];
+    for (let r = 0; r < side; r += 1) {
+      for (let c = 0; c < side; c += 1) {
+        const x = Math.floor(((c + 0.5) * copy.width) / side);
+        const y = Math.floor(((r + 0.5) * copy.height) / side);
+        const at = 4 * (y * copy.width + x);
+        result.push([all[at], all[at + 1], all[at + 2]]);
+      }
+    }
+    return result;
+  }, n);
+  return pixels.map((rgb) => {
+    const name = Object.keys(COLOURS).find((key) =>
+      COLOURS[key].every((v, i) => Math.abs(v - rgb[i]) <= 2),
+    );
+    return name ?? `rgb(${rgb})`;
+  });
+}
+
+const grid = (...rows) =>
+  rows.flatMap((row) =>
+    row.split("").map((c) => ({ ".": "closed", o: "open", f: "full", s: "spanning" })[c]),
+  );
+
+test("clicks open cells; colours tell closed, open, full and spanning apart; percolation is reported", async () => {
+  await newGrid(3);
+  await clickCell(3, 2, 0);
+  await clickCell(3, 0, 1);
+  await waitForFigure("Open sites", "2");
+  assert.deepEqual(await cellColours(3), grid(".f.", "...", "o.."));
+  assert.match(await status().textContent(), /Does not percolate/);
+
+  await clickCell(3, 1, 1);
+  await clickCell(3, 2, 1);
+  await waitForFigure("Open sites", "4");
+  assert.match(await status().textContent(), /Percolates/);
+  assert.deepEqual(await cellColours(3), grid(".s.", ".s.", "ss."));
+  assert.equal(await figure("Fraction open"), "0.444444");
+
+  await clickCell(3, 2, 1); // already open: nothing changes
+  assert.equal(await figure("Open sites"), "4");
+});
+
+test("dragging opens an unbroken path of cells", async () => {
+  const n = 8;
+  await newGrid(n);
+  const from = await cellPoint(n, 0, 0);
+  const to = await cellPoint(n, 7, 7);
+  const box = await page.locator("#grid").boundingBox();
+  await page.mouse.move(box.x + 1 + from.x, box.y + 1 + from.y);
+  await page.mouse.down();
+  await page.mouse.move(box.x + 1 + to.x, box.y + 1 + to.y, { steps: 2 }); // faster than one cell a step
+  await page.mouse.up();
+  // A diagonal drag opens a staircase of side-neighbours: 15 cells from corner to corner.
+  await waitForFigure("Open sites", "15");
+  assert.match(await status().textContent(), /Percolates/);
+  const colours = await cellColours(n);
+  assert.equal(colours.filter((c) => c === "spanning").length, 15);
+  for (let k = 0; k < n; k += 1) {
+    assert.equal(colours[k * n + k], "spanning", `cell (${k}, ${k})`);
+  }
+});
+
+test("arrow keys move a visible focus cell and Space or Enter opens it", async () => {
+  const n = 4;
+  await newGrid(n);
+  const canvas = page.locator("#grid");
+  await canvas.focus();
+  for (const key of ["ArrowDown", "ArrowDown", "ArrowRight", "ArrowUp", "ArrowLeft", "ArrowLeft"]) {
+    await canvas.press(key); // ends at (1, 0): the left edge holds the focus
+  }
+  await canvas.press("Space");
+  await canvas.press("ArrowUp");
+  await canvas.press("Enter");
+  await waitForFigure("Open sites", "2");
+  const colours = await cellColours(n);
+  assert.equal(colours[0], "full");
+  assert.equal(colours[n], "full");
+  // The focus cell (0, 0) is outlined: a pixel just inside its edge is neither cell colour.
+  const edge = await canvas.evaluate((element, side) => {
+    const cell = element.width / side;
+    return Array.from(
+      element
+        .getContext("2d")
+        .getImageData(Math.floor(cell / 2), 1, 1, 1)
+        .data.slice(0, 3),
+    );
+  }, n);
+  assert.deepEqual(edge, [232, 23, 93]);
+});
+
+test("the live figures are those of the native library after the same openings", async () => {
+  const openings = [
+    [1, 1],
+    [0, 1],
+    [1, 0],
+    [2, 1],
+    [3, 3],
+    [2, 2],
+  ];
+  for (const compression of [false, true]) {
+    await newGrid(5, { compression });
+    for (const [row, col] of openings) {
+      await clickCell(5, row, col);
+    }
+    await waitForFigure("Open sites", String(openings.length));
+    const input = [
+      `grid 5 ${compression ? 1 : 0} 0 0`,
+      ...openings.map(([r, c]) => `open ${r} ${c}`),
+    ];
+    const expected = JSON.parse(
+      native("tests/grid_reference", [], `${input.join("\n")}\n`)
+        .trim()
+        .split("\n")
+        .at(-1),
+    );
+    assert.deepEqual(
+      {
+        groups: await figure("Groups"),
+        largest: await figure("Largest group"),
+        longest: await figure("Longest path"),
+        compare: await figure("compareCount"),
+        access: await figure("accessCount"),
+      },
+      {
+        groups: String(expected.groups),
+        largest: String(expected.largest),
+        longest: String(expected.longest),
+        compare: String(expected.compare),
+        access: String(expected.access),
+      },
+      `compression ${compression}`,
+    );
+  }
+});
+
+async function arrows() {
+  return page
+    .locator("#forest line.arrow")
+    .evaluateAll((lines) => lines.map((line) => `${line.dataset.from}->${line.dataset.to}`).sort());
+}
+
+async function roots() {
+  return page
+    .locator("#forest g.node.root")
+    .evaluateAll((nodes) =>
+      nodes.map((node) => Number(node.dataset.element)).sort((a, b) => a - b),
+    );
+}
+
+test("the forest shows each element's parent, and compression flattens it", async () => {
+  // 3 x 3: top is 9, bottom 10. Without compression the top's root goes under the opened
+  // cell 4; with union by size the cell's small tree goes under the top.
+  await newGrid(3);
+  for (const [row, col] of [
+    [1, 1],
+    [0, 1],
+    [1, 0],
+    [2, 1],
+  ]) {
+    await clickCell(3, row, col);
+  }
+  await waitForFigure("Open sites", "4");
+  const off = ["0->9", "1->9", "2->9", "3->4", "6->10", "7->10", "8->10", "9->4", "10->4"].sort();
+  assert.deepEqual(await arrows(), off);
+  assert.deepEqual(await roots(), [4, 5]);
+  assert.equal(await page.locator("#parents tbody tr").count(), 11);
+
+  await field("Compression").check(); // replays the four openings
+  await page.waitForFunction(
+    () =>
+      document.querySelectorAll("#forest g.node.root").length === 2 &&
+      document.querySelector('#forest g.node.root[data-element="9"]'),
+  );
+  assert.deepEqual(
+    await arrows(),
+    ["0->9", "1->9", "2->9", "3->9", "4->9", "6->10", "7->10", "8->10", "10->9"].sort(),
+  );
+  assert.deepEqual(await roots(), [5, 9]);
+  assert.deepEqual(
+    await page
+      .locator("#parents tbody tr")
+      .evaluateAll((rows) => rows.map((row) => row.cells[1].textContent)),
+    ["9", "9", "9", "9", "9", "5", "10", "10", "10", "9", "9"],
+  );
+
+  await setField("Grid size", "9");
+  await waitForFigure("Open sites", "0");
+  assert.equal(await page.locator("#forest svg").count(), 0, "no forest beyond 8 x 8");
+});
+
+test("random fill, Step and Fill to p open cells in the explorer's order", async () => {
+  const n = 32;
+  const { counts } = JSON.parse(
+    native("percolation-stats", [String(n), "3", "--seed", "31", "--json", "--counts"]),
+  );
+  await newGrid(n, { seed: "31", trial: "2" });
+  await field("Speed").fill("60");
+  await button("Random fill").click();
+  await status().filter({ hasText: "Percolates" }).waitFor();
+  assert.equal(
+    await button("Random fill").getAttribute("aria-pressed"),
+    "false",
+    "the fill stops at percolation",
+  );
+  assert.equal(await figure("Open sites"), String(counts[2]));
+
+  await button("Step").click();
+  await waitForFigure("Open sites", String(counts[2] + 1));
+
+  await button("Reset").click();
+  await waitForFigure("Open sites", "0");
+  await setField("Fraction p", "0.25");
+  await button("Fill to p").click();
+  await waitForFigure("Open sites", "256");
+  assert.equal(await figure("Fraction open"), "0.250000");
+});
+
+test("bad input gets a message saying what is accepted and changes nothing", async () => {
+  await newGrid(4);
+  await clickCell(4, 0, 0);
+  await waitForFigure("Open sites", "1");
+  const before = await status().textContent();
+  const cases = [
+    ["Grid size", "abc", "Grid size must be a whole number from 1 to 1024."],
+    ["Grid size", "1025", "Grid size must be a whole number from 1 to 1024."],
+    ["Seed", "-1", "Seed must be a whole number from 0 to 18446744073709551615."],
+    ["Trial", "1.5", "Trial must be a whole number from 0 to 99999999."],
+  ];
+  for (const [label, text, message] of cases) {
+    await setField(label, text);
+    const described = page.locator(`#${await field(label).getAttribute("aria-describedby")}`);
+    assert.equal((await described.textContent()).trim(), message);
+    assert.equal(await field(label).getAttribute("aria-invalid"), "true");
+    assert.equal(await figure("Open sites"), "1", `${label} ${text}`);
+    assert.equal(await status().textContent(), before);
+  }
+  await setField("Fraction p", "2");
+  await button("Fill to p").click();
+  assert.equal(
+    (await page.locator("#fill-p-error").textContent()).trim(),
+    "p must be a number from 0 to 1.",
+  );
+  assert.equal(await figure("Open sites"), "1");
+
+  // Mending the field clears its message.
+  await setField("Seed", "592746");
+  assert.equal((await page.locator("#seed-error").textContent()).trim(), "");
+
+  for (const [label, text] of [
+    ["Explorer size", "0"],
+    ["Trials", "many"],
+    ["Explorer seed", "18446744073709551616"],
+  ]) {
+    await field(label).fill(text);
+    await button("Run").click();
+    assert.equal(await field(label).getAttribute("aria-invalid"), "true", label);
+    assert.equal(await page.locator("#explorer-status").textContent(), "", "no run started");
+    await field(label).fill(label === "Trials" ? "10" : label === "Explorer size" ? "8" : "1");
+  }
+});
+
+test("the explorer's figures and curve equal percolation-stats' printed ones", async () => {
+  const [n, trials, seed] = ["16", "300", "77"];
+  await field("Explorer size").fill(n);
+  await field("Trials").fill(trials);
+  await field("Explorer seed").fill(seed);
+  await button("Run").click();
+  await page
+    .locator("#explorer-status")
+    .filter({ hasText: `${trials} trials done.` })
+    .waitFor();
+
+  const text = native("percolation-stats", [n, trials, "--seed", seed, "--curve"]);
+  const row = (label) => text.match(new RegExp(`^${label} +(.*)$`, "m"))[1];
+  assert.equal(await figure("Mean threshold"), row("mean threshold"));
+  assert.equal(await figure("Standard deviation"), row("std deviation"));
+  assert.equal(await figure("95% confidence"), row("95% confidence"));
+  assert.match(await figure("Trials per second"), /^\d+\.\d$/);
+
+  const json = JSON.parse(
+    native("percolation-stats", [n, trials, "--seed", seed, "--json", "--curve"]),
+  );
+  assert.equal(await figure("Mean threshold"), json.mean.toFixed(6));
+  const curve = await page
+    .locator("#curve-table tbody tr")
+    .evaluateAll((rows) => rows.map((r) => [r.cells[0].textContent, r.cells[1].textContent]));
+  const printed = text
+    .split("\n")
+    .filter((line) => /^\d\.\d{6} {2}\d\.\d{6}$/.test(line))
+    .map((line) => line.split("  "));
+  assert.deepEqual(curve, printed);
+  assert.equal(curve.length, json.curve.length);
+  assert.equal(await page.locator("#curve svg").count(), 1);
+  assert.equal(await page.locator("#explorer-progress").evaluate((bar) => bar.value), 300);
+});
+
+test("Cancel stops a long run at once and the explorer can run again", async () => {
+  await field("Explorer size").fill("512");
+  await field("Trials").fill("100000");
+  await button("Run").click();
+  await page.waitForFunction(() => document.getElementById("explorer-progress").value > 0);
+  assert.equal(await button("Run").isDisabled(), true);
+  await button("Cancel").click();
+  const stopped = await page.locator("#explorer-status").textContent();
+  assert.match(stopped, /^Cancelled after \d+ trials\.$/);
+  const value = await page.locator("#explorer-progress").evaluate((bar) => bar.value);
+  await page.waitForTimeout(400);
+  assert.equal(
+    await page.locator("#explorer-progress").evaluate((bar) => bar.value),
+    value,
+    "no progress after Cancel",
+  );
+  assert.equal(await button("Cancel").isDisabled(), true);
+  assert.equal(await figure("Mean threshold"), "");
+
+  await field("Explorer size").fill("8");
+  await field("Trials").fill("20");
+  await button("Run").click();
+  await page.locator("#explorer-status").filter({ hasText: "20 trials done." }).waitFor();
+  assert.match(await figure("Mean threshold"), /^0\.\d{6}$/);
+});
+
+test("a 1024 x 1024 grid fills and percolates", async () => {
+  await newGrid(1024);
+  await field("Speed").fill("60");
+  await setField("Fraction p", "0.58");
+  await button("Fill to p").click();
+  await waitForFigure("Open sites", String(Math.ceil(0.58 * 1024 * 1024)));
+  await button("Random fill").click();
+  await status().filter({ hasText: "Percolates" }).waitFor({ timeout: 60000 });
+  const colours = new Set(await cellColours(64)); // a sample of 64 x 64 cells
+  assert.ok(colours.has("spanning") && colours.has("closed"), [...colours].join(" "));
+});
+
+test("controls and figures have their accessible names", async () => {
+  for (const name of ["Random fill", "Step", "Fill to p", "Reset", "Run", "Cancel"]) {
+    assert.equal(await button(name).count(), 1, name);
+  }
+  for (const label of [
+    "Grid size",
+    "Compression",
+    "Seed",
+    "Trial",
+    "Speed",
+    "Explorer size",
+    "Trials",
+    "Open sites",
+    "Groups",
+    "Largest group",
+    "Longest path",
+    "compareCount",
+    "accessCount",
+    "Mean threshold",
+    "Standard deviation",
+    "95% confidence",
+    "Grid",
+  ]) {
+    assert.equal(await field(label).count(), 1, label);
+  }
+  assert.equal(await status().count(), 1);
+});
