@@ -57,8 +57,8 @@ public:
     // Views into the module's memory: valid until the next call that may allocate.
     val states() {
         const std::vector<GridSession::State>& s = session.states();
-        return val(emscripten::typed_memory_view(
-            s.size(), reinterpret_cast<const std::uint8_t*>(s.data())));
+        return val(emscripten::typed_memory_view(s.size(),
+                                                 reinterpret_cast<const std::uint8_t*>(s.data())));
     }
     val parents() const { return view(grid().uf.parents); }
 
