@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build=(g++ cmake ninja-build libgtest-dev libgmock-dev)
+build=(g++ cmake ninja-build libgtest-dev libgmock-dev libcli11-dev nlohmann-json3-dev)
 web=(emscripten node-acorn)
 test=(libbenchmark-dev libboost-dev clang libclang-rt-14-dev clang-format clang-tidy valgrind
     chromium)

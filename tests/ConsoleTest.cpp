@@ -98,4 +98,54 @@ TEST(Console, EndOfInputLeavesAFreshLine) {
     }
 }
 
+TEST(ConsoleCommand, UsageErrorsAreOneLineAndStatusTwo) {
+    struct Usage {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::vector<Usage> cases = {
+        {{"--bogus"}, "percolation: unknown option '--bogus' (see --help)\n"},
+        {{"3"}, "percolation: unexpected argument '3' (see --help)\n"},
+        {{"--stats", "extra"}, "percolation: unexpected argument 'extra' (see --help)\n"},
+        {{"--trace=maybe"},
+         "percolation: option '--trace' takes no value, not 'maybe' (see --help)\n"},
+        {{"\x1b[2J"}, "percolation: unexpected argument '\\x1b[2J' (see --help)\n"},
+        {{"-\xff"}, "percolation: unknown option '-\\xff' (see --help)\n"},
+    };
+    for (const Usage& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::istringstream in("3\n0 0\n");
+        std::ostringstream out;
+        std::ostringstream err;
+        CaptureStdout console;
+        EXPECT_EQ(runConsoleCommand(c.args, in, out, err), 2);
+        EXPECT_EQ(err.str(), c.message);
+        EXPECT_EQ(out.str(), "");
+        EXPECT_EQ(console.take(), "") << "the console does not start";
+    }
+}
+
+TEST(ConsoleCommand, HelpVersionAndOptions) {
+    std::istringstream none;
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(runConsoleCommand({"--help"}, none, out, err), 0);
+    EXPECT_EQ(out.str().rfind("Usage: percolation [OPTIONS]\n", 0), 0U);
+    EXPECT_NE(out.str().find("--stats"), std::string::npos);
+    out.str("");
+    EXPECT_EQ(runConsoleCommand({"--version"}, none, out, err), 0);
+    EXPECT_EQ(out.str(), std::string("percolation ") + PERCOLATION_VERSION + "\n");
+    EXPECT_EQ(err.str(), "");
+
+    // Options in any order, each once or more: the same session.
+    CaptureStdout console;
+    std::istringstream a("2\n0 0\n1 0\n");
+    EXPECT_EQ(runConsoleCommand({"--stats", "--compress"}, a, out, err), 0);
+    const std::string first = console.take();
+    std::istringstream b("2\n0 0\n1 0\n");
+    EXPECT_EQ(runConsoleCommand({"--compress", "--stats", "--stats"}, b, out, err), 0);
+    EXPECT_EQ(console.take(), first);
+    EXPECT_NE(first.find("\ntrial stats: open = 2, groups = 1, "), std::string::npos) << first;
+}
+
 }  // namespace

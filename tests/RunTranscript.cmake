@@ -1,13 +1,13 @@
-# Runs PROGRAM with INPUT as standard input, writes its standard output to ACTUAL and fails
-# unless it exits with 0 and ACTUAL equals EXPECTED byte for byte. ADDRESS_SPACE_KB, when set,
-# caps the program's virtual memory.
+# Runs PROGRAM (with the ;-separated ARGS, if any) with INPUT as standard input, writes its
+# standard output to ACTUAL and fails unless it exits with 0 and ACTUAL equals EXPECTED byte for
+# byte. ADDRESS_SPACE_KB, when set, caps the program's virtual memory.
 get_filename_component(actual_dir ${ACTUAL} DIRECTORY)
 file(MAKE_DIRECTORY ${actual_dir})
 
 if(DEFINED ADDRESS_SPACE_KB)
-    set(command sh -c "ulimit -v ${ADDRESS_SPACE_KB} && exec \"$0\"" ${PROGRAM})
+    set(command sh -c "ulimit -v ${ADDRESS_SPACE_KB} && exec \"$0\" \"$@\"" ${PROGRAM} ${ARGS})
 else()
-    set(command ${PROGRAM})
+    set(command ${PROGRAM} ${ARGS})
 endif()
 
 execute_process(COMMAND ${command}

@@ -1,7 +1,9 @@
+#include "explorer/CostGrowth.h"
 #include "explorer/StatsCommand.h"
 #include "explorer/ThresholdTrials.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <unistd.h>
 
@@ -29,124 +31,24 @@ Result stats(const std::vector<std::string>& args, bool terminal = false,
     return {status, out.str(), err.str()};
 }
 
-// A small strict JSON reader: checks the text is one well-formed value and records the
-// top-level object's keys in order and each top-level value's text.
-class Json {
-public:
-    explicit Json(const std::string& text) : s(text) {
-        space();
-        ok = object(true);
-        space();
-        ok = ok && at == s.size();
+// The output read as JSON (strictly: one object and nothing else), its top-level keys in
+// order and each value as compact JSON text.
+struct Json {
+    explicit Json(const std::string& text) {
+        try {
+            const auto j = nlohmann::ordered_json::parse(text);
+            ok = j.is_object();
+            for (const auto& [key, value] : j.items()) {
+                keys.push_back(key);
+                values.push_back(value.dump());
+            }
+        } catch (const nlohmann::json::parse_error&) {
+            ok = false;
+        }
     }
     bool ok = false;
     std::vector<std::string> keys;
     std::vector<std::string> values;
-
-private:
-    const std::string& s;
-    std::size_t at = 0;
-
-    void space() {
-        while (at < s.size() && std::isspace(static_cast<unsigned char>(s[at]))) {
-            ++at;
-        }
-    }
-    bool eat(char c) {
-        space();
-        if (at < s.size() && s[at] == c) {
-            ++at;
-            return true;
-        }
-        return false;
-    }
-    bool string(std::string* into) {
-        if (!eat('"')) {
-            return false;
-        }
-        const std::size_t start = at;
-        while (at < s.size() && s[at] != '"') {
-            if (s[at] == '\\' || static_cast<unsigned char>(s[at]) < 0x20) {
-                return false;  // this writer never needs escapes
-            }
-            ++at;
-        }
-        if (into != nullptr) {
-            *into = s.substr(start, at - start);
-        }
-        return eat('"');
-    }
-    bool number() {
-        space();
-        const std::size_t start = at;
-        if (at < s.size() && s[at] == '-') {
-            ++at;
-        }
-        while (at < s.size() && (std::isdigit(static_cast<unsigned char>(s[at])) || s[at] == '.' ||
-                                 s[at] == 'e' || s[at] == 'E' || s[at] == '-' || s[at] == '+')) {
-            ++at;
-        }
-        std::size_t used = 0;
-        try {
-            (void)std::stod(s.substr(start, at - start), &used);
-        } catch (...) {
-            return false;
-        }
-        return at > start && used == at - start;
-    }
-    bool value() {
-        space();
-        if (at >= s.size()) {
-            return false;
-        }
-        if (s[at] == '{') {
-            return object(false);
-        }
-        if (s[at] == '[') {
-            ++at;
-            if (eat(']')) {
-                return true;
-            }
-            do {
-                if (!value()) {
-                    return false;
-                }
-            } while (eat(','));
-            return eat(']');
-        }
-        if (s[at] == '"') {
-            return string(nullptr);
-        }
-        if (s.compare(at, 4, "null") == 0) {
-            at += 4;
-            return true;
-        }
-        return number();
-    }
-    bool object(bool topLevel) {
-        if (!eat('{')) {
-            return false;
-        }
-        if (eat('}')) {
-            return true;
-        }
-        do {
-            std::string key;
-            if (!string(&key) || !eat(':')) {
-                return false;
-            }
-            space();
-            const std::size_t start = at;
-            if (!value()) {
-                return false;
-            }
-            if (topLevel) {
-                keys.push_back(key);
-                values.push_back(s.substr(start, at - start));
-            }
-        } while (eat(','));
-        return eat('}');
-    }
 };
 
 // Well-formed XML: balanced, properly nested tags, quoted attributes, no stray '<' or '&'.
@@ -233,16 +135,25 @@ TEST(StatsCommand, BadUsageNamesTheArgumentAndExitsWithTwo) {
         {{"5", "0"}, "TRIALS must be a whole number from 1 to 100000000, not '0'"},
         {{"5", "-3"}, "TRIALS must be a whole number"},
         {{"5", "10", "--threads", "0"}, "--threads must be a whole number from 1 to 4096"},
-        {{"5", "10", "--threads"}, "option --threads needs a value"},
+        {{"5", "10", "--threads"}, "option '--threads' needs a value"},
         {{"--seed", "-1", "5", "10"},
          "--seed must be a whole number from 0 to 18446744073709551615"},
         {{"--seed=18446744073709551616", "5", "10"}, "--seed must be a whole number"},
         {{"--points", "1", "5", "10"}, "--points must be a whole number from 2 to 1000000"},
-        {{"--json=yes", "5", "10"}, "option --json takes no value"},
+        {{"--json=maybe", "5", "10"}, "option '--json' takes no value, not 'maybe'"},
         {{"--bogus", "5", "10"}, "unknown option '--bogus'"},
         {{"--plot", "", "5", "10"}, "--plot needs a file name"},
         {{"--counts", "5", "10"}, "--counts needs --json"},
-        {{"--counts=1", "--json", "5", "10"}, "option --counts takes no value"},
+        {{"--counts=\x07", "--json", "5", "10"}, "option '--counts' takes no value, not '\\x07'"},
+        {{"--max-n", "64", "5", "10"}, "--max-n and --budget go with --cost only"},
+        {{"--cost"}, "missing TRIALS"},
+        {{"--cost", "8", "10"}, "unexpected argument '10'"},
+        {{"--cost", "--curve", "10"}, "--curve, --points and --counts do not go with --cost"},
+        {{"--cost", "--max-n=7", "10"}, "--max-n must be a whole number from 8 to 46340, not '7'"},
+        {{"--cost", "--budget", "0", "10"},
+         "--budget must be a number of seconds above 0, not '0'"},
+        {{"--cost", "--budget", "1e400", "10"}, "--budget must be a number of seconds above 0"},
+        {{"--cost", "--budget", "soon", "10"}, "--budget must be a number of seconds above 0"},
         {{"\x1b[2J", "10"}, "N must be a whole number from 1 to 46340, not '\\x1b[2J'"},
     };
     for (const Case& c : cases) {
@@ -304,8 +215,8 @@ TEST(StatsCommand, JsonHasExactlyTheDocumentedKeys) {
     EXPECT_EQ(curve.keys[8], "curve");
     EXPECT_EQ(curve.values[5], "null");  // stddev of one trial
     EXPECT_EQ(curve.values[6], "null");  // ci95
-    EXPECT_EQ(curve.values[8].substr(0, 9), "[[0, 0], ");
-    EXPECT_EQ(curve.values[8].substr(curve.values[8].size() - 9), ", [1, 1]]");
+    EXPECT_EQ(curve.values[8].substr(0, 11), "[[0.0,0.0],");
+    EXPECT_EQ(curve.values[8].substr(curve.values[8].size() - 11), ",[1.0,1.0]]");
 }
 
 TEST(StatsCommand, CountsAreEachTrialsOpenCellsInTrialOrder) {
@@ -317,7 +228,7 @@ TEST(StatsCommand, CountsAreEachTrialsOpenCellsInTrialOrder) {
     EXPECT_EQ(j.keys[8], "counts");
     std::string expected = "[";
     for (const int c : runTrials({9, 25, 11, 1})) {
-        expected += (expected.size() > 1 ? ", " : "") + std::to_string(c);
+        expected += (expected.size() > 1 ? "," : "") + std::to_string(c);
     }
     EXPECT_EQ(j.values[8], expected + "]");
 }
@@ -362,6 +273,11 @@ TEST(StatsCommand, ProgressOnlyOnATerminalAndCleared) {
     EXPECT_EQ(shown.err.substr(shown.err.size() - 4), "\r\x1b[K");
 }
 
+// A double as the JSON output writes it: the shortest text that reads back the same.
+std::string jsonNumber(double v) {
+    return nlohmann::json(v).dump();
+}
+
 std::string temporaryPath(const char* name) {
     const char* dir = std::getenv("TMPDIR");
     return std::string(dir != nullptr ? dir : "/tmp") + "/" + name + std::to_string(::getpid());
@@ -380,6 +296,56 @@ TEST(StatsCommand, PlotIsAWellFormedSvg) {
     EXPECT_NE(svg.find("<polyline"), std::string::npos);
     EXPECT_NE(svg.find("0.592746"), std::string::npos);
     EXPECT_NE(r.out.find("\np         R(p)\n"), std::string::npos) << "the plot implies the curve";
+}
+
+TEST(StatsCommand, CostGrowthTextJsonAndPlot) {
+    const Result text = stats({"--cost", "3", "--max-n", "32", "--seed", "8"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    for (const char* line :
+         {"cost growth        compareCount per opened cell, 3 trials a size, seed 8",
+          "\nwithout compression\n", "\nwith compression\n", "fitted exponent    0.",
+          "      N        cells    cost/cell   ratio  longest path    ms/trial\n"}) {
+        EXPECT_NE(text.out.find(line), std::string::npos) << line;
+    }
+    EXPECT_NE(text.out.find("\n     32         1024 "), std::string::npos) << text.out;
+    EXPECT_EQ(text.out.find("stopped at"), std::string::npos);
+
+    const Result json = stats({"--cost", "3", "--max-n=32", "--seed", "8", "--json"});
+    const Json j(json.out);
+    ASSERT_TRUE(j.ok) << json.out;
+    EXPECT_EQ(j.keys, (std::vector<std::string>{"trials", "seed", "threads", "max_n", "budget",
+                                                "series", "seconds"}));
+    const std::vector<CostSeries> direct = runCostGrowth({32, 3, 8, 1, 1e9});
+    // The series as the library computes them, size by size.
+    for (const CostSeries& series : direct) {
+        for (const CostSize& size : series.sizes) {
+            const std::string row = "{\"n\":" + std::to_string(size.n) +
+                                    ",\"cells\":" + std::to_string(size.n * size.n) +
+                                    ",\"cost_per_cell\":" + jsonNumber(size.costPerCell);
+            EXPECT_NE(j.values[5].find(row), std::string::npos) << row << "\n" << j.values[5];
+        }
+    }
+    EXPECT_NE(j.values[5].find("\"ratio\":null"), std::string::npos);
+    EXPECT_NE(j.values[5].find("\"stopped_at\":null"), std::string::npos);
+
+    const Result stopped = stats({"--cost", "1", "--max-n", "16", "--budget", "1e-9"});
+    ASSERT_EQ(stopped.status, 0) << stopped.err;
+    EXPECT_NE(stopped.out.find("stopped at N = 8: a trial took longer than 1e-09 s (--budget)"),
+              std::string::npos)
+        << stopped.out;
+    EXPECT_NE(stopped.out.find("fitted exponent    not available"), std::string::npos);
+
+    const std::string path = temporaryPath("cost") + ".svg";
+    const Result plotted = stats({"--cost", "2", "--max-n", "64", "--plot", path});
+    ASSERT_EQ(plotted.status, 0) << plotted.err;
+    std::ifstream file(path);
+    const std::string svg((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::remove(path.c_str());
+    EXPECT_EQ(xmlProblem(svg), "");
+    EXPECT_NE(svg.find("without compression"), std::string::npos);
+    EXPECT_NE(svg.find("with compression"), std::string::npos);
+    EXPECT_EQ(std::count(svg.begin(), svg.end(), '\n') > 10, true);
+    EXPECT_EQ(plotted.out.find("R(p)"), std::string::npos) << "no curve with --cost";
 }
 
 TEST(StatsCommand, UnwritablePlotFailsBeforeTheTrials) {

@@ -1,6 +1,9 @@
 #include "console/Console.h"
 
+#include "cli/CommandLine.h"
 #include "core/Percolation.h"
+
+#include <CLI/CLI.hpp>
 
 #include <iostream>
 #include <locale>
@@ -61,9 +64,18 @@ std::string upTo(int dim) {
     return std::to_string(dim - 1);
 }
 
+// The figures --stats shows: "LABEL: open = 3, groups = 5, compareCount = 12, ...".
+std::string statsLine(const char* label, const Percolation& grid) {
+    return std::string(label) + ": open = " + std::to_string(grid.openCount) +
+           ", groups = " + std::to_string(grid.uf.countGroups()) +
+           ", compareCount = " + std::to_string(grid.uf.compareCount) +
+           ", accessCount = " + std::to_string(grid.uf.accessCount) +
+           ", longest path = " + std::to_string(grid.uf.longestPathUF());
+}
+
 enum class Trial { over, inputEnded };
 
-Trial runTrial(std::istream& in, Screen& screen, Percolation& grid) {
+Trial runTrial(std::istream& in, Screen& screen, Percolation& grid, bool stats) {
     const int dim = grid.dim;
     grid.printGrid();
     screen.drawn();
@@ -93,7 +105,11 @@ Trial runTrial(std::istream& in, Screen& screen, Percolation& grid) {
         grid.doOpen(row, col);
         grid.printGrid();
         screen.drawn();
-        if (grid.percolates()) {
+        const bool percolates = grid.percolates();
+        if (stats) {
+            screen.line(statsLine("stats", grid));
+        }
+        if (percolates) {
             screen.line("Percolates!");
             return Trial::over;
         }
@@ -103,7 +119,7 @@ Trial runTrial(std::istream& in, Screen& screen, Percolation& grid) {
 
 }  // namespace
 
-int runConsole(std::istream& in) {
+int runConsole(std::istream& in, const ConsoleOptions& options) {
     Screen screen;
     std::cout << "Union Find Percolation: Interactive Mode\n";
     for (;;) {
@@ -120,16 +136,62 @@ int runConsole(std::istream& in) {
         }
         std::optional<Percolation> grid;
         try {
-            grid.emplace(dim, false, false);
+            grid.emplace(dim, options.trace, options.compress);
         } catch (const std::bad_alloc&) {
             screen.line("There is not enough memory for a " + std::to_string(dim) + " by " +
                         std::to_string(dim) + " grid. Please try a smaller dimension.");
             continue;
         }
-        if (runTrial(in, screen, *grid) == Trial::inputEnded) {
+        const Trial trial = runTrial(in, screen, *grid, options.stats);
+        if (options.stats) {
+            screen.finish();
+            screen.line(statsLine("trial stats", *grid));
+        }
+        if (trial == Trial::inputEnded) {
             break;
         }
     }
     screen.finish();
     return 0;
+}
+
+namespace {
+
+const char* const usage =
+    "Usage: percolation [OPTIONS]\n"
+    "An interactive console for site percolation on an n x n grid: type a grid dimension, then\n"
+    "row and column pairs (from 0 at the top left) to open cells until the grid percolates.\n"
+    "Input ends the program (Ctrl-D at a terminal).\n"
+    "\n"
+    "  --trace      trace the grid's and its union-find's operations\n"
+    "  --compress   union by size and path compression in the union-find\n"
+    "  --stats      after each opening, and when a trial ends, one line of figures:\n"
+    "               stats: open = O, groups = G, compareCount = C, accessCount = A,\n"
+    "               longest path = L\n"
+    "  --help       show this help and exit\n"
+    "  --version    show the version and exit\n";
+
+}  // namespace
+
+int runConsoleCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                      std::ostream& err) {
+    ConsoleOptions options;
+    bool help = false;
+    bool version = false;
+    CLI::App app;
+    app.set_help_flag();
+    app.add_flag("--trace", options.trace);
+    app.add_flag("--compress", options.compress);
+    app.add_flag("--stats", options.stats);
+    app.add_flag("-h,--help", help);
+    app.add_flag("--version", version);
+    if (const auto error = parseArguments(app, args)) {
+        err << "percolation: " << *error << " (see --help)\n";
+        return 2;
+    }
+    if (help || version) {
+        out << (help ? usage : "percolation " PERCOLATION_VERSION "\n");
+        return out.flush() ? 0 : 1;
+    }
+    return runConsole(in, options);
 }

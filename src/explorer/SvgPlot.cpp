@@ -1,5 +1,7 @@
 #include "explorer/SvgPlot.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -96,5 +98,102 @@ std::string spanningCurveSvg(const std::vector<std::pair<double, double>>& curve
         svg += (i == 0 ? "" : " ") + number(x(curve[i].first)) + "," + number(y(curve[i].second));
     }
     svg += "\"/>\n</svg>\n";
+    return svg;
+}
+
+std::string costGrowthSvg(const std::vector<CostSeries>& series, std::int64_t trials) {
+    // Axes in whole decades around every point, so both series fit on any run.
+    double lowX = 1e300;
+    double highX = 0;
+    double lowY = 1e300;
+    double highY = 0;
+    for (const CostSeries& s : series) {
+        for (const CostSize& size : s.sizes) {
+            const double cells = static_cast<double>(size.n) * size.n;
+            lowX = std::min(lowX, cells);
+            highX = std::max(highX, cells);
+            lowY = std::min(lowY, size.costPerCell);
+            highY = std::max(highY, size.costPerCell);
+        }
+    }
+    if (highX == 0) {  // nothing measured: one empty decade
+        lowX = lowY = 1;
+        highX = highY = 10;
+    }
+    const int fromX = static_cast<int>(std::floor(std::log10(lowX)));
+    const int toX = std::max(fromX + 1, static_cast<int>(std::ceil(std::log10(highX))));
+    const int fromY = static_cast<int>(std::floor(std::log10(lowY)));
+    const int toY = std::max(fromY + 1, static_cast<int>(std::ceil(std::log10(highY))));
+    auto px = [&](double cells) {
+        return left + (std::log10(cells) - fromX) / (toX - fromX) * plotWidth;
+    };
+    auto py = [&](double cost) {
+        return top + (1 - (std::log10(cost) - fromY) / (toY - fromY)) * plotHeight;
+    };
+
+    std::string svg;
+    svg += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + number(width, 0) +
+           "\" height=\"" + number(height, 0) + "\" viewBox=\"0 0 " + number(width, 0) + " " +
+           number(height, 0) + "\" font-family=\"sans-serif\" font-size=\"13\">\n";
+    svg += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+    svg += "<text x=\"" + number(width / 2, 0) + "\" y=\"32\" text-anchor=\"middle\" " +
+           "font-size=\"17\">Union-find work per opened cell, " + std::to_string(trials) +
+           (trials == 1 ? " trial" : " trials") + " a size</text>\n";
+    svg += "<g stroke=\"#dddddd\" stroke-width=\"1\">\n";
+    for (int d = fromX + 1; d < toX; ++d) {
+        const double at = px(std::pow(10.0, d));
+        svg += "<line x1=\"" + number(at) + "\" y1=\"" + number(top) + "\" x2=\"" + number(at) +
+               "\" y2=\"" + number(top + plotHeight) + "\"/>\n";
+    }
+    for (int d = fromY + 1; d < toY; ++d) {
+        const double at = py(std::pow(10.0, d));
+        svg += "<line x1=\"" + number(left) + "\" y1=\"" + number(at) + "\" x2=\"" +
+               number(left + plotWidth) + "\" y2=\"" + number(at) + "\"/>\n";
+    }
+    svg += "</g>\n<g text-anchor=\"middle\">\n";
+    for (int d = fromX; d <= toX; ++d) {
+        svg += "<text x=\"" + number(px(std::pow(10.0, d))) + "\" y=\"" +
+               number(top + plotHeight + 22) + "\">10<tspan dy=\"-6\" font-size=\"10\">" +
+               std::to_string(d) + "</tspan></text>\n";
+    }
+    svg += "</g>\n<g text-anchor=\"end\">\n";
+    for (int d = fromY; d <= toY; ++d) {
+        svg += "<text x=\"" + number(left - 10) + "\" y=\"" + number(py(std::pow(10.0, d)) + 4) +
+               "\">10<tspan dy=\"-6\" font-size=\"10\">" + std::to_string(d) + "</tspan></text>\n";
+    }
+    svg += "</g>\n";
+    svg += "<rect x=\"" + number(left) + "\" y=\"" + number(top) + "\" width=\"" +
+           number(plotWidth) + "\" height=\"" + number(plotHeight) +
+           "\" fill=\"none\" stroke=\"black\"/>\n";
+    svg += "<text x=\"" + number(left + plotWidth / 2) + "\" y=\"" + number(height - 18) +
+           "\" text-anchor=\"middle\">cells N\u00b2 (log scale)</text>\n";
+    svg += "<text transform=\"translate(24 " + number(top + plotHeight / 2) +
+           ") rotate(-90)\" text-anchor=\"middle\">compareCount per opened cell (log scale)"
+           "</text>\n";
+
+    int legend = 0;
+    for (const CostSeries& s : series) {
+        const char* colour = s.compression ? "#1f77b4" : "#d62728";
+        const std::string label = s.compression ? "with compression" : "without compression";
+        svg += "<g stroke=\"" + std::string(colour) + "\" fill=\"" + colour + "\">\n";
+        svg += "<polyline fill=\"none\" stroke-width=\"2\" points=\"";
+        for (std::size_t i = 0; i < s.sizes.size(); ++i) {
+            const double cells = static_cast<double>(s.sizes[i].n) * s.sizes[i].n;
+            svg +=
+                (i == 0 ? "" : " ") + number(px(cells)) + "," + number(py(s.sizes[i].costPerCell));
+        }
+        svg += "\"/>\n";
+        for (const CostSize& size : s.sizes) {
+            svg += "<circle r=\"3.5\" cx=\"" + number(px(static_cast<double>(size.n) * size.n)) +
+                   "\" cy=\"" + number(py(size.costPerCell)) + "\"/>\n";
+        }
+        const double ly = top + 20 + 20 * legend++;
+        svg += "<line x1=\"" + number(left + 16) + "\" y1=\"" + number(ly) + "\" x2=\"" +
+               number(left + 40) + "\" y2=\"" + number(ly) + "\" stroke-width=\"2\"/>\n";
+        svg += "<text x=\"" + number(left + 48) + "\" y=\"" + number(ly + 4) +
+               "\" stroke=\"none\" fill=\"black\">" + label + "</text>\n</g>\n";
+    }
+    svg += "</svg>\n";
     return svg;
 }

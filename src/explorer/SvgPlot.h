@@ -1,5 +1,7 @@
 #pragma once
 
+#include "explorer/CostGrowth.h"
+
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -12,3 +14,7 @@ constexpr double squareLatticeThreshold = 0.592746;
 // in [0, 1]) with labelled axes, ticks, and a line at the square lattice threshold.
 std::string spanningCurveSvg(const std::vector<std::pair<double, double>>& curve, int n,
                              std::int64_t trials);
+
+// A self-contained SVG document plotting both series of the cost-growth experiment, log-log:
+// compareCount per opened cell against the number of cells, with a legend.
+std::string costGrowthSvg(const std::vector<CostSeries>& series, std::int64_t trials);

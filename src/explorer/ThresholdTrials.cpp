@@ -1,11 +1,7 @@
 #include "explorer/ThresholdTrials.h"
 
 #include "core/Percolation.h"
-
-#include <exception>
-#include <mutex>
-#include <thread>
-#include <utility>
+#include "explorer/Parallel.h"
 
 namespace {
 
@@ -47,50 +43,12 @@ std::uint64_t trialBytes(int n) {
 
 std::vector<int> runTrials(const TrialSettings& settings, std::atomic<std::int64_t>* done) {
     std::vector<int> counts(static_cast<std::size_t>(settings.trials));
-    std::atomic<std::int64_t> next{0};
-    std::atomic<bool> stop{false};
-    std::exception_ptr failure;
-    std::mutex failureMutex;
-
-    auto work = [&] {
-        try {
-            for (std::int64_t i = next++; i < settings.trials && !stop; i = next++) {
-                SplitMix64 random = trialRandom(settings.seed, static_cast<std::uint64_t>(i));
-                counts[static_cast<std::size_t>(i)] = runTrial(settings.n, random);
-                if (done != nullptr) {
-                    ++*done;
-                }
-            }
-        } catch (...) {
-            const std::lock_guard<std::mutex> lock(failureMutex);
-            if (!failure) {
-                failure = std::current_exception();
-            }
-            stop = true;
+    forEachIndex(settings.trials, settings.threads, [&](std::int64_t i) {
+        SplitMix64 random = trialRandom(settings.seed, static_cast<std::uint64_t>(i));
+        counts[static_cast<std::size_t>(i)] = runTrial(settings.n, random);
+        if (done != nullptr) {
+            ++*done;
         }
-    };
-
-    const auto threads = static_cast<std::int64_t>(settings.threads) < settings.trials
-                             ? settings.threads
-                             : static_cast<int>(settings.trials);
-    std::vector<std::thread> workers;
-    try {
-        for (int t = 1; t < threads; ++t) {
-            workers.emplace_back(work);
-        }
-    } catch (...) {  // the system refused a thread: let those started finish, then report
-        stop = true;
-        for (std::thread& w : workers) {
-            w.join();
-        }
-        throw;
-    }
-    work();
-    for (std::thread& w : workers) {
-        w.join();
-    }
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
+    });
     return counts;
 }

@@ -1,0 +1,65 @@
+#include "cli/CommandLine.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+
+std::string shownArgument(const std::string& text) {
+    std::string result = "'";
+    for (std::size_t i = 0; i < text.size() && i < 64; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c < 0x7f && c != '\'' && c != '\\') {
+            result += static_cast<char>(c);
+        } else {
+            static const char hex[] = "0123456789abcdef";
+            result += "\\x";
+            result += hex[c >> 4];
+            result += hex[c & 15];
+        }
+    }
+    if (text.size() > 64) {
+        result += "...";
+    }
+    return result + "'";
+}
+
+namespace {
+
+bool looksLikeOption(const std::string& arg) {
+    return arg.size() > 1 && arg[0] == '-' && (arg[1] < '0' || arg[1] > '9');
+}
+
+// The option name at the start of one of CLI11's messages ("--threads: ..."), shown safely.
+std::string optionIn(const std::string& message) {
+    const auto colon = message.find(':');
+    return shownArgument(message.substr(0, colon));
+}
+
+}  // namespace
+
+std::optional<std::string> parseArguments(CLI::App& app, const std::vector<std::string>& args) {
+    std::vector<std::string> reversed(args.rbegin(), args.rend());  // as CLI11 takes them
+    try {
+        app.parse(reversed);
+        return std::nullopt;
+    } catch (const CLI::ExtrasError&) {
+        const std::vector<std::string> extras = app.remaining();
+        const std::string extra = extras.empty() ? std::string() : extras.front();
+        return (looksLikeOption(extra) ? "unknown option " : "unexpected argument ") +
+               shownArgument(extra);
+    } catch (const CLI::ArgumentMismatch& e) {
+        return "option " + optionIn(e.what()) + " needs a value";
+    } catch (const CLI::ConversionError& e) {
+        // A flag given a value it cannot take, such as --json=maybe.
+        const std::string message = e.what();
+        const auto equals = message.find(" = ");
+        const auto name = message.find("--");
+        if (equals != std::string::npos && name != std::string::npos && name < equals) {
+            return "option " + shownArgument(message.substr(name, equals - name)) +
+                   " takes no value, not " + shownArgument(message.substr(equals + 3));
+        }
+        return shownArgument(message);
+    } catch (const CLI::ParseError& e) {
+        return "bad usage: " + shownArgument(e.what());
+    }
+}

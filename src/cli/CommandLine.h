@@ -1,0 +1,17 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace CLI {
+class App;
+}
+
+// An argument as it may be shown on a terminal, quoted: printable ASCII kept, every other byte
+// as \xNN, at most 64 bytes.
+std::string shownArgument(const std::string& text);
+
+// Parses `args` (the program name left out) with `app`. On a usage error, its one-line
+// description, naming the bad argument as shownArgument shows it.
+std::optional<std::string> parseArguments(CLI::App& app, const std::vector<std::string>& args);
