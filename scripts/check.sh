@@ -61,7 +61,7 @@ step "fuzzers: ${fuzz_seconds} s each"
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for name in console union_find grid; do
+for name in console union_find grid sweep; do
     mkdir -p "$work/$name"
     cp fuzz/corpus/"$name"/* "$work/$name"/
     # -timeout turns a hang into a failure, -rss_limit_mb runaway memory.

@@ -45,4 +45,18 @@ TEST(Property, GridAgreesWithFloodFillAfterEveryOpening) {
     }
 }
 
+TEST(Property, SweepsAgreeWithALabellingAfterEveryOpening) {
+    SplitMix64 random(3);
+    for (const unsigned n : {0U, 1U, 2U, 3U, 4U, 8U, 11U}) {
+        for (const unsigned periodic : {0U, 1U}) {
+            for (int run = 0; run < 20; ++run) {
+                const auto bytes =
+                    randomOps(random, n, periodic, std::size_t{2} * (n + 1) * (n + 1) + 2);
+                EXPECT_EQ(scenario::exerciseSweep(bytes.data(), bytes.size()), "")
+                    << "side " << n + 1 << ", periodic " << periodic << ", run " << run;
+            }
+        }
+    }
+}
+
 }  // namespace

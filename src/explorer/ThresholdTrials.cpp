@@ -1,7 +1,7 @@
 #include "explorer/ThresholdTrials.h"
 
-#include "core/Percolation.h"
 #include "explorer/Parallel.h"
+#include "explorer/Sweep.h"
 
 namespace {
 
@@ -20,25 +20,34 @@ RandomPermutation trialOrder(int n, std::uint64_t seed, std::uint64_t index) {
     return RandomPermutation(static_cast<std::uint32_t>(n) * static_cast<std::uint32_t>(n), random);
 }
 
-int runTrial(int n, SplitMix64& random) {
-    Percolation grid(n, false, true);
-    const int cells = n * n;
-    // The opening order costs no memory per cell: large grids are limited by memory.
-    const RandomPermutation order(static_cast<std::uint32_t>(cells), random);
-    for (int opened = 0; opened < cells; ++opened) {
-        const auto cell = static_cast<int>(order(static_cast<std::uint32_t>(opened)));
-        grid.doOpen(cell / n, cell % n);
-        if (grid.percolates()) {
-            return opened + 1;
+namespace {
+
+template <typename Word>
+int openUntilSpanning(int n, const RandomPermutation& order) {
+    OpenSweep<Word> sweep(n);
+    const auto cells = static_cast<std::uint32_t>(n) * static_cast<std::uint32_t>(n);
+    for (std::uint32_t opened = 0; opened < cells; ++opened) {
+        if (sweep.open(order(opened))) {
+            return static_cast<int>(opened + 1);
         }
     }
-    return cells;  // unreachable: a fully open grid percolates
+    return static_cast<int>(cells);  // unreachable: a fully open grid spans
+}
+
+}  // namespace
+
+int runTrial(int n, SplitMix64& random) {
+    const RandomPermutation order(static_cast<std::uint32_t>(n) * static_cast<std::uint32_t>(n),
+                                  random);
+    return n <= OpenSweep<std::uint32_t>::maxSide() ? openUntilSpanning<std::uint32_t>(n, order)
+                                                   : openUntilSpanning<std::uint64_t>(n, order);
 }
 
 std::uint64_t trialBytes(int n) {
     const auto cells = static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n);
-    // Two int arrays in the union-find structure, the cell bits, and the rows' own bookkeeping.
-    return cells * (4 + 4) + cells / 8 + static_cast<std::uint64_t>(n) * 48 + 4096;
+    // One word per cell in the sweep.
+    const std::uint64_t word = n <= OpenSweep<std::uint32_t>::maxSide() ? 4 : 8;
+    return cells * word + 4096;
 }
 
 std::vector<int> runTrials(const TrialSettings& settings, std::atomic<std::int64_t>* done) {

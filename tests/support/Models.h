@@ -42,4 +42,20 @@ Cells floodFromTop(const Cells& open);
 // rows); otherwise an open bottom-row cell must be reachable from the top.
 bool percolates(const Cells& open);
 
+// The clusters of an n x n lattice's open cells (row-major, true when open) by breadth-first
+// search, on the plane or on the torus. On the torus each cluster is laid out in the unwrapped
+// plane as the search reaches it; an edge whose two ends disagree with that layout closes a
+// loop around the torus, horizontally when they disagree in x, vertically when in y.
+struct Clusters {
+    std::vector<int> label;  // per cell; -1 when closed
+    std::vector<long long> sizes;
+    bool wrapsHorizontally = false;
+    bool wrapsVertically = false;
+    bool spans = false;  // open lattice: a cluster holds a top-row and a bottom-row cell
+
+    long long largest() const;
+    unsigned long long sumOfSquares() const;
+};
+Clusters clusters(const std::vector<bool>& open, int n, bool periodic);
+
 }  // namespace model

@@ -4,6 +4,10 @@
 #include "StdoutRedirect.h"
 #include "core/Percolation.h"
 #include "core/UnionFind.h"
+#include "explorer/Sweep.h"
+
+#include <algorithm>
+#include <type_traits>
 
 #include <iostream>
 #include <streambuf>
@@ -34,7 +38,7 @@ class DiscardStdout {
     StdoutRedirect redirect{&sink};
 };
 
-std::string at(int step, const std::string& what) {
+std::string atStep(int step, const std::string& what) {
     return "step " + std::to_string(step) + ": " + what;
 }
 
@@ -180,7 +184,7 @@ std::string exerciseUnionFind(const std::uint8_t* data, std::size_t size) {
             failure = model::checkPartition(uf, labels);
         }
         if (!failure.empty()) {
-            return at(step, failure);
+            return atStep(step, failure);
         }
     }
     return "";
@@ -223,7 +227,7 @@ std::string exerciseGrid(const std::uint8_t* data, std::size_t size) {
     for (int step = 0;; ++step) {
         const std::string failure = check();
         if (!failure.empty()) {
-            return at(step, failure);
+            return atStep(step, failure);
         }
         if (in.done()) {
             return "";
@@ -237,7 +241,7 @@ std::string exerciseGrid(const std::uint8_t* data, std::size_t size) {
             for (int i = 0; i < n; ++i) {
                 for (int j = 0; j < n; ++j) {
                     if (p.isFull(i, j) != full[i][j]) {
-                        return at(step, "isFull disagrees with a flood fill");
+                        return atStep(step, "isFull disagrees with a flood fill");
                     }
                 }
             }
@@ -248,7 +252,7 @@ std::string exerciseGrid(const std::uint8_t* data, std::size_t size) {
             if (op == 3) {
                 const bool answer = p.isOpen(r, c);
                 if (inside(r, c) && answer != open[r][c]) {
-                    return at(step, "isOpen disagrees with the model");
+                    return atStep(step, "isOpen disagrees with the model");
                 }
             } else {
                 p.doOpen(r, c);
@@ -257,7 +261,7 @@ std::string exerciseGrid(const std::uint8_t* data, std::size_t size) {
             refused = std::string(message) == "doOpen(): row or col is out of range";
         }
         if (refused == inside(r, c)) {
-            return at(step, "a cell was refused, or accepted, wrongly");
+            return atStep(step, "a cell was refused, or accepted, wrongly");
         }
         if (op != 3 && inside(r, c) && !open[r][c]) {
             open[r][c] = true;
@@ -271,6 +275,98 @@ std::string exerciseGrid(const std::uint8_t* data, std::size_t size) {
             }
         }
     }
+}
+
+namespace {
+
+// The engine's answers after one opening, in a form shared by both boundaries.
+struct SweepState {
+    bool spansNow = false;  // open: the opened site's cluster touches both rows
+    int wraps = 0;          // periodic: wrap flags returned
+};
+
+template <typename Engine>
+std::string checkSweep(Engine& engine, const model::Clusters& want, int n) {
+    if (engine.largest() != want.largest()) {
+        return "largest cluster " + std::to_string(engine.largest()) + ", not " +
+               std::to_string(want.largest());
+    }
+    if (engine.sumOfSquares() != want.sumOfSquares()) {
+        return "sum of squared sizes";
+    }
+    // Two open sites share a root exactly when they share a label.
+    std::vector<long long> rootOfLabel(want.sizes.size(), -1);
+    for (int site = 0; site < n * n; ++site) {
+        const int label = want.label[static_cast<std::size_t>(site)];
+        if (label < 0) {
+            if (engine.isOpen(static_cast<decltype(n)>(site))) {
+                return "a closed site reads as open";
+            }
+            continue;
+        }
+        long long root = 0;
+        if constexpr (std::is_same_v<Engine, PeriodicSweep>) {
+            root = engine.find(site).root;
+        } else {
+            root = static_cast<long long>(engine.find(static_cast<std::uint32_t>(site)));
+        }
+        long long& known = rootOfLabel[static_cast<std::size_t>(label)];
+        if (known < 0) {
+            known = root;
+        } else if (known != root) {
+            return "one cluster has two roots";
+        }
+    }
+    std::sort(rootOfLabel.begin(), rootOfLabel.end());
+    if (std::adjacent_find(rootOfLabel.begin(), rootOfLabel.end()) != rootOfLabel.end()) {
+        return "two clusters share a root";
+    }
+    return "";
+}
+
+}  // namespace
+
+std::string exerciseSweep(const std::uint8_t* data, std::size_t size) {
+    Bytes in(data, size);
+    const int n = static_cast<int>(in.next() % 12) + 1;
+    const bool periodic = (in.next() & 1U) != 0;
+    OpenSweep<std::uint32_t> plane(n);
+    PeriodicSweep torus(n);
+    std::vector<bool> open(static_cast<std::size_t>(n * n), false);
+    std::vector<int> closed(static_cast<std::size_t>(n * n));
+    for (int i = 0; i < n * n; ++i) {
+        closed[static_cast<std::size_t>(i)] = i;
+    }
+    bool spanned = false;
+    int wrapped = 0;
+    for (int step = 0; !closed.empty() && !in.done(); ++step) {
+        const unsigned pick = in.next() << 8U | in.next();
+        const std::size_t at = pick % closed.size();
+        const int site = closed[at];
+        closed[at] = closed.back();
+        closed.pop_back();
+        open[static_cast<std::size_t>(site)] = true;
+        const model::Clusters want = model::clusters(open, n, periodic);
+        std::string failure;
+        if (periodic) {
+            wrapped |= torus.open(site);
+            if (((wrapped & PeriodicSweep::horizontal) != 0) != want.wrapsHorizontally ||
+                ((wrapped & PeriodicSweep::vertical) != 0) != want.wrapsVertically) {
+                return atStep(step, "wrapping disagrees with the labelling");
+            }
+            failure = checkSweep(torus, want, n);
+        } else {
+            spanned = plane.open(static_cast<std::uint32_t>(site)) || spanned;
+            if (spanned != want.spans) {
+                return atStep(step, "spanning disagrees with the labelling");
+            }
+            failure = checkSweep(plane, want, n);
+        }
+        if (!failure.empty()) {
+            return atStep(step, failure);
+        }
+    }
+    return "";
 }
 
 }  // namespace scenario

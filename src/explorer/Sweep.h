@@ -1,0 +1,253 @@
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <utility>
+#include <vector>
+
+// The explorer's sweep engines: sites of an n x n lattice opened one at a time into a
+// union-find of one word per site, the root holding its cluster's size (Newman and Ziff, "Fast
+// Monte Carlo algorithm for site or bond percolation", Phys. Rev. E 64, 016706, 2001). Both keep
+// the size of the largest cluster and the sum of the squared cluster sizes as they go. Sites
+// passed to open() must be closed and in range; reset() closes every site again.
+
+// Open boundaries. A root's word also says whether its cluster touches the top row and the
+// bottom row, so the grid spans the moment a join gives one root both. Word is std::uint32_t
+// for sides up to maxSide(), std::uint64_t beyond.
+template <typename Word>
+class OpenSweep {
+public:
+    static constexpr int bits = std::numeric_limits<Word>::digits;
+    static constexpr Word rootBit = Word{1} << (bits - 1);
+    static constexpr Word topBit = Word{1} << (bits - 2);
+    static constexpr Word bottomBit = Word{1} << (bits - 3);
+    static constexpr Word sizeMask = bottomBit - 1;
+    static constexpr Word closed = ~Word{0};  // never a root's word: no cluster is that large
+
+    // The largest side whose cells the words can count.
+    static constexpr std::int64_t maxSide() {
+        std::int64_t n = 1;
+        while ((n + 1) * (n + 1) < static_cast<std::int64_t>(sizeMask) && n < 46340) {
+            ++n;
+        }
+        return n;
+    }
+
+    explicit OpenSweep(int side)
+        : n(static_cast<Word>(side)), words(static_cast<std::size_t>(side) * side, closed) {}
+
+    void reset() {
+        words.assign(words.size(), closed);
+        largestSize = 0;
+        squares = 0;
+    }
+
+    // Opens `site`; whether its cluster now touches both the top and the bottom row.
+    bool open(Word site) {
+        const Word row = site / n;
+        const Word col = site - row * n;
+        Word word = rootBit | 1;
+        if (row == 0) {
+            word |= topBit;
+        }
+        if (row == n - 1) {
+            word |= bottomBit;
+        }
+        words[site] = word;
+        ++squares;
+        Word root = site;
+        if (row > 0) {
+            root = join(root, site - n);
+        }
+        if (row < n - 1) {
+            root = join(root, site + n);
+        }
+        if (col > 0) {
+            root = join(root, site - 1);
+        }
+        if (col < n - 1) {
+            root = join(root, site + 1);
+        }
+        const Word rootWord = words[root];
+        const auto size = static_cast<std::int64_t>(rootWord & sizeMask);
+        if (size > largestSize) {
+            largestSize = size;
+        }
+        return (rootWord & (topBit | bottomBit)) == (topBit | bottomBit);
+    }
+
+    std::int64_t largest() const { return largestSize; }
+    // Sum over clusters of size squared.
+    std::uint64_t sumOfSquares() const { return squares; }
+    bool isOpen(Word site) const { return words[site] != closed; }
+    // The root of an open site's cluster, compressing the path on the way (path halving).
+    Word find(Word a) {
+        for (;;) {
+            const Word parent = words[a];
+            if (parent >= rootBit) {
+                return a;
+            }
+            const Word grandparent = words[parent];
+            if (grandparent >= rootBit) {
+                return parent;
+            }
+            words[a] = grandparent;
+            a = grandparent;
+        }
+    }
+    std::int64_t clusterSize(Word site) {
+        return static_cast<std::int64_t>(words[find(site)] & sizeMask);
+    }
+
+private:
+    Word n;
+    std::vector<Word> words;  // a parent's index, or at a root rootBit | flags | size
+    std::int64_t largestSize = 0;
+    std::uint64_t squares = 0;
+
+    // Joins the cluster of root `root` with that of neighbour `other` if it is open; the
+    // joined root, the larger cluster's (Tarjan's union by size).
+    Word join(Word root, Word other) {
+        if (words[other] == closed) {
+            return root;
+        }
+        Word otherRoot = find(other);
+        if (otherRoot == root) {
+            return root;
+        }
+        Word size = words[root] & sizeMask;
+        Word otherSize = words[otherRoot] & sizeMask;
+        const Word flags = (words[root] | words[otherRoot]) & (topBit | bottomBit);
+        squares += 2 * static_cast<std::uint64_t>(size) * otherSize;
+        if (size < otherSize) {
+            std::swap(root, otherRoot);
+        }
+        words[root] = rootBit | flags | (size + otherSize);
+        words[otherRoot] = root;
+        return root;
+    }
+};
+
+// Periodic boundaries (an n x n torus). Each site also keeps its displacement from its parent
+// in the unwrapped plane; joining two sites already in one cluster closes a loop that wraps
+// around the torus when their displacements from the root, and the step between them, do not
+// add up (Machta's test, as Newman and Ziff use it).
+class PeriodicSweep {
+public:
+    static constexpr int horizontal = 1;  // wrap flags open() returns
+    static constexpr int vertical = 2;
+
+    explicit PeriodicSweep(int side) : n(side), nodes(static_cast<std::size_t>(side) * side) {
+        reset();
+    }
+
+    void reset() {
+        nodes.assign(nodes.size(), Node{closed, 0, 0});
+        largestSize = 0;
+        squares = 0;
+    }
+
+    // Opens `site`; the directions in which a cluster wraps for the first time because of it
+    // are among the flags returned (every wrap this opening closes is reported).
+    int open(std::int32_t site) {
+        const std::int32_t row = site / n;
+        const std::int32_t col = site - row * n;
+        nodes[static_cast<std::size_t>(site)] = Node{-1, 0, 0};
+        ++squares;
+        const std::int32_t last = n * n - n;
+        int wraps = 0;
+        std::int32_t root = site;
+        root = join(root, site, row > 0 ? site - n : site + last, 0, -1, wraps);
+        root = join(root, site, row < n - 1 ? site + n : site - last, 0, 1, wraps);
+        root = join(root, site, col > 0 ? site - 1 : site + n - 1, -1, 0, wraps);
+        root = join(root, site, col < n - 1 ? site + 1 : site - n + 1, 1, 0, wraps);
+        const std::int64_t size = -nodes[static_cast<std::size_t>(root)].parent;
+        if (size > largestSize) {
+            largestSize = size;
+        }
+        return wraps;
+    }
+
+    std::int64_t largest() const { return largestSize; }
+    std::uint64_t sumOfSquares() const { return squares; }
+    bool isOpen(std::int32_t site) const {
+        return nodes[static_cast<std::size_t>(site)].parent != closed;
+    }
+
+    struct Found {
+        std::int32_t root;
+        std::int32_t dx;  // the site's position minus the root's, unwrapped
+        std::int32_t dy;
+    };
+    // The root of an open site's cluster and the site's displacement from it (path halving).
+    Found find(std::int32_t a) {
+        std::int32_t dx = 0;
+        std::int32_t dy = 0;
+        for (;;) {
+            Node& node = nodes[static_cast<std::size_t>(a)];
+            if (node.parent < 0) {
+                return {a, dx, dy};
+            }
+            const Node& parent = nodes[static_cast<std::size_t>(node.parent)];
+            if (parent.parent < 0) {
+                return {node.parent, dx + node.dx, dy + node.dy};
+            }
+            node.dx += parent.dx;
+            node.dy += parent.dy;
+            node.parent = parent.parent;
+            dx += node.dx;
+            dy += node.dy;
+            a = node.parent;
+        }
+    }
+
+private:
+    static constexpr std::int32_t closed = std::numeric_limits<std::int32_t>::min();
+
+    struct Node {
+        std::int32_t parent;  // a parent's index, or at a root minus the cluster's size
+        std::int32_t dx;      // position minus the parent's position, unwrapped
+        std::int32_t dy;
+    };
+
+    std::int32_t n;
+    std::vector<Node> nodes;
+    std::int64_t largestSize = 0;
+    std::uint64_t squares = 0;
+
+    // Joins `site` (in the cluster of root `root`) with the neighbour one step (ex, ey) away.
+    std::int32_t join(std::int32_t root, std::int32_t site, std::int32_t other, std::int32_t ex,
+                      std::int32_t ey, int& wraps) {
+        if (nodes[static_cast<std::size_t>(other)].parent == closed) {
+            return root;
+        }
+        const Found here = find(site);
+        const Found there = find(other);
+        if (here.root == there.root) {
+            // In one cluster: the loop wraps unless the unwrapped positions agree.
+            if (here.dx + ex != there.dx) {
+                wraps |= horizontal;
+            }
+            if (here.dy + ey != there.dy) {
+                wraps |= vertical;
+            }
+            return root;
+        }
+        Node& a = nodes[static_cast<std::size_t>(here.root)];
+        Node& b = nodes[static_cast<std::size_t>(there.root)];
+        const std::int64_t sizeA = -a.parent;
+        const std::int64_t sizeB = -b.parent;
+        squares += 2 * static_cast<std::uint64_t>(sizeA) * static_cast<std::uint64_t>(sizeB);
+        // The other root's position relative to this one: there - here displacements + step.
+        const std::int32_t rx = here.dx + ex - there.dx;
+        const std::int32_t ry = here.dy + ey - there.dy;
+        if (sizeA >= sizeB) {
+            a.parent = static_cast<std::int32_t>(-(sizeA + sizeB));
+            b = Node{here.root, rx, ry};
+            return here.root;
+        }
+        b.parent = static_cast<std::int32_t>(-(sizeA + sizeB));
+        a = Node{there.root, -rx, -ry};
+        return there.root;
+    }
+};
