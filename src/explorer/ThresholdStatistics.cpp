@@ -34,22 +34,17 @@ ThresholdSummary summarize(const std::vector<int>& counts, int n) {
 
 namespace {
 
-// Weights below this fraction of the largest cannot change R(p) in double precision.
+// Weights below this fraction of the largest cannot change a mean in double precision.
 constexpr double negligible = 1e-18;
 
-// sum_k B(cells, k, p) F(k), with F read from the sorted counts.
-double convolve(const std::vector<int>& sorted, std::int64_t cells, double p) {
-    const auto trials = static_cast<double>(sorted.size());
-    auto fractionAtMost = [&](std::int64_t k) {
-        return static_cast<double>(std::upper_bound(sorted.begin(), sorted.end(), k) -
-                                   sorted.begin()) /
-               trials;
-    };
-    if (p <= 0) {
-        return fractionAtMost(0);
-    }
-    if (p >= 1) {
-        return fractionAtMost(cells);
+}  // namespace
+
+BinomialWindow binomialWindow(std::int64_t cells, double p) {
+    BinomialWindow window;
+    if (p <= 0 || p >= 1) {
+        window.first = p <= 0 ? 0 : cells;
+        window.weights.assign(1, 1.0);
+        return window;
     }
     const auto m = static_cast<double>(cells);
     const auto mode =
@@ -61,8 +56,7 @@ double convolve(const std::vector<int>& sorted, std::int64_t cells, double p) {
     const double top = std::exp(logMode);
     const double ratio = p / (1 - p);
 
-    // Walk down to the lowest weight that matters, then sweep up adding weight * F(k), with F
-    // advanced by a pointer into the sorted counts.
+    // Walk down to the lowest weight that matters, then up to the highest.
     std::int64_t low = mode;
     double w = top;
     while (low > 0) {
@@ -74,25 +68,37 @@ double convolve(const std::vector<int>& sorted, std::int64_t cells, double p) {
         w = next;
         --low;
     }
-    auto at = std::upper_bound(sorted.begin(), sorted.end(), low);
+    window.first = low;
     double total = 0;
-    double weighted = 0;
     for (std::int64_t k = low; k <= cells; ++k) {
-        while (at != sorted.end() && *at <= k) {
-            ++at;
-        }
+        window.weights.push_back(w);
         total += w;
-        weighted += w * static_cast<double>(at - sorted.begin()) / trials;
         if (k > mode && w < negligible * top) {
             break;
         }
         w *= (m - static_cast<double>(k)) / static_cast<double>(k + 1) * ratio;
     }
     // The weights summed to 1 but for rounding and the negligible tails.
-    return weighted / total;
+    for (double& weight : window.weights) {
+        weight /= total;
+    }
+    return window;
 }
 
-}  // namespace
+double convolvedFraction(const std::vector<int>& sortedCounts, std::int64_t cells, double p) {
+    const BinomialWindow window = binomialWindow(cells, p);
+    const auto trials = static_cast<double>(sortedCounts.size());
+    auto at = std::upper_bound(sortedCounts.begin(), sortedCounts.end(), window.first);
+    double result = 0;
+    for (std::size_t i = 0; i < window.weights.size(); ++i) {
+        const std::int64_t k = window.first + static_cast<std::int64_t>(i);
+        while (at != sortedCounts.end() && *at <= k) {
+            ++at;
+        }
+        result += window.weights[i] * static_cast<double>(at - sortedCounts.begin()) / trials;
+    }
+    return result;
+}
 
 std::vector<std::pair<double, double>> spanningCurve(const std::vector<int>& counts, int n,
                                                      int points) {
@@ -103,7 +109,7 @@ std::vector<std::pair<double, double>> spanningCurve(const std::vector<int>& cou
     curve.reserve(static_cast<std::size_t>(points));
     for (int i = 0; i < points; ++i) {
         const double p = static_cast<double>(i) / (points - 1);
-        curve.emplace_back(p, convolve(sorted, cells, p));
+        curve.emplace_back(p, convolvedFraction(sorted, cells, p));
     }
     return curve;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -21,6 +22,18 @@ ThresholdSummary summarize(const std::vector<int>& counts, int n);
 // the recurrence outward from the mode and stop where they no longer matter.
 std::vector<std::pair<double, double>> spanningCurve(const std::vector<int>& counts, int n,
                                                      int points);
+
+// B(cells, k, p) for the k where it matters (no weight left out is above 1e-18 of the largest),
+// normalised to sum to 1: weights[i] is the weight of k = first + i.
+struct BinomialWindow {
+    std::int64_t first = 0;
+    std::vector<double> weights;
+};
+BinomialWindow binomialWindow(std::int64_t cells, double p);
+
+// sum_k B(cells, k, p) F(k), F(k) the fraction of the sorted counts that are at most k: the
+// probability that a property first seen at those counts holds at occupation p.
+double convolvedFraction(const std::vector<int>& sortedCounts, std::int64_t cells, double p);
 
 // v in fixed notation with `decimals` decimals, as the summary prints its figures.
 std::string fixedDecimals(double v, int decimals);

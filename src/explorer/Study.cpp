@@ -1,0 +1,357 @@
+#include "explorer/Study.h"
+
+#include "core/RandomPermutation.h"
+#include "explorer/Parallel.h"
+#include "explorer/Sweep.h"
+#include "explorer/ThresholdStatistics.h"
+#include "explorer/ThresholdTrials.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <type_traits>
+
+namespace {
+
+// Trials are summed a chunk at a time, each chunk in trial order and the chunks in chunk
+// order, so that the floating-point sums do not depend on which thread ran what.
+constexpr std::int64_t chunkTrials = 32;
+
+// The binomial windows of the observables' points, walked in step with the sweep: at k open
+// sites, add B(cells, k, p_i) Q(k) for every point i whose window holds k.
+class Convolution {
+public:
+    Convolution(std::int64_t cells, int points) {
+        for (int i = 0; i < points; ++i) {
+            windows.push_back(binomialWindow(cells, static_cast<double>(i) / (points - 1)));
+        }
+    }
+    std::size_t size() const { return windows.size(); }
+
+    void start() {
+        low = 0;
+        high = 0;
+    }
+
+    // Adds the weights at k times a and b to intoA[i] and intoB[i]; k must grow by one from
+    // call to call.
+    void add(std::int64_t k, double a, double b, std::vector<double>& intoA,
+             std::vector<double>& intoB) {
+        while (high < windows.size() && windows[high].first <= k) {
+            ++high;
+        }
+        while (low < high && last(low) < k) {
+            ++low;
+        }
+        for (std::size_t i = low; i < high; ++i) {
+            const BinomialWindow& w = windows[i];
+            const std::int64_t at = k - w.first;
+            if (at < static_cast<std::int64_t>(w.weights.size())) {
+                const double weight = w.weights[static_cast<std::size_t>(at)];
+                intoA[i] += weight * a;
+                intoB[i] += weight * b;
+            }
+        }
+    }
+
+private:
+    std::vector<BinomialWindow> windows;
+    std::size_t low = 0;
+    std::size_t high = 0;
+
+    std::int64_t last(std::size_t i) const {
+        return windows[i].first + static_cast<std::int64_t>(windows[i].weights.size()) - 1;
+    }
+};
+
+// Mean and sum of squared deviations, added to a value at a time (Welford) and merged
+// (Chan, Golub and LeVeque), so the error does not suffer from cancellation.
+struct Running {
+    std::int64_t count = 0;
+    double mean = 0;
+    double squares = 0;
+
+    void add(double x) {
+        ++count;
+        const double delta = x - mean;
+        mean += delta / static_cast<double>(count);
+        squares += delta * (x - mean);
+    }
+    void merge(const Running& other) {
+        if (other.count == 0) {
+            return;
+        }
+        const auto a = static_cast<double>(count);
+        const auto b = static_cast<double>(other.count);
+        const double delta = other.mean - mean;
+        count += other.count;
+        mean += delta * b / (a + b);
+        squares += other.squares + delta * delta * a * b / (a + b);
+    }
+    Estimate estimate() const {
+        Estimate e{mean, 0};
+        if (count > 1) {
+            const auto t = static_cast<double>(count);
+            e.error = std::sqrt(squares / (t - 1) / t);
+        }
+        return e;
+    }
+};
+
+struct ChunkSums {
+    std::vector<Running> largest, chi;
+};
+
+struct TrialCounts {
+    int span = 0;
+    int wrapH = 0;
+    int wrapV = 0;
+};
+
+// One trial. With observables it opens every site, adding each trial's convolved values to
+// trialLargest and trialChi; otherwise it stops once what it records is known.
+template <typename Engine>
+TrialCounts runOne(Engine& engine, int n, const RandomPermutation& order, Convolution* conv,
+                   std::vector<double>& trialLargest, std::vector<double>& trialChi) {
+    engine.reset();
+    const auto cells = static_cast<std::uint32_t>(n) * static_cast<std::uint32_t>(n);
+    const double area = static_cast<double>(cells);
+    TrialCounts counts;
+    if (conv != nullptr) {
+        conv->start();
+    }
+    for (std::uint32_t opened = 1; opened <= cells; ++opened) {
+        const std::uint32_t site = order(opened - 1);
+        if constexpr (std::is_same_v<Engine, PeriodicSweep>) {
+            const int wraps = engine.open(static_cast<std::int32_t>(site));
+            if ((wraps & PeriodicSweep::horizontal) != 0 && counts.wrapH == 0) {
+                counts.wrapH = static_cast<int>(opened);
+            }
+            if ((wraps & PeriodicSweep::vertical) != 0 && counts.wrapV == 0) {
+                counts.wrapV = static_cast<int>(opened);
+            }
+            if (conv == nullptr && counts.wrapH != 0 && counts.wrapV != 0) {
+                break;
+            }
+        } else {
+            if (engine.open(site) && counts.span == 0) {
+                counts.span = static_cast<int>(opened);
+                if (conv == nullptr) {
+                    break;
+                }
+            }
+        }
+        if (conv != nullptr) {
+            const auto largest = static_cast<double>(engine.largest());
+            const auto squares = static_cast<double>(engine.sumOfSquares());
+            conv->add(opened, largest / area, (squares - largest * largest) / area, trialLargest,
+                      trialChi);
+        }
+    }
+    return counts;
+}
+
+template <typename Engine>
+StudyResult study(const StudySettings& settings, std::atomic<std::int64_t>* done) {
+    const int n = settings.n;
+    const std::int64_t cells = static_cast<std::int64_t>(n) * n;
+    StudyResult result;
+    const auto trials = static_cast<std::size_t>(settings.trials);
+    result.spans.assign(trials, 0);
+    if (settings.boundary == Boundary::periodic) {
+        result.wrapH.assign(trials, 0);
+        result.wrapV.assign(trials, 0);
+    }
+    std::optional<Convolution> convolution;
+    if (settings.observables) {
+        convolution.emplace(cells, settings.points);
+    }
+    const std::size_t points = convolution ? convolution->size() : 0;
+    const std::int64_t chunks = (settings.trials + chunkTrials - 1) / chunkTrials;
+    std::vector<ChunkSums> sums(static_cast<std::size_t>(chunks));
+
+    forEachIndex(chunks, settings.threads, [&](std::int64_t chunk) {
+        Engine engine(n);
+        std::optional<Convolution> conv = convolution;  // its walk is per trial
+        ChunkSums& own = sums[static_cast<std::size_t>(chunk)];
+        own = {std::vector<Running>(points), std::vector<Running>(points)};
+        std::vector<double> trialLargest(points);
+        std::vector<double> trialChi(points);
+        const std::int64_t end = std::min(settings.trials, (chunk + 1) * chunkTrials);
+        for (std::int64_t i = chunk * chunkTrials; i < end; ++i) {
+            const RandomPermutation order =
+                trialOrder(n, settings.seed, static_cast<std::uint64_t>(i));
+            std::fill(trialLargest.begin(), trialLargest.end(), 0.0);
+            std::fill(trialChi.begin(), trialChi.end(), 0.0);
+            const TrialCounts counts =
+                runOne(engine, n, order, conv ? &*conv : nullptr, trialLargest, trialChi);
+            const auto at = static_cast<std::size_t>(i);
+            if (settings.boundary == Boundary::periodic) {
+                result.wrapH[at] = counts.wrapH;
+                result.wrapV[at] = counts.wrapV;
+                result.spans[at] = std::min(counts.wrapH, counts.wrapV);
+            } else {
+                result.spans[at] = counts.span;
+            }
+            for (std::size_t k = 0; k < points; ++k) {
+                own.largest[k].add(trialLargest[k]);
+                own.chi[k].add(trialChi[k]);
+            }
+            if (done != nullptr) {
+                ++*done;
+            }
+        }
+    });
+
+    if (settings.observables) {
+        ChunkSums total{std::vector<Running>(points), std::vector<Running>(points)};
+        for (const ChunkSums& chunk : sums) {
+            for (std::size_t k = 0; k < points; ++k) {
+                total.largest[k].merge(chunk.largest[k]);
+                total.chi[k].merge(chunk.chi[k]);
+            }
+        }
+        for (std::size_t k = 0; k < points; ++k) {
+            result.p.push_back(static_cast<double>(k) / static_cast<double>(points - 1));
+            result.largest.push_back(total.largest[k].estimate());
+            result.chi.push_back(total.chi[k].estimate());
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
+StudyResult runStudy(const StudySettings& settings, std::atomic<std::int64_t>* done) {
+    if (settings.boundary == Boundary::periodic) {
+        return study<PeriodicSweep>(settings, done);
+    }
+    if (settings.n <= OpenSweep<std::uint32_t>::maxSide()) {
+        return study<OpenSweep<std::uint32_t>>(settings, done);
+    }
+    return study<OpenSweep<std::uint64_t>>(settings, done);
+}
+
+std::uint64_t studyTrialBytes(int n, Boundary boundary) {
+    const auto cells = static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n);
+    if (boundary == Boundary::periodic) {
+        return cells * 12 + 4096;  // a parent and two displacements per site
+    }
+    return trialBytes(n);
+}
+
+WrappingCurve wrappingCurve(const StudyResult& result, int n, int points) {
+    const auto cells = static_cast<std::int64_t>(n) * n;
+    auto sorted = [](std::vector<int> counts) {
+        std::sort(counts.begin(), counts.end());
+        return counts;
+    };
+    std::vector<int> both(result.wrapH.size());
+    for (std::size_t i = 0; i < both.size(); ++i) {
+        both[i] = std::max(result.wrapH[i], result.wrapV[i]);
+    }
+    const std::vector<int> h = sorted(result.wrapH);
+    const std::vector<int> v = sorted(result.wrapV);
+    const std::vector<int> e = sorted(result.spans);
+    const std::vector<int> b = sorted(both);
+    WrappingCurve curve;
+    for (int i = 0; i < points; ++i) {
+        const double p = static_cast<double>(i) / (points - 1);
+        curve.p.push_back(p);
+        curve.horizontal.push_back(convolvedFraction(h, cells, p));
+        curve.vertical.push_back(convolvedFraction(v, cells, p));
+        curve.either.push_back(convolvedFraction(e, cells, p));
+        curve.both.push_back(convolvedFraction(b, cells, p));
+    }
+    return curve;
+}
+
+double crossing(const std::vector<int>& firstWrapCounts, int n, double target) {
+    std::vector<int> sorted = firstWrapCounts;
+    std::sort(sorted.begin(), sorted.end());
+    const auto cells = static_cast<std::int64_t>(n) * n;
+    double low = 0;
+    double high = 1;
+    for (int step = 0; step < 60; ++step) {
+        const double mid = (low + high) / 2;
+        (convolvedFraction(sorted, cells, mid) < target ? low : high) = mid;
+    }
+    return (low + high) / 2;
+}
+
+namespace {
+
+// The intercept of the least-squares line of p against N^crossingExponent.
+double extrapolate(const std::vector<std::pair<int, double>>& points) {
+    double sx = 0;
+    double sy = 0;
+    double sxx = 0;
+    double sxy = 0;
+    for (const auto& [n, p] : points) {
+        const double x = std::pow(static_cast<double>(n), crossingExponent);
+        sx += x;
+        sy += p;
+        sxx += x * x;
+        sxy += x * p;
+    }
+    const auto k = static_cast<double>(points.size());
+    const double slope = (k * sxy - sx * sy) / (k * sxx - sx * sx);
+    return (sy - slope * sx) / k;
+}
+
+// Jackknife error of values computed without each group in turn.
+double jackknifeError(const std::vector<double>& leaveOneOut) {
+    const auto g = static_cast<double>(leaveOneOut.size());
+    double mean = 0;
+    for (const double v : leaveOneOut) {
+        mean += v / g;
+    }
+    double squares = 0;
+    for (const double v : leaveOneOut) {
+        squares += (v - mean) * (v - mean);
+    }
+    return std::sqrt((g - 1) / g * squares);
+}
+
+}  // namespace
+
+ThresholdEstimate estimateThreshold(const std::vector<std::pair<int, std::vector<int>>>& sizes,
+                                    int groups) {
+    ThresholdEstimate result;
+    std::size_t trials = std::numeric_limits<std::size_t>::max();
+    for (const auto& size : sizes) {
+        trials = std::min(trials, size.second.size());
+    }
+    result.groups =
+        static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(groups), trials));
+    const auto g = static_cast<std::size_t>(result.groups);
+
+    std::vector<std::pair<int, double>> full;
+    std::vector<std::vector<std::pair<int, double>>> without(g);
+    for (const auto& [n, counts] : sizes) {
+        const double p = crossing(counts, n, wrappingEitherAtThreshold);
+        full.emplace_back(n, p);
+        std::vector<double> leaveOneOut;
+        for (std::size_t j = 0; j < g; ++j) {
+            // Group j: trials [j T / g, (j + 1) T / g).
+            const std::size_t from = j * counts.size() / g;
+            const std::size_t to = (j + 1) * counts.size() / g;
+            std::vector<int> rest(counts.begin(),
+                                  counts.begin() + static_cast<std::ptrdiff_t>(from));
+            rest.insert(rest.end(), counts.begin() + static_cast<std::ptrdiff_t>(to), counts.end());
+            const double q = crossing(rest, n, wrappingEitherAtThreshold);
+            leaveOneOut.push_back(q);
+            without[j].emplace_back(n, q);
+        }
+        result.crossings.push_back({n, {p, g > 1 ? jackknifeError(leaveOneOut) : 0.0}});
+    }
+    result.pc.mean = extrapolate(full);
+    if (g > 1) {
+        std::vector<double> leaveOneOut;
+        for (const auto& points : without) {
+            leaveOneOut.push_back(extrapolate(points));
+        }
+        result.pc.error = jackknifeError(leaveOneOut);
+    }
+    return result;
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+// The research explorer: trials of the sweep engines on open or periodic boundaries, with the
+// cluster observables across p from the same sweeps (Newman and Ziff, Phys. Rev. E 64, 016706,
+// 2001: each trial's observable at every number of open sites, convolved with binomial
+// weights). Results depend on the seed and the trial indices alone, not on the threads.
+
+enum class Boundary { open, periodic };
+
+struct StudySettings {
+    int n = 0;
+    std::int64_t trials = 0;
+    std::uint64_t seed = 0;
+    int threads = 1;
+    Boundary boundary = Boundary::open;
+    bool observables = false;
+    int points = 101;  // observables at p = i / (points - 1)
+};
+
+// A mean over trials and its standard error.
+struct Estimate {
+    double mean = 0;
+    double error = 0;
+};
+
+struct StudyResult {
+    // Per trial, the number of open sites when: open boundaries, the grid first spans;
+    // periodic, a cluster first wraps either way (spans), horizontally, vertically.
+    std::vector<int> spans;
+    std::vector<int> wrapH;
+    std::vector<int> wrapV;
+    // With observables, at each p: P, the fraction of sites in the largest cluster, and chi,
+    // the sum of squared sizes over N^2 of every cluster but the largest.
+    std::vector<double> p;
+    std::vector<Estimate> largest;
+    std::vector<Estimate> chi;
+};
+
+StudyResult runStudy(const StudySettings& settings, std::atomic<std::int64_t>* done = nullptr);
+
+// Bytes one running trial needs, for refusing what memory cannot hold.
+std::uint64_t studyTrialBytes(int n, Boundary boundary);
+
+// The probabilities of wrapping across p, from a periodic study's counts: R_h, R_v, R_e
+// (either) and R_b (both), at `points` evenly spaced p from 0 to 1.
+struct WrappingCurve {
+    std::vector<double> p, horizontal, vertical, either, both;
+};
+WrappingCurve wrappingCurve(const StudyResult& result, int n, int points);
+
+// The p where the probability of wrapping either way on an n x n torus, from these counts of
+// first wrapping, equals `target` (by bisection; R_e,N(p) increases with p).
+double crossing(const std::vector<int>& firstWrapCounts, int n, double target);
+
+// R_e at p_c on the infinite lattice (Pinson, J. Stat. Phys. 75, 1167, 1994).
+constexpr double wrappingEitherAtThreshold = 0.690473725;
+
+// p_c from the crossings of several sizes: p(N) = p_c + a N^(-2-1/nu), nu = 4/3, fitted by
+// least squares (Newman and Ziff 2001, Sec. V: fixing R_e at its infinite-lattice value at p_c
+// cancels the N^(-1/nu) term); its error by a jackknife over `groups` groups of trials.
+struct ThresholdEstimate {
+    std::vector<std::pair<int, Estimate>> crossings;  // per size: the crossing and its error
+    Estimate pc;
+    int groups = 0;
+};
+constexpr double crossingExponent = -2.0 - 3.0 / 4.0;
+ThresholdEstimate estimateThreshold(const std::vector<std::pair<int, std::vector<int>>>& sizes,
+                                    int groups = 20);

@@ -1,0 +1,254 @@
+#include "Models.h"
+#include "core/RandomPermutation.h"
+#include "explorer/Study.h"
+#include "explorer/ThresholdStatistics.h"
+#include "explorer/ThresholdTrials.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+TEST(Study, OpenBoundariesCountTheSameTrialsAsTheExplorer) {
+    const StudyResult r = runStudy({20, 50, 7, 3, Boundary::open, false, 101});
+    EXPECT_EQ(r.spans, runTrials({20, 50, 7, 1}));
+    EXPECT_TRUE(r.wrapH.empty());
+    EXPECT_TRUE(r.largest.empty());
+    // With observables every site is opened, and the counts stay the same.
+    EXPECT_EQ(runStudy({20, 50, 7, 2, Boundary::open, true, 11}).spans, r.spans);
+}
+
+TEST(Study, PeriodicCountsAreTheFirstWrapsOfTheTrialOrder) {
+    // Replayed with the breadth-first labelling after each opening.
+    const int n = 6;
+    const StudyResult r = runStudy({n, 30, 9, 4, Boundary::periodic, false, 101});
+    for (std::uint64_t i = 0; i < 30; ++i) {
+        const RandomPermutation order = trialOrder(n, 9, i);
+        std::vector<bool> open(n * n, false);
+        int h = 0;
+        int v = 0;
+        for (int k = 1; k <= n * n && (h == 0 || v == 0); ++k) {
+            open[order(static_cast<std::uint32_t>(k - 1))] = true;
+            const model::Clusters c = model::clusters(open, n, true);
+            h = h == 0 && c.wrapsHorizontally ? k : h;
+            v = v == 0 && c.wrapsVertically ? k : v;
+        }
+        EXPECT_EQ(r.wrapH[i], h) << "trial " << i;
+        EXPECT_EQ(r.wrapV[i], v) << "trial " << i;
+        EXPECT_EQ(r.spans[i], std::min(h, v));
+    }
+    EXPECT_EQ(runStudy({n, 30, 9, 1, Boundary::periodic, true, 5}).wrapH, r.wrapH);
+}
+
+// Q(k) for one trial, by labelling after each opening: what the observables convolve.
+struct Sequence {
+    std::vector<double> largest;  // index k = open sites
+    std::vector<double> chi;
+};
+Sequence labelledSequence(int n, std::uint64_t seed, std::uint64_t index, bool periodic) {
+    const RandomPermutation order = trialOrder(n, seed, index);
+    const double area = n * n;
+    std::vector<bool> open(n * n, false);
+    Sequence s{{0.0}, {0.0}};
+    for (int k = 1; k <= n * n; ++k) {
+        open[order(static_cast<std::uint32_t>(k - 1))] = true;
+        const model::Clusters c = model::clusters(open, n, periodic);
+        const double big = static_cast<double>(c.largest());
+        s.largest.push_back(big / area);
+        s.chi.push_back((static_cast<double>(c.sumOfSquares()) - big * big) / area);
+    }
+    return s;
+}
+
+double convolve(const std::vector<double>& q, std::int64_t cells, double p) {
+    const BinomialWindow w = binomialWindow(cells, p);
+    double total = 0;
+    for (std::size_t i = 0; i < w.weights.size(); ++i) {
+        total += w.weights[i] * q[static_cast<std::size_t>(w.first) + i];
+    }
+    return total;
+}
+
+TEST(Study, ObservablesConvolveEachTrialsClusterSizes) {
+    for (const Boundary boundary : {Boundary::open, Boundary::periodic}) {
+        SCOPED_TRACE(boundary == Boundary::open ? "open" : "periodic");
+        const int n = 5;
+        const int points = 21;
+        const StudyResult one = runStudy({n, 1, 3, 1, boundary, true, points});
+        const StudyResult two = runStudy({n, 2, 3, 2, boundary, true, points});
+        const Sequence a = labelledSequence(n, 3, 0, boundary == Boundary::periodic);
+        const Sequence b = labelledSequence(n, 3, 1, boundary == Boundary::periodic);
+        ASSERT_EQ(one.p.size(), static_cast<std::size_t>(points));
+        for (int i = 0; i < points; ++i) {
+            const double p = static_cast<double>(i) / (points - 1);
+            EXPECT_DOUBLE_EQ(one.p[i], p);
+            const double la = convolve(a.largest, n * n, p);
+            const double lb = convolve(b.largest, n * n, p);
+            const double ca = convolve(a.chi, n * n, p);
+            const double cb = convolve(b.chi, n * n, p);
+            EXPECT_NEAR(one.largest[i].mean, la, 1e-12) << "p = " << p;
+            EXPECT_NEAR(one.chi[i].mean, ca, 1e-12) << "p = " << p;
+            EXPECT_EQ(one.largest[i].error, 0.0) << "no error from one trial";
+            EXPECT_NEAR(two.largest[i].mean, (la + lb) / 2, 1e-12);
+            EXPECT_NEAR(two.chi[i].mean, (ca + cb) / 2, 1e-12);
+            // The standard error of two values is half their distance.
+            EXPECT_NEAR(two.largest[i].error, std::abs(la - lb) / 2, 1e-9);
+        }
+        EXPECT_DOUBLE_EQ(one.largest.front().mean, 0.0);  // p = 0: nothing open
+        EXPECT_DOUBLE_EQ(one.largest.back().mean, 1.0);   // p = 1: one cluster of every site
+        EXPECT_NEAR(one.chi.back().mean, 0.0, 1e-12);
+    }
+}
+
+TEST(Study, ObservablesDoNotDependOnTheThreads) {
+    const StudyResult a = runStudy({12, 100, 5, 1, Boundary::periodic, true, 11});
+    const StudyResult b = runStudy({12, 100, 5, 7, Boundary::periodic, true, 11});
+    for (std::size_t i = 0; i < a.p.size(); ++i) {
+        EXPECT_EQ(a.largest[i].mean, b.largest[i].mean);
+        EXPECT_EQ(a.chi[i].error, b.chi[i].error);
+    }
+}
+
+TEST(Study, LargestClusterAgreesWithLabelledRandomConfigurations) {
+    // P at p = 0.6 on 16 x 16: the sweep's canonical average against configurations drawn
+    // site by site and labelled.
+    const int n = 16;
+    const double p = 0.6;
+    const StudyResult r = runStudy({n, 2000, 11, 4, Boundary::open, true, 6});  // p = 0.6 is i = 3
+    SplitMix64 random(99);
+    const int samples = 4000;
+    double sum = 0;
+    double squares = 0;
+    for (int s = 0; s < samples; ++s) {
+        std::vector<bool> open(n * n);
+        for (int i = 0; i < n * n; ++i) {
+            open[i] = static_cast<double>(random.next() >> 11) * 0x1.0p-53 < p;
+        }
+        const double value =
+            static_cast<double>(model::clusters(open, n, false).largest()) / (n * n);
+        sum += value;
+        squares += value * value;
+    }
+    const double mean = sum / samples;
+    const double error = std::sqrt((squares / samples - mean * mean) / samples);
+    const Estimate sweep = r.largest[3];
+    EXPECT_NEAR(sweep.mean, mean, 4 * std::hypot(error, sweep.error))
+        << "sweep " << sweep.mean << " +- " << sweep.error << ", sampled " << mean << " +- "
+        << error;
+}
+
+// Exact wrapping probabilities of a small torus: every configuration, labelled.
+struct ExactTorus {
+    std::vector<double> wrapsH, wrapsE, wrapsB;  // by number of open sites: fraction wrapping
+    double meanFirstWrap = 0;                    // open sites when a cluster first wraps
+};
+ExactTorus exactTorus(int n) {
+    const int cells = n * n;
+    std::vector<double> h(cells + 1), e(cells + 1), b(cells + 1), all(cells + 1);
+    for (std::uint32_t mask = 0; mask < (1U << cells); ++mask) {
+        std::vector<bool> open(cells);
+        int k = 0;
+        for (int i = 0; i < cells; ++i) {
+            open[i] = ((mask >> i) & 1U) != 0;
+            k += open[i] ? 1 : 0;
+        }
+        const model::Clusters c = model::clusters(open, n, true);
+        all[k] += 1;
+        h[k] += c.wrapsHorizontally ? 1 : 0;
+        e[k] += c.wrapsHorizontally || c.wrapsVertically ? 1 : 0;
+        b[k] += c.wrapsHorizontally && c.wrapsVertically ? 1 : 0;
+    }
+    ExactTorus t;
+    for (int k = 0; k <= cells; ++k) {
+        t.wrapsH.push_back(h[k] / all[k]);
+        t.wrapsE.push_back(e[k] / all[k]);
+        t.wrapsB.push_back(b[k] / all[k]);
+        // Wrapping only grows as sites open, so P(first wrap > k) = 1 - W_e(k).
+        if (k < cells) {
+            t.meanFirstWrap += 1 - t.wrapsE.back();
+        }
+    }
+    return t;
+}
+
+double exactCurve(const std::vector<double>& byCount, int cells, double p) {
+    double total = 0;
+    for (int k = 0; k <= cells; ++k) {
+        total += std::exp(std::lgamma(cells + 1.0) - std::lgamma(k + 1.0) -
+                          std::lgamma(cells - k + 1.0)) *
+                 std::pow(p, k) * std::pow(1 - p, cells - k) * byCount[k];
+    }
+    return total;
+}
+
+TEST(Study, ThreeByThreeTorusMatchesItsExactWrappingLaw) {
+    const int n = 3;
+    const std::int64_t trials = 40000;
+    const ExactTorus exact = exactTorus(n);
+    const StudyResult r = runStudy({n, trials, 17, 4, Boundary::periodic, false, 101});
+    const WrappingCurve curve = wrappingCurve(r, n, 11);
+    for (std::size_t i = 0; i < curve.p.size(); ++i) {
+        const double p = curve.p[i];
+        struct Check {
+            const char* name;
+            double got;
+            const std::vector<double>& law;
+        };
+        for (const Check& c : {Check{"R_h", curve.horizontal[i], exact.wrapsH},
+                               Check{"R_e", curve.either[i], exact.wrapsE},
+                               Check{"R_b", curve.both[i], exact.wrapsB}}) {
+            const double want = exactCurve(c.law, n * n, p);
+            const double sigma = std::sqrt(want * (1 - want) / trials) + 1e-12;
+            EXPECT_NEAR(c.got, want, 4 * sigma) << c.name << " at p = " << p;
+        }
+    }
+    double mean = 0;
+    double squares = 0;
+    for (const int k : r.spans) {
+        mean += static_cast<double>(k) / trials;
+        squares += static_cast<double>(k) * k / trials;
+    }
+    const double sigma = std::sqrt((squares - mean * mean) / trials);
+    EXPECT_NEAR(mean, exact.meanFirstWrap, 4 * sigma) << "mean open sites at the first wrap";
+}
+
+TEST(Study, CrossingSolvesTheConvolvedCurve) {
+    // Every trial wrapping at k0 makes R_e(p) = P(Binomial(cells, p) >= k0).
+    const int n = 4;
+    const std::vector<int> counts(50, 9);
+    const double p = crossing(counts, n, 0.5);
+    double atLeast = 0;
+    for (int k = 9; k <= 16; ++k) {
+        atLeast += std::exp(std::lgamma(17.0) - std::lgamma(k + 1.0) - std::lgamma(17.0 - k)) *
+                   std::pow(p, k) * std::pow(1 - p, 16 - k);
+    }
+    EXPECT_NEAR(atLeast, 0.5, 1e-9);
+}
+
+TEST(Study, ThresholdEstimateLandsNearTheKnownValue) {
+    std::vector<std::pair<int, std::vector<int>>> sizes;
+    for (const int n : {16, 32}) {
+        sizes.emplace_back(n, runStudy({n, 4000, 23, 8, Boundary::periodic, false, 101}).spans);
+    }
+    const ThresholdEstimate e = estimateThreshold(sizes, 20);
+    ASSERT_EQ(e.crossings.size(), 2U);
+    EXPECT_EQ(e.groups, 20);
+    EXPECT_GT(e.pc.error, 0);
+    EXPECT_LT(e.pc.error, 0.002);
+    EXPECT_NEAR(e.pc.mean, 0.592746, 5 * e.pc.error + 1e-4);
+    for (const auto& [n, c] : e.crossings) {
+        EXPECT_GT(c.error, 0) << n;
+        EXPECT_NEAR(c.mean, 0.5927, 0.02) << n;
+    }
+    // With two sizes the fit is the line through both crossings.
+    const double x16 = std::pow(16.0, crossingExponent);
+    const double x32 = std::pow(32.0, crossingExponent);
+    const double p16 = e.crossings[0].second.mean;
+    const double p32 = e.crossings[1].second.mean;
+    EXPECT_NEAR(e.pc.mean, p32 - (p16 - p32) / (x16 - x32) * x32, 1e-12);
+}
+
+}  // namespace
