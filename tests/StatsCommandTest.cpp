@@ -1,5 +1,7 @@
 #include "explorer/CostGrowth.h"
 #include "explorer/StatsCommand.h"
+#include "explorer/Study.h"
+#include "explorer/ThresholdStatistics.h"
 #include "explorer/ThresholdTrials.h"
 
 #include <gtest/gtest.h>
@@ -148,7 +150,16 @@ TEST(StatsCommand, BadUsageNamesTheArgumentAndExitsWithTwo) {
         {{"--max-n", "64", "5", "10"}, "--max-n and --budget go with --cost only"},
         {{"--cost"}, "missing TRIALS"},
         {{"--cost", "8", "10"}, "unexpected argument '10'"},
-        {{"--cost", "--curve", "10"}, "--curve, --points and --counts do not go with --cost"},
+        {{"--cost", "--curve", "10"}, "--curve, --points, --counts, --boundary, --observables and"},
+        {{"--boundary", "torus", "5", "10"}, "--boundary must be open or periodic, not 'torus'"},
+        {{"--boundary"}, "option '--boundary' needs a value"},
+        {{"8,0", "10"}, "N must be a whole number from 1 to 46340, not '0'"},
+        {{"8,,16", "10"}, "N must be a whole number from 1 to 46340, not ''"},
+        {{"8,", "10"}, "N must be a whole number from 1 to 46340, not ''"},
+        {{"1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17", "10"}, "N may list at most 16 sizes"},
+        {{"--estimate-pc", "8,16", "10"}, "--estimate-pc needs --boundary periodic"},
+        {{"--estimate-pc", "--boundary=periodic", "8,8", "10"},
+         "--estimate-pc needs two or more different sizes"},
         {{"--cost", "--max-n=7", "10"}, "--max-n must be a whole number from 8 to 46340, not '7'"},
         {{"--cost", "--budget", "0", "10"},
          "--budget must be a number of seconds above 0, not '0'"},
@@ -346,6 +357,68 @@ TEST(StatsCommand, CostGrowthTextJsonAndPlot) {
     EXPECT_NE(svg.find("with compression"), std::string::npos);
     EXPECT_EQ(std::count(svg.begin(), svg.end(), '\n') > 10, true);
     EXPECT_EQ(plotted.out.find("R(p)"), std::string::npos) << "no curve with --cost";
+}
+
+TEST(StatsCommand, SeveralSizesPeriodicObservablesAndTheEstimate) {
+    const std::vector<std::string> args = {"8,12",   "60",      "--boundary",    "periodic",
+                                           "--seed", "4",       "--observables", "--points",
+                                           "5",      "--curve", "--estimate-pc"};
+    const Result text = stats(args);
+    ASSERT_EQ(text.status, 0) << text.err;
+    for (const char* line :
+         {"grid               8 x 8, periodic\n", "\ngrid               12 x 12, periodic\n",
+          "mean first wrap    0.", "\np         R_h       R_v       R_e       R_b\n",
+          "\np         P         error     chi            error\n",
+          "\n1.000000  1.000000  0.000000  0.000000       0.000000\n",
+          "p_c from the crossings of R_e,N(p) = 0.690473725, extrapolated", "p_c estimate       0.",
+          "from the known     "}) {
+        EXPECT_NE(text.out.find(line), std::string::npos) << line << "\n" << text.out;
+    }
+    // The figures are the library's.
+    const StudyResult eight = runStudy({8, 60, 4, 1, Boundary::periodic, true, 5});
+    EXPECT_NE(
+        text.out.find("mean first wrap    " + fixedDecimals(summarize(eight.spans, 8).mean, 6)),
+        std::string::npos);
+    const ThresholdEstimate estimate = estimateThreshold(
+        {{8, eight.spans}, {12, runStudy({12, 60, 4, 1, Boundary::periodic, false, 5}).spans}});
+    EXPECT_NE(text.out.find("p_c estimate       " + fixedDecimals(estimate.pc.mean, 8) + " +- " +
+                            fixedDecimals(estimate.pc.error, 8)),
+              std::string::npos)
+        << text.out;
+
+    std::vector<std::string> jsonArgs = args;
+    jsonArgs.emplace_back("--json");
+    const Result json = stats(jsonArgs);
+    ASSERT_EQ(json.status, 0) << json.err;
+    const auto j = nlohmann::json::parse(json.out);
+    ASSERT_EQ(j.at("sizes").size(), 2U);
+    const auto& first = j.at("sizes").at(0);
+    EXPECT_EQ(first.at("n"), 8);
+    EXPECT_EQ(first.at("boundary"), "periodic");
+    EXPECT_EQ(first.at("curve").size(), 5U);
+    EXPECT_EQ(first.at("curve").at(0).size(), 5U) << "p, R_h, R_v, R_e, R_b";
+    EXPECT_EQ(first.at("observables").at(4).at(1), 1.0) << "P at p = 1";
+    EXPECT_EQ(first.at("observables").at(2).at(1), eight.largest[2].mean);
+    EXPECT_EQ(j.at("estimate_pc").at("p_c"), estimate.pc.mean);
+    EXPECT_EQ(j.at("estimate_pc").at("crossings").size(), 2U);
+
+    // One size keeps the one-object shape, with the new keys at the end.
+    const Result one = stats({"8", "20", "--boundary", "periodic", "--json"});
+    const Json single(one.out);
+    ASSERT_TRUE(single.ok) << one.out;
+    EXPECT_EQ(single.keys, (std::vector<std::string>{"n", "trials", "seed", "threads", "mean",
+                                                     "stddev", "ci95", "seconds", "boundary"}));
+
+    const std::string path = temporaryPath("sizes") + ".svg";
+    const Result plotted = stats({"8,16", "20", "--observables", "--plot", path});
+    ASSERT_EQ(plotted.status, 0) << plotted.err;
+    std::ifstream file(path);
+    const std::string svg((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::remove(path.c_str());
+    EXPECT_EQ(xmlProblem(svg), "");
+    for (const char* label : {"8 \u00d7 8", "16 \u00d7 16", "largest cluster", "chi"}) {
+        EXPECT_NE(svg.find(label), std::string::npos) << label;
+    }
 }
 
 TEST(StatsCommand, UnwritablePlotFailsBeforeTheTrials) {

@@ -140,54 +140,10 @@ TEST(Study, LargestClusterAgreesWithLabelledRandomConfigurations) {
         << error;
 }
 
-// Exact wrapping probabilities of a small torus: every configuration, labelled.
-struct ExactTorus {
-    std::vector<double> wrapsH, wrapsE, wrapsB;  // by number of open sites: fraction wrapping
-    double meanFirstWrap = 0;                    // open sites when a cluster first wraps
-};
-ExactTorus exactTorus(int n) {
-    const int cells = n * n;
-    std::vector<double> h(cells + 1), e(cells + 1), b(cells + 1), all(cells + 1);
-    for (std::uint32_t mask = 0; mask < (1U << cells); ++mask) {
-        std::vector<bool> open(cells);
-        int k = 0;
-        for (int i = 0; i < cells; ++i) {
-            open[i] = ((mask >> i) & 1U) != 0;
-            k += open[i] ? 1 : 0;
-        }
-        const model::Clusters c = model::clusters(open, n, true);
-        all[k] += 1;
-        h[k] += c.wrapsHorizontally ? 1 : 0;
-        e[k] += c.wrapsHorizontally || c.wrapsVertically ? 1 : 0;
-        b[k] += c.wrapsHorizontally && c.wrapsVertically ? 1 : 0;
-    }
-    ExactTorus t;
-    for (int k = 0; k <= cells; ++k) {
-        t.wrapsH.push_back(h[k] / all[k]);
-        t.wrapsE.push_back(e[k] / all[k]);
-        t.wrapsB.push_back(b[k] / all[k]);
-        // Wrapping only grows as sites open, so P(first wrap > k) = 1 - W_e(k).
-        if (k < cells) {
-            t.meanFirstWrap += 1 - t.wrapsE.back();
-        }
-    }
-    return t;
-}
-
-double exactCurve(const std::vector<double>& byCount, int cells, double p) {
-    double total = 0;
-    for (int k = 0; k <= cells; ++k) {
-        total += std::exp(std::lgamma(cells + 1.0) - std::lgamma(k + 1.0) -
-                          std::lgamma(cells - k + 1.0)) *
-                 std::pow(p, k) * std::pow(1 - p, cells - k) * byCount[k];
-    }
-    return total;
-}
-
 TEST(Study, ThreeByThreeTorusMatchesItsExactWrappingLaw) {
     const int n = 3;
     const std::int64_t trials = 40000;
-    const ExactTorus exact = exactTorus(n);
+    const model::WrappingLaw exact = model::wrappingLaw(n);
     const StudyResult r = runStudy({n, trials, 17, 4, Boundary::periodic, false, 101});
     const WrappingCurve curve = wrappingCurve(r, n, 11);
     for (std::size_t i = 0; i < curve.p.size(); ++i) {
@@ -197,10 +153,10 @@ TEST(Study, ThreeByThreeTorusMatchesItsExactWrappingLaw) {
             double got;
             const std::vector<double>& law;
         };
-        for (const Check& c : {Check{"R_h", curve.horizontal[i], exact.wrapsH},
-                               Check{"R_e", curve.either[i], exact.wrapsE},
-                               Check{"R_b", curve.both[i], exact.wrapsB}}) {
-            const double want = exactCurve(c.law, n * n, p);
+        for (const Check& c : {Check{"R_h", curve.horizontal[i], exact.horizontal},
+                               Check{"R_e", curve.either[i], exact.either},
+                               Check{"R_b", curve.both[i], exact.both}}) {
+            const double want = model::WrappingLaw::at(c.law, p);
             const double sigma = std::sqrt(want * (1 - want) / trials) + 1e-12;
             EXPECT_NEAR(c.got, want, 4 * sigma) << c.name << " at p = " << p;
         }
@@ -212,7 +168,7 @@ TEST(Study, ThreeByThreeTorusMatchesItsExactWrappingLaw) {
         squares += static_cast<double>(k) * k / trials;
     }
     const double sigma = std::sqrt((squares - mean * mean) / trials);
-    EXPECT_NEAR(mean, exact.meanFirstWrap, 4 * sigma) << "mean open sites at the first wrap";
+    EXPECT_NEAR(mean, exact.meanFirstWrap(), 4 * sigma) << "mean open sites at the first wrap";
 }
 
 TEST(Study, CrossingSolvesTheConvolvedCurve) {

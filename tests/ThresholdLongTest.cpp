@@ -1,6 +1,7 @@
 // Long statistical checks of the explorer against exact and published figures.
 
 #include "Models.h"
+#include "explorer/Study.h"
 #include "explorer/ThresholdStatistics.h"
 #include "explorer/ThresholdTrials.h"
 
@@ -109,6 +110,74 @@ TEST(ThresholdLong, FourByFourCountsFollowTheExactLaw) {
 TEST(ThresholdLong, LargeGridMeanIsNearTheKnownThreshold) {
     const std::vector<int> counts = runTrials({512, 2000, 7, allThreads()});
     EXPECT_NEAR(summarize(counts, 512).mean, 0.5927, 0.003);
+}
+
+TEST(ThresholdLong, FourByFourTorusAgreesWithExactEnumeration) {
+    const int n = 4;
+    const std::int64_t trials = 2000000;
+    const model::WrappingLaw exact = model::wrappingLaw(n);
+    const StudyResult r = runStudy({n, trials, 2025, allThreads(), Boundary::periodic, false, 101});
+    const WrappingCurve curve = wrappingCurve(r, n, 21);
+    for (std::size_t i = 0; i < curve.p.size(); ++i) {
+        const double p = curve.p[i];
+        const std::pair<double, const std::vector<double>*> checks[] = {
+            {curve.horizontal[i], &exact.horizontal},
+            {curve.either[i], &exact.either},
+            {curve.both[i], &exact.both}};
+        for (const auto& [got, law] : checks) {
+            const double want = model::WrappingLaw::at(*law, p);
+            EXPECT_NEAR(got, want, 4 * std::sqrt(want * (1 - want) / trials) + 1e-12)
+                << "p = " << p;
+        }
+        // Horizontal and vertical are alike by symmetry.
+        EXPECT_NEAR(curve.vertical[i], model::WrappingLaw::at(exact.horizontal, p),
+                    4 * std::sqrt(0.25 / trials) + 1e-12);
+    }
+    double mean = 0;
+    double squares = 0;
+    for (const int k : r.spans) {
+        mean += static_cast<double>(k) / trials;
+        squares += static_cast<double>(k) * k / trials;
+    }
+    EXPECT_NEAR(mean, exact.meanFirstWrap(), 4 * std::sqrt((squares - mean * mean) / trials));
+}
+
+TEST(ThresholdLong, ObservablesMatchTheExactThreeByThreeAverages) {
+    // P and chi at each p, from all 2^9 configurations, labelled.
+    const int n = 3;
+    const int cells = n * n;
+    const std::int64_t trials = 1000000;
+    for (const bool periodic : {false, true}) {
+        SCOPED_TRACE(periodic ? "periodic" : "open");
+        std::vector<double> largest(cells + 1), chi(cells + 1), all(cells + 1);
+        for (std::uint32_t mask = 0; mask < (1U << cells); ++mask) {
+            std::vector<bool> open(cells);
+            int k = 0;
+            for (int i = 0; i < cells; ++i) {
+                open[i] = ((mask >> i) & 1U) != 0;
+                k += open[i] ? 1 : 0;
+            }
+            const model::Clusters c = model::clusters(open, n, periodic);
+            const double big = static_cast<double>(c.largest());
+            all[k] += 1;
+            largest[k] += big / cells;
+            chi[k] += (static_cast<double>(c.sumOfSquares()) - big * big) / cells;
+        }
+        for (int k = 0; k <= cells; ++k) {
+            largest[k] /= all[k];
+            chi[k] /= all[k];
+        }
+        const StudyResult r = runStudy(
+            {n, trials, 7, allThreads(), periodic ? Boundary::periodic : Boundary::open, true, 11});
+        for (std::size_t i = 0; i < r.p.size(); ++i) {
+            EXPECT_NEAR(r.largest[i].mean, model::WrappingLaw::at(largest, r.p[i]),
+                        4 * r.largest[i].error + 1e-12)
+                << "P at p = " << r.p[i];
+            EXPECT_NEAR(r.chi[i].mean, model::WrappingLaw::at(chi, r.p[i]),
+                        4 * r.chi[i].error + 1e-12)
+                << "chi at p = " << r.p[i];
+        }
+    }
 }
 
 }  // namespace

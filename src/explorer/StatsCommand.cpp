@@ -3,6 +3,7 @@
 #include "cli/CommandLine.h"
 #include "core/Percolation.h"
 #include "explorer/CostGrowth.h"
+#include "explorer/Study.h"
 #include "explorer/SvgPlot.h"
 #include "explorer/ThresholdStatistics.h"
 #include "explorer/ThresholdTrials.h"
@@ -39,6 +40,10 @@ constexpr std::uint64_t defaultSeed = 592746;
 constexpr std::int64_t maxTrials = 100'000'000;
 constexpr int maxThreads = 4096;
 constexpr int maxPoints = 1'000'000;
+constexpr std::size_t maxSizes = 16;
+// The threshold of site percolation on the square lattice, as the estimate is compared with it
+// (Jacobsen, J. Phys. A 48, 454003, 2015).
+constexpr double knownSiteThreshold = 0.592746050792;
 
 const char* const usage =
     "Usage: percolation-stats [OPTIONS] N TRIALS\n"
@@ -46,7 +51,8 @@ const char* const usage =
     "Estimates the site percolation threshold of the N x N square grid from TRIALS Monte Carlo\n"
     "trials, each opening cells in a uniformly random order until the grid percolates.\n"
     "\n"
-    "  N                 grid side, 1 to 46340\n"
+    "  N                 grid side, 1 to 46340, or several sides separated by commas\n"
+    "                    (64,128,256): each size gets its own summary and curves\n"
     "  TRIALS            number of trials, 1 to 100000000\n"
     "  --seed S          seed of the random orders, 0 to 2^64-1 (default 592746); the same\n"
     "                    N, TRIALS and seed give the same results on any number of threads\n"
@@ -56,6 +62,17 @@ const char* const usage =
     "  --plot FILE.svg   write the curve (or with --cost the cost growth) as an SVG plot\n"
     "  --json            print one JSON object instead of the text summary\n"
     "  --counts          with --json, add each trial's open cells at percolation\n"
+    "  --boundary B      open (default) or periodic: on the N x N torus a trial records when\n"
+    "                    a cluster first wraps around it, horizontally and vertically; the\n"
+    "                    summary is of the first wrap either way, and the curve gives R_h,\n"
+    "                    R_v, R_e (either) and R_b (both)\n"
+    "  --observables     across p, from the same sweeps: P, the fraction of sites in the\n"
+    "                    largest cluster, and chi, the sum of squared cluster sizes over N^2\n"
+    "                    of every cluster but the largest, with their standard errors\n"
+    "  --estimate-pc     (periodic, two or more sizes) the p where R_e,N(p) = 0.690473725,\n"
+    "                    its value at p_c on the infinite lattice, for each N, extrapolated\n"
+    "                    as p(N) = p_c + a N^(-2-1/nu), nu = 4/3 (Newman and Ziff, Phys. Rev.\n"
+    "                    E 64, 016706, 2001), with a jackknife error over 20 groups of trials\n"
     "  --help            show this help and exit\n"
     "  --version         show the version and exit\n"
     "\n"
@@ -88,7 +105,11 @@ Int wholeNumber(const std::string& text, Int low, Int high, const std::string& w
 }
 
 struct Options {
-    int n = 0;
+    int n = 0;               // the largest size
+    std::vector<int> sizes;  // as given
+    Boundary boundary = Boundary::open;
+    bool observables = false;
+    bool estimatePc = false;
     std::int64_t trials = 0;
     std::uint64_t seed = defaultSeed;
     std::optional<int> threads;
@@ -114,6 +135,26 @@ double seconds(const std::string& text, const std::string& what) {
     return value;
 }
 
+// N, or sides separated by commas.
+std::vector<int> sizeList(const std::string& text) {
+    std::vector<int> sizes;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',', start);
+        const std::string item = text.substr(start, comma - start);
+        sizes.push_back(wholeNumber<int>(item, 1, Percolation::maxDim, "N"));
+        if (comma == std::string::npos) {
+            break;
+        }
+        start = comma + 1;
+    }
+    if (sizes.size() > maxSizes) {
+        throw UsageError("N may list at most " + std::to_string(maxSizes) + " sizes, not " +
+                         std::to_string(sizes.size()));
+    }
+    return sizes;
+}
+
 Options parse(const std::vector<std::string>& args) {
     Options options;
     CLI::App app;
@@ -125,6 +166,7 @@ Options parse(const std::vector<std::string>& args) {
     std::string plot;
     std::string maxN;
     std::string budget;
+    std::string boundary;
     app.add_option("operands", operands);
     auto* seedOption = app.add_option("--seed", seed);
     auto* threadsOption = app.add_option("--threads", threads);
@@ -136,6 +178,9 @@ Options parse(const std::vector<std::string>& args) {
     app.add_flag("--json", options.json);
     auto* countsFlag = app.add_flag("--counts", options.counts);
     app.add_flag("--cost", options.cost);
+    auto* boundaryOption = app.add_option("--boundary", boundary);
+    auto* observablesFlag = app.add_flag("--observables", options.observables);
+    auto* estimateFlag = app.add_flag("--estimate-pc", options.estimatePc);
     app.add_flag("-h,--help", options.help);
     app.add_flag("--version", options.version);
     if (const auto error = parseArguments(app, args)) {
@@ -176,8 +221,12 @@ Options parse(const std::vector<std::string>& args) {
         throw UsageError("unexpected argument " + shownArgument(operands[wanted]));
     }
     if (options.cost) {
-        if (curveFlag->count() > 0 || pointsOption->count() > 0 || countsFlag->count() > 0) {
-            throw UsageError("--curve, --points and --counts do not go with --cost");
+        if (curveFlag->count() > 0 || pointsOption->count() > 0 || countsFlag->count() > 0 ||
+            boundaryOption->count() > 0 || observablesFlag->count() > 0 ||
+            estimateFlag->count() > 0) {
+            throw UsageError(
+                "--curve, --points, --counts, --boundary, --observables and --estimate-pc do not "
+                "go with --cost");
         }
         if (maxNOption->count() > 0) {
             options.maxN = wholeNumber<int>(maxN, 8, Percolation::maxDim, "--max-n");
@@ -192,8 +241,25 @@ Options parse(const std::vector<std::string>& args) {
     if (maxNOption->count() > 0 || budgetOption->count() > 0) {
         throw UsageError("--max-n and --budget go with --cost only");
     }
-    options.n = wholeNumber<int>(operands[0], 1, Percolation::maxDim, "N");
+    if (boundaryOption->count() > 0) {
+        if (boundary != "open" && boundary != "periodic") {
+            throw UsageError("--boundary must be open or periodic, not " + shownArgument(boundary));
+        }
+        options.boundary = boundary == "open" ? Boundary::open : Boundary::periodic;
+    }
+    options.sizes = sizeList(operands[0]);
+    options.n = *std::max_element(options.sizes.begin(), options.sizes.end());
     options.trials = wholeNumber<std::int64_t>(operands[1], 1, maxTrials, "TRIALS");
+    if (options.estimatePc) {
+        if (options.boundary != Boundary::periodic) {
+            throw UsageError("--estimate-pc needs --boundary periodic");
+        }
+        std::vector<int> distinct = options.sizes;
+        std::sort(distinct.begin(), distinct.end());
+        if (std::unique(distinct.begin(), distinct.end()) - distinct.begin() < 2) {
+            throw UsageError("--estimate-pc needs two or more different sizes, as in 32,64,128");
+        }
+    }
     return options;
 }
 
@@ -207,7 +273,8 @@ std::string gibibytes(std::uint64_t bytes) {
 // The thread count: as asked, or all hardware threads, never more than there are trials, and
 // (when not asked for) no more than memory holds.
 int chooseThreads(const Options& options, const StatsEnvironment& env) {
-    const std::uint64_t perThread = trialBytes(options.n);
+    const std::uint64_t perThread =
+        options.cost ? trialBytes(options.n) : studyTrialBytes(options.n, options.boundary);
     const std::uint64_t results = static_cast<std::uint64_t>(options.trials) * sizeof(int);
     const std::uint64_t room = env.availableMemory > results ? env.availableMemory - results : 0;
     const std::uint64_t fits = room / perThread;
@@ -287,30 +354,61 @@ auto runWithProgress(std::int64_t total, const StatsEnvironment& env, Job job) {
     return result;
 }
 
-void printText(std::ostream& out, const Options& options, int threads,
-               const ThresholdSummary& summary, double seconds,
-               const std::vector<std::pair<double, double>>& curve) {
+// One size's trials and what was computed from them.
+struct SizeRun {
+    int n = 0;
+    int threads = 1;
+    StudyResult result;
+    ThresholdSummary summary;
+    double seconds = 0;
+    std::vector<std::pair<double, double>> curve;  // open boundaries
+    WrappingCurve wrapping;                        // periodic boundaries
+};
+
+void printText(std::ostream& out, const Options& options, const SizeRun& run) {
     auto row = [&](const char* label, const std::string& value) {
         out << std::left << std::setw(19) << label << value << '\n';
     };
-    const std::string n = std::to_string(options.n);
-    row("grid", n + " x " + n);
+    const bool periodic = options.boundary == Boundary::periodic;
+    const ThresholdSummary& summary = run.summary;
+    const std::string n = std::to_string(run.n);
+    row("grid", n + " x " + n + (periodic ? ", periodic" : ""));
     row("trials", std::to_string(options.trials));
     row("seed", std::to_string(options.seed));
-    row("mean threshold", fixedDecimals(summary.mean, 6));
+    row(periodic ? "mean first wrap" : "mean threshold", fixedDecimals(summary.mean, 6));
     row("std deviation",
         summary.stddev ? fixedDecimals(*summary.stddev, 6) : "not available (one trial)");
     row("95% confidence", summary.ci95 ? fixedDecimals(summary.ci95->first, 6) + " to " +
                                              fixedDecimals(summary.ci95->second, 6)
                                        : "not available (one trial)");
-    row("elapsed", fixedDecimals(seconds, 3) + " s");
+    row("elapsed", fixedDecimals(run.seconds, 3) + " s");
     row("trials per second",
-        seconds > 0 ? fixedDecimals(static_cast<double>(options.trials) / seconds, 1) : "-");
-    row("threads", std::to_string(threads));
-    if (!curve.empty()) {
+        run.seconds > 0 ? fixedDecimals(static_cast<double>(options.trials) / run.seconds, 1)
+                        : "-");
+    row("threads", std::to_string(run.threads));
+    if (options.curve && !periodic) {
         out << "\np         R(p)\n";
-        for (const auto& [p, r] : curve) {
+        for (const auto& [p, r] : run.curve) {
             out << fixedDecimals(p, 6) << "  " << fixedDecimals(r, 6) << '\n';
+        }
+    }
+    if (options.curve && periodic) {
+        const WrappingCurve& w = run.wrapping;
+        out << "\np         R_h       R_v       R_e       R_b\n";
+        for (std::size_t i = 0; i < w.p.size(); ++i) {
+            out << fixedDecimals(w.p[i], 6) << "  " << fixedDecimals(w.horizontal[i], 6) << "  "
+                << fixedDecimals(w.vertical[i], 6) << "  " << fixedDecimals(w.either[i], 6) << "  "
+                << fixedDecimals(w.both[i], 6) << '\n';
+        }
+    }
+    if (options.observables) {
+        const StudyResult& r = run.result;
+        out << "\np         P         error     chi            error\n";
+        for (std::size_t i = 0; i < r.p.size(); ++i) {
+            out << fixedDecimals(r.p[i], 6) << "  " << fixedDecimals(r.largest[i].mean, 6) << "  "
+                << fixedDecimals(r.largest[i].error, 6) << "  " << std::left << std::setw(13)
+                << fixedDecimals(r.chi[i].mean, 6) << "  " << fixedDecimals(r.chi[i].error, 6)
+                << '\n';
         }
     }
 }
@@ -320,27 +418,131 @@ nlohmann::ordered_json orNull(const std::optional<T>& value) {
     return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
 }
 
-void printJson(std::ostream& out, const Options& options, int threads,
-               const ThresholdSummary& summary, double seconds,
-               const std::vector<std::pair<double, double>>& curve,
-               const std::vector<int>& counts) {
+nlohmann::ordered_json sizeJson(const Options& options, const SizeRun& run) {
+    const ThresholdSummary& summary = run.summary;
     nlohmann::ordered_json j;
-    j["n"] = options.n;
+    j["n"] = run.n;
     j["trials"] = options.trials;
     j["seed"] = options.seed;
-    j["threads"] = threads;
+    j["threads"] = run.threads;
     j["mean"] = summary.mean;
     j["stddev"] = orNull(summary.stddev);
     j["ci95"] = summary.ci95 ? nlohmann::ordered_json{summary.ci95->first, summary.ci95->second}
                              : nlohmann::ordered_json(nullptr);
-    j["seconds"] = seconds;
-    if (options.curve) {
-        j["curve"] = curve;
+    j["seconds"] = run.seconds;
+    if (options.curve && options.boundary == Boundary::open) {
+        j["curve"] = run.curve;
+    }
+    if (options.curve && options.boundary == Boundary::periodic) {
+        nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+        const WrappingCurve& w = run.wrapping;
+        for (std::size_t i = 0; i < w.p.size(); ++i) {
+            rows.push_back({w.p[i], w.horizontal[i], w.vertical[i], w.either[i], w.both[i]});
+        }
+        j["curve"] = rows;
     }
     if (options.counts) {
-        j["counts"] = counts;
+        j["counts"] = run.result.spans;
     }
-    out << j.dump() << '\n';
+    if (options.boundary == Boundary::periodic) {
+        j["boundary"] = "periodic";
+    }
+    if (options.observables) {
+        nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+        const StudyResult& r = run.result;
+        for (std::size_t i = 0; i < r.p.size(); ++i) {
+            rows.push_back(
+                {r.p[i], r.largest[i].mean, r.largest[i].error, r.chi[i].mean, r.chi[i].error});
+        }
+        j["observables"] = rows;
+    }
+    return j;
+}
+
+void printEstimateText(std::ostream& out, const ThresholdEstimate& e) {
+    out << "\np_c from the crossings of R_e,N(p) = " << fixedDecimals(wrappingEitherAtThreshold, 9)
+        << ", extrapolated as p(N) = p_c + a N^(-11/4)\n";
+    out << "      N      crossing         error\n";
+    for (const auto& [n, c] : e.crossings) {
+        out << std::right << std::setw(7) << n << std::setw(14) << fixedDecimals(c.mean, 8)
+            << std::setw(14) << fixedDecimals(c.error, 8) << '\n';
+    }
+    out << "p_c estimate       " << fixedDecimals(e.pc.mean, 8) << " +- "
+        << fixedDecimals(e.pc.error, 8) << " (jackknife, " << e.groups << " groups of trials)\n";
+    const double distance = e.pc.mean - knownSiteThreshold;
+    out << "from the known     " << (distance >= 0 ? "+" : "") << fixedDecimals(distance, 8)
+        << " (0.592746050792)";
+    if (e.pc.error > 0) {
+        out << ", " << fixedDecimals(std::abs(distance) / e.pc.error, 1) << " standard errors";
+    }
+    out << '\n';
+}
+
+nlohmann::ordered_json estimateJson(const ThresholdEstimate& e) {
+    nlohmann::ordered_json j;
+    j["target"] = wrappingEitherAtThreshold;
+    j["exponent"] = crossingExponent;
+    j["crossings"] = nlohmann::ordered_json::array();
+    for (const auto& [n, c] : e.crossings) {
+        j["crossings"].push_back({{"n", n}, {"p", c.mean}, {"error", c.error}});
+    }
+    j["p_c"] = e.pc.mean;
+    j["error"] = e.pc.error;
+    j["groups"] = e.groups;
+    return j;
+}
+
+// The plot of several sizes, or of the torus or the observables: panels of curves.
+std::string studySvg(const Options& options, const std::vector<SizeRun>& runs) {
+    std::vector<PlotPanel> panels;
+    const bool periodic = options.boundary == Boundary::periodic;
+    auto label = [](int n, const char* what) {
+        return std::to_string(n) + " \u00d7 " + std::to_string(n) + what;
+    };
+    if (options.curve) {
+        PlotPanel panel{periodic ? "wrapping probability R_e (solid), R_b (dashed)"
+                                 : "spanning probability R(p)",
+                        {}};
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            const SizeRun& run = runs[i];
+            const int colour = static_cast<int>(i);
+            if (periodic) {
+                std::vector<std::pair<double, double>> either;
+                std::vector<std::pair<double, double>> both;
+                for (std::size_t k = 0; k < run.wrapping.p.size(); ++k) {
+                    either.emplace_back(run.wrapping.p[k], run.wrapping.either[k]);
+                    both.emplace_back(run.wrapping.p[k], run.wrapping.both[k]);
+                }
+                panel.series.push_back({label(run.n, ", R_e"), either, colour, false});
+                panel.series.push_back({label(run.n, ", R_b"), both, colour, true});
+            } else {
+                panel.series.push_back({label(run.n, ""), run.curve, colour, false});
+            }
+        }
+        panels.push_back(panel);
+    }
+    if (options.observables) {
+        PlotPanel largest{"P, fraction of sites in the largest cluster", {}};
+        PlotPanel chi{"chi, mean size of the other clusters", {}};
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            const StudyResult& r = runs[i].result;
+            std::vector<std::pair<double, double>> a;
+            std::vector<std::pair<double, double>> b;
+            for (std::size_t k = 0; k < r.p.size(); ++k) {
+                a.emplace_back(r.p[k], r.largest[k].mean);
+                b.emplace_back(r.p[k], r.chi[k].mean);
+            }
+            largest.series.push_back({label(runs[i].n, ""), a, static_cast<int>(i), false});
+            chi.series.push_back({label(runs[i].n, ""), b, static_cast<int>(i), false});
+        }
+        panels.push_back(largest);
+        panels.push_back(chi);
+    }
+    return curvesSvg(
+        std::string(periodic ? "Site percolation on the torus, " : "Site percolation, ") +
+            std::to_string(options.trials) + (options.trials == 1 ? " trial" : " trials") +
+            " a size",
+        panels);
 }
 
 // The ratio of each size's cost per opened cell to the size before; none for the first.
@@ -464,24 +666,76 @@ int run(const Options& options, const StatsEnvironment& env) {
         }
         svg = options.plot ? costGrowthSvg(all, options.trials) : "";
     } else {
-        const TrialSettings settings{options.n, options.trials, options.seed, threads};
-        const std::vector<int> counts = refusalsReported(options, threads, [&] {
-            return runWithProgress(options.trials, env, [&](std::atomic<std::int64_t>* done) {
-                return runTrials(settings, done);
+        std::vector<SizeRun> runs;
+        for (const int n : options.sizes) {
+            Options one = options;
+            one.n = n;
+            SizeRun run;
+            run.n = n;
+            run.threads = std::min(threads, chooseThreads(one, env));
+            const StudySettings settings{n,
+                                         options.trials,
+                                         options.seed,
+                                         run.threads,
+                                         options.boundary,
+                                         options.observables,
+                                         options.points};
+            const auto sizeStart = std::chrono::steady_clock::now();
+            run.result = refusalsReported(one, run.threads, [&] {
+                return runWithProgress(options.trials, env, [&](std::atomic<std::int64_t>* done) {
+                    return runStudy(settings, done);
+                });
             });
-        });
-        const double seconds = elapsed();
-        const ThresholdSummary summary = summarize(counts, options.n);
-        std::vector<std::pair<double, double>> curve;
-        if (options.curve) {
-            curve = spanningCurve(counts, options.n, options.points);
+            run.seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - sizeStart).count();
+            run.summary = summarize(run.result.spans, n);
+            if (options.curve && options.boundary == Boundary::open) {
+                run.curve = spanningCurve(run.result.spans, n, options.points);
+            }
+            if (options.curve && options.boundary == Boundary::periodic) {
+                run.wrapping = wrappingCurve(run.result, n, options.points);
+            }
+            runs.push_back(std::move(run));
         }
+        std::optional<ThresholdEstimate> estimate;
+        if (options.estimatePc) {
+            std::vector<std::pair<int, std::vector<int>>> crossings;
+            for (const SizeRun& run : runs) {
+                crossings.emplace_back(run.n, run.result.spans);
+            }
+            estimate = estimateThreshold(crossings);
+        }
+        const bool several = options.sizes.size() > 1;
         if (options.json) {
-            printJson(env.out, options, threads, summary, seconds, curve, counts);
+            nlohmann::ordered_json j;
+            if (several) {
+                j["sizes"] = nlohmann::ordered_json::array();
+                for (const SizeRun& run : runs) {
+                    j["sizes"].push_back(sizeJson(options, run));
+                }
+                if (estimate) {
+                    j["estimate_pc"] = estimateJson(*estimate);
+                }
+                j["seconds"] = elapsed();
+            } else {
+                j = sizeJson(options, runs.front());
+            }
+            env.out << j.dump() << '\n';
         } else {
-            printText(env.out, options, threads, summary, seconds, curve);
+            for (std::size_t i = 0; i < runs.size(); ++i) {
+                env.out << (i == 0 ? "" : "\n");
+                printText(env.out, options, runs[i]);
+            }
+            if (estimate) {
+                printEstimateText(env.out, *estimate);
+            }
         }
-        svg = options.plot ? spanningCurveSvg(curve, options.n, options.trials) : "";
+        if (options.plot) {
+            const bool plain =
+                !several && options.boundary == Boundary::open && !options.observables;
+            svg = plain ? spanningCurveSvg(runs.front().curve, options.n, options.trials)
+                        : studySvg(options, runs);
+        }
     }
     env.out.flush();
 

@@ -14,8 +14,9 @@
 namespace {
 
 // Trials are summed a chunk at a time, each chunk in trial order and the chunks in chunk
-// order, so that the floating-point sums do not depend on which thread ran what.
-constexpr std::int64_t chunkTrials = 32;
+// order, so that the floating-point sums do not depend on which thread ran what. At most this
+// many chunks, so that their sums take little memory.
+constexpr std::int64_t maxChunks = 4096;
 
 // The binomial windows of the observables' points, walked in step with the sweep: at k open
 // sites, add B(cells, k, p_i) Q(k) for every point i whose window holds k.
@@ -167,6 +168,7 @@ StudyResult study(const StudySettings& settings, std::atomic<std::int64_t>* done
         convolution.emplace(cells, settings.points);
     }
     const std::size_t points = convolution ? convolution->size() : 0;
+    const std::int64_t chunkTrials = (settings.trials + maxChunks - 1) / maxChunks;
     const std::int64_t chunks = (settings.trials + chunkTrials - 1) / chunkTrials;
     std::vector<ChunkSums> sums(static_cast<std::size_t>(chunks));
 

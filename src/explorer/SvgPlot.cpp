@@ -197,3 +197,91 @@ std::string costGrowthSvg(const std::vector<CostSeries>& series, std::int64_t tr
     svg += "</svg>\n";
     return svg;
 }
+
+std::string curvesSvg(const std::string& title, const std::vector<PlotPanel>& panels) {
+    static const char* const colours[] = {"#1f77b4", "#d62728", "#2ca02c", "#9467bd",
+                                          "#ff7f0e", "#8c564b", "#e377c2", "#17becf"};
+    constexpr double panelHeight = 330;
+    constexpr double gap = 80;
+    const double total = top + static_cast<double>(panels.size()) * (panelHeight + gap);
+    std::string svg;
+    svg += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + number(width, 0) +
+           "\" height=\"" + number(total, 0) + "\" viewBox=\"0 0 " + number(width, 0) + " " +
+           number(total, 0) + "\" font-family=\"sans-serif\" font-size=\"13\">\n";
+    svg += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+    svg += "<text x=\"" + number(width / 2, 0) + "\" y=\"32\" text-anchor=\"middle\" " +
+           "font-size=\"17\">" + title + "</text>\n";
+    for (std::size_t k = 0; k < panels.size(); ++k) {
+        const PlotPanel& panel = panels[k];
+        const double y0 = top + static_cast<double>(k) * (panelHeight + gap);
+        double highest = 0;
+        for (const PlotSeries& s : panel.series) {
+            for (const auto& point : s.points) {
+                highest = std::max(highest, point.second);
+            }
+        }
+        // A round top for the y axis: 1 for probabilities, else the next 1, 2 or 5 times 10^k.
+        double yTop = 1;
+        if (highest > 1) {
+            const double decade = std::pow(10.0, std::floor(std::log10(highest)));
+            yTop = decade * (highest <= 2 * decade ? 2 : highest <= 5 * decade ? 5 : 10);
+        }
+        auto px = [&](double p) { return left + p * plotWidth; };
+        auto py = [&](double v) { return y0 + (1 - v / yTop) * panelHeight; };
+        svg += "<g stroke=\"#dddddd\" stroke-width=\"1\">\n";
+        for (int i = 1; i < 10; ++i) {
+            const double t = i / 10.0;
+            svg += "<line x1=\"" + number(px(t)) + "\" y1=\"" + number(y0) + "\" x2=\"" +
+                   number(px(t)) + "\" y2=\"" + number(y0 + panelHeight) + "\"/>\n";
+            svg += "<line x1=\"" + number(left) + "\" y1=\"" + number(py(t * yTop)) + "\" x2=\"" +
+                   number(left + plotWidth) + "\" y2=\"" + number(py(t * yTop)) + "\"/>\n";
+        }
+        svg += "</g>\n<g text-anchor=\"middle\">\n";
+        for (int i = 0; i <= 10; i += 2) {
+            svg += "<text x=\"" + number(px(i / 10.0)) + "\" y=\"" + number(y0 + panelHeight + 20) +
+                   "\">" + number(i / 10.0, 1) + "</text>\n";
+        }
+        svg += "</g>\n<g text-anchor=\"end\">\n";
+        for (int i = 0; i <= 10; i += 2) {
+            const double v = i / 10.0 * yTop;
+            svg += "<text x=\"" + number(left - 8) + "\" y=\"" + number(py(v) + 4) + "\">" +
+                   number(v, yTop >= 10 ? 0
+                             : yTop > 1 ? 1
+                                        : 1) +
+                   "</text>\n";
+        }
+        svg += "</g>\n";
+        svg += "<rect x=\"" + number(left) + "\" y=\"" + number(y0) + "\" width=\"" +
+               number(plotWidth) + "\" height=\"" + number(panelHeight) +
+               "\" fill=\"none\" stroke=\"black\"/>\n";
+        svg += "<text x=\"" + number(px(0.5)) + "\" y=\"" + number(y0 + panelHeight + 40) +
+               "\" text-anchor=\"middle\">occupation probability p</text>\n";
+        svg += "<text transform=\"translate(24 " + number(y0 + panelHeight / 2) +
+               ") rotate(-90)\" text-anchor=\"middle\">" + panel.yLabel + "</text>\n";
+        const double pc = px(squareLatticeThreshold);
+        svg += "<line x1=\"" + number(pc) + "\" y1=\"" + number(y0) + "\" x2=\"" + number(pc) +
+               "\" y2=\"" + number(y0 + panelHeight) +
+               "\" stroke=\"#777777\" stroke-width=\"1\" stroke-dasharray=\"6 4\"/>\n";
+        int legend = 0;
+        for (const PlotSeries& s : panel.series) {
+            const std::string colour = colours[static_cast<std::size_t>(s.colour) % 8];
+            const std::string dash = s.dashed ? "\" stroke-dasharray=\"5 3" : "";
+            svg += "<polyline fill=\"none\" stroke=\"" + colour + dash +
+                   "\" stroke-width=\"1.8\" points=\"";
+            for (std::size_t i = 0; i < s.points.size(); ++i) {
+                svg += (i == 0 ? "" : " ") + number(px(s.points[i].first)) + "," +
+                       number(py(s.points[i].second));
+            }
+            svg += "\"/>\n";
+            const double ly = y0 + 18 + 18 * legend++;
+            svg += "<line x1=\"" + number(left + 12) + "\" y1=\"" + number(ly) + "\" x2=\"" +
+                   number(left + 36) + "\" y2=\"" + number(ly) + "\" stroke=\"" + colour + dash +
+                   "\" stroke-width=\"1.8\"/>\n";
+            svg += "<text x=\"" + number(left + 42) + "\" y=\"" + number(ly + 4) + "\">" + s.label +
+                   "</text>\n";
+        }
+    }
+    svg += "</svg>\n";
+    return svg;
+}

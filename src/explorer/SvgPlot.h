@@ -18,3 +18,18 @@ std::string spanningCurveSvg(const std::vector<std::pair<double, double>>& curve
 // A self-contained SVG document plotting both series of the cost-growth experiment, log-log:
 // compareCount per opened cell against the number of cells, with a legend.
 std::string costGrowthSvg(const std::vector<CostSeries>& series, std::int64_t trials);
+
+// Panels of curves across p from 0 to 1, stacked, each with its own y axis (0 to 1 for
+// probabilities, rounded up otherwise), a legend and a dashed line at the threshold. Labels are
+// the caller's plain text, written as they are.
+struct PlotSeries {
+    std::string label;
+    std::vector<std::pair<double, double>> points;
+    int colour = 0;  // an index into a fixed palette
+    bool dashed = false;
+};
+struct PlotPanel {
+    std::string yLabel;
+    std::vector<PlotSeries> series;
+};
+std::string curvesSvg(const std::string& title, const std::vector<PlotPanel>& panels);

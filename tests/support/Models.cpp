@@ -1,6 +1,8 @@
 #include "Models.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 #include <cstddef>
 #include <utility>
@@ -236,6 +238,50 @@ Clusters clusters(const std::vector<bool>& open, int n, bool periodic) {
         result.spans = result.spans || (top && bottom);
     }
     return result;
+}
+
+WrappingLaw wrappingLaw(int n) {
+    const int cells = n * n;
+    std::vector<double> h(cells + 1), e(cells + 1), b(cells + 1), all(cells + 1);
+    for (std::uint32_t mask = 0; mask < (1U << cells); ++mask) {
+        std::vector<bool> open(static_cast<std::size_t>(cells));
+        int k = 0;
+        for (int i = 0; i < cells; ++i) {
+            open[static_cast<std::size_t>(i)] = ((mask >> i) & 1U) != 0;
+            k += open[static_cast<std::size_t>(i)] ? 1 : 0;
+        }
+        const Clusters c = clusters(open, n, true);
+        all[k] += 1;
+        h[k] += c.wrapsHorizontally ? 1 : 0;
+        e[k] += c.wrapsHorizontally || c.wrapsVertically ? 1 : 0;
+        b[k] += c.wrapsHorizontally && c.wrapsVertically ? 1 : 0;
+    }
+    WrappingLaw law;
+    for (int k = 0; k <= cells; ++k) {
+        law.horizontal.push_back(h[k] / all[k]);
+        law.either.push_back(e[k] / all[k]);
+        law.both.push_back(b[k] / all[k]);
+    }
+    return law;
+}
+
+double WrappingLaw::meanFirstWrap() const {
+    double mean = 0;
+    for (std::size_t k = 0; k + 1 < either.size(); ++k) {
+        mean += 1 - either[k];  // P(first wrap > k)
+    }
+    return mean;
+}
+
+double WrappingLaw::at(const std::vector<double>& byCount, double p) {
+    const int cells = static_cast<int>(byCount.size()) - 1;
+    double total = 0;
+    for (int k = 0; k <= cells; ++k) {
+        total += std::exp(std::lgamma(cells + 1.0) - std::lgamma(k + 1.0) -
+                          std::lgamma(cells - k + 1.0)) *
+                 std::pow(p, k) * std::pow(1 - p, cells - k) * byCount[static_cast<std::size_t>(k)];
+    }
+    return total;
 }
 
 }  // namespace model

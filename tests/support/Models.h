@@ -58,4 +58,17 @@ struct Clusters {
 };
 Clusters clusters(const std::vector<bool>& open, int n, bool periodic);
 
+// The exact wrapping law of an n x n torus from all 2^(n*n) configurations: for each number k
+// of open sites, the fraction of configurations in which a cluster wraps horizontally, either
+// way, both ways. Wrapping only grows as sites open, so that fraction is also the chance that a
+// uniformly random opening order has wrapped within k openings.
+struct WrappingLaw {
+    std::vector<double> horizontal, either, both;
+    // The mean number of open sites when a cluster first wraps either way.
+    double meanFirstWrap() const;
+    // A law at occupation p: sum over k of B(n*n, k, p) byCount[k].
+    static double at(const std::vector<double>& byCount, double p);
+};
+WrappingLaw wrappingLaw(int n);
+
 }  // namespace model
