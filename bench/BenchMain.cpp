@@ -76,10 +76,13 @@ int main(int argc, char** argv) {
         row((label + ": ours / minimal").c_str(),
             ratio("unionFindOurs" + suffix, "unionFindMinimal" + suffix), "<= 1.3");
     }
+    const std::string loop = "/min_time:2.000/real_time";
     row("trial loop N = 512, time per site: ours / minimal",
-        ratio("trialLoopOurs/min_time:2.000/real_time",
-              "trialLoopMinimal/min_time:2.000/real_time"),
-        "<= 1.05");
+        ratio("trialLoopOurs" + loop, "trialLoopMinimal" + loop), "<= 1.0");
+    row("trial loop N = 512: ours / the console grid's loop",
+        ratio("trialLoopOurs" + loop, "trialLoopConsoleGrid" + loop), "<= 0.8");
+    row("trial loop N = 512, per site: periodic / open",
+        ratio("trialLoopPeriodic" + loop, "trialLoopOurs" + loop), "<= 1.4");
     // An iteration runs the same number of trials per thread, so the time ratio of one thread
     // to all of them is the rate ratio per core.
     row(("trials/s on " + std::to_string(cores) + " threads / on 1, per core").c_str(),

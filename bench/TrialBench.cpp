@@ -3,7 +3,9 @@
 // trials per second on all hardware threads against one.
 
 #include "MinimalUnionFind.h"
+#include "core/Percolation.h"
 #include "core/RandomPermutation.h"
+#include "explorer/Sweep.h"
 #include "explorer/ThresholdTrials.h"
 
 #include <benchmark/benchmark.h>
@@ -53,6 +55,36 @@ int minimalTrial(int n, SplitMix64& random) {
     return cells;
 }
 
+// The explorer's loop before its own engine: the console's grid, asked after every opening.
+int consoleGridTrial(int n, SplitMix64& random) {
+    Percolation grid(n, false, true);
+    const int cells = n * n;
+    const RandomPermutation order(static_cast<std::uint32_t>(cells), random);
+    for (int opened = 0; opened < cells; ++opened) {
+        const auto cell = static_cast<int>(order(static_cast<std::uint32_t>(opened)));
+        grid.doOpen(cell / n, cell % n);
+        if (grid.percolates()) {
+            return opened + 1;
+        }
+    }
+    return cells;
+}
+
+// The torus engine run to its first wrap in both directions, as the periodic explorer runs it.
+int periodicTrial(int n, SplitMix64& random) {
+    PeriodicSweep sweep(n);
+    const auto cells = static_cast<std::uint32_t>(n) * static_cast<std::uint32_t>(n);
+    const RandomPermutation order(cells, random);
+    int seen = 0;
+    for (std::uint32_t opened = 0; opened < cells; ++opened) {
+        seen |= sweep.open(static_cast<std::int32_t>(order(opened)));
+        if (seen == (PeriodicSweep::horizontal | PeriodicSweep::vertical)) {
+            return static_cast<int>(opened + 1);
+        }
+    }
+    return static_cast<int>(cells);
+}
+
 template <int (*trial)(int, SplitMix64&)>
 void trialLoop(benchmark::State& state) {
     std::uint64_t index = 0;
@@ -71,6 +103,14 @@ void trialLoopOurs(benchmark::State& state) {
 
 void trialLoopMinimal(benchmark::State& state) {
     trialLoop<minimalTrial>(state);
+}
+
+void trialLoopConsoleGrid(benchmark::State& state) {
+    trialLoop<consoleGridTrial>(state);
+}
+
+void trialLoopPeriodic(benchmark::State& state) {
+    trialLoop<periodicTrial>(state);
 }
 
 // One iteration: a batch of trials, 16 per thread, so that the last trials to finish leave
@@ -94,6 +134,8 @@ int hardwareThreads() {
 
 BENCHMARK(trialLoopOurs)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(trialLoopMinimal)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(trialLoopConsoleGrid)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(trialLoopPeriodic)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(trialsOnThreads)
     ->Arg(1)
     ->Arg(hardwareThreads())

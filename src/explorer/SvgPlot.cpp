@@ -223,7 +223,7 @@ std::string curvesSvg(const std::string& title, const std::vector<PlotPanel>& pa
         }
         // A round top for the y axis: 1 for probabilities, else the next 1, 2 or 5 times 10^k.
         double yTop = 1;
-        if (highest > 1) {
+        if (highest > 1 + 1e-9) {
             const double decade = std::pow(10.0, std::floor(std::log10(highest)));
             yTop = decade * (highest <= 2 * decade ? 2 : highest <= 5 * decade ? 5 : 10);
         }
