@@ -2,6 +2,7 @@
 // of this same run, and the explorer's peak memory per cell.
 
 #include "Ratios.h"
+#include "ReferenceSweep.h"
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -9,8 +10,12 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -39,15 +44,60 @@ double explorerBytesPerCell() {
     return static_cast<double>(usage.ru_maxrss) * 1024 / (4096.0 * 4096.0);
 }
 
+constexpr double referenceSeconds = 3;
+
+// Sites per second of `count` processes of the reference loop run side by side, one number each.
+std::vector<double> referenceProcesses(unsigned count) {
+    const std::string command =
+        "/proc/self/exe --reference-seconds " + std::to_string(referenceSeconds);
+    struct Close {
+        void operator()(FILE* f) const { ::pclose(f); }
+    };
+    std::vector<std::unique_ptr<FILE, Close>> children;
+    for (unsigned i = 0; i < count; ++i) {
+        children.emplace_back(::popen(command.c_str(), "r"));
+    }
+    std::vector<double> rates;
+    for (auto& child : children) {
+        double rate = 0;
+        if (child && std::fscanf(child.get(), "%lf", &rate) == 1) {
+            rates.push_back(rate);
+        }
+    }
+    return rates;
+}
+
+// Per core, what independent processes of the reference loop on every core get from the
+// machine, against one of them alone.
+double independentPerCore(unsigned cores) {
+    const std::vector<double> solo = referenceProcesses(1);
+    const std::vector<double> all = referenceProcesses(cores);
+    if (solo.size() != 1 || all.size() != cores) {
+        return -1;
+    }
+    double total = 0;
+    for (const double rate : all) {
+        total += rate;
+    }
+    return total / (cores * solo.front());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A child of independentPerCore.
+    if (argc == 3 && std::strcmp(argv[1], "--reference-seconds") == 0) {
+        std::printf("%.1f\n", referenceSitesPerSecond(512, std::atof(argv[2])));
+        return 0;
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
     // Measured first: a child started later would report this process's own peak as its own.
     const double bytesPerCell = explorerBytesPerCell();
+    const unsigned cores = std::thread::hardware_concurrency();
+    const double independent = independentPerCore(cores);
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
@@ -58,7 +108,6 @@ int main(int argc, char** argv) {
         const auto y = t.find(b);
         return x == t.end() || y == t.end() ? -1 : x->second / y->second;
     };
-    const unsigned cores = std::thread::hardware_concurrency();
     const std::string all =
         "trialsOnThreads/" + std::to_string(cores) + "/min_time:3.000/real_time";
 
@@ -85,10 +134,29 @@ int main(int argc, char** argv) {
         ratio("trialLoopPeriodic" + loop, "trialLoopOurs" + loop), "<= 1.4");
     // An iteration runs the same number of trials per thread, so the time ratio of one thread
     // to all of them is the rate ratio per core.
-    row(("trials/s on " + std::to_string(cores) + " threads / on 1, per core").c_str(),
-        ratio("trialsOnThreads/1/min_time:3.000/real_time", all), ">= 0.8");
+    const double threads = ratio("trialsOnThreads/1/min_time:3.000/real_time", all);
+    row(("trials/s on " + std::to_string(cores) + " threads / on 1, per core").c_str(), threads,
+        "");
+    row(("the same for " + std::to_string(cores) + " reference processes / 1").c_str(), independent,
+        "");
+    row("threads per core / independent processes per core",
+        threads >= 0 && independent > 0 ? threads / independent : -1, ">= 0.95");
     row("console 100 x 100 session / one write per line",
         ratio("consoleSession/real_time", "writePerLineFloor/real_time"), "<= 1.3");
-    row("explorer 4096 x 4096, one thread: peak bytes per cell", bytesPerCell, "<= 8.5");
+    for (const char* n : {"512", "4096"}) {
+        const std::string suffix = std::string("/") + n + "/min_time:2.000/real_time";
+        row((std::string("sweep N = ") + n + ", per site: ours / reference").c_str(),
+            ratio("sweepOurs" + suffix, "sweepReference" + suffix),
+            std::strcmp(n, "512") == 0 ? "<= 1.5" : "<= 1.3");
+    }
+    for (const char* n : {"512", "1024", "2048", "4096", "8192"}) {
+        const auto x = t.find(std::string("sweepOurs/") + n + "/min_time:2.000/real_time");
+        if (x != t.end()) {
+            std::printf("%-58s %8.1f\n",
+                        (std::string("sweep N = ") + n + ": ns per opened site").c_str(),
+                        x->second * 1e9);
+        }
+    }
+    row("explorer 4096 x 4096, one thread: peak bytes per cell", bytesPerCell, "<= 4.5");
     return 0;
 }

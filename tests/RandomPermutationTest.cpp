@@ -23,6 +23,23 @@ TEST(RandomPermutation, IsABijectionOnEverySize) {
     }
 }
 
+TEST(RandomPermutation, FillGivesWhatEachPositionGives) {
+    SplitMix64 random(6);
+    for (const std::uint32_t size : {1U, 3U, 17U, 257U, 1000U, 4096U}) {
+        SCOPED_TRACE(size);
+        const RandomPermutation order(size, random);
+        // Runs that start anywhere and end short of a multiple of four.
+        for (const std::uint32_t first : {0U, 1U, size / 3}) {
+            const std::uint32_t count = size - first;
+            std::vector<std::uint32_t> filled(count);
+            order.fill(first, count, filled.data());
+            for (std::uint32_t i = 0; i < count; ++i) {
+                ASSERT_EQ(filled[i], order(first + i)) << "position " << first + i;
+            }
+        }
+    }
+}
+
 double chiSquare(const std::vector<int>& tally, double expected) {
     double sum = 0;
     for (const int t : tally) {

@@ -72,13 +72,12 @@ private:
 // the curve exactly as percolation-stats prints them.
 class ExplorerRun {
 public:
-    ExplorerRun(int n, const std::string& seed) : n(n), seed(wholeNumber(seed)) {}
+    ExplorerRun(int n, const std::string& seed) : n(n), seed(wholeNumber(seed)), runner(n) {}
 
     void run(int count) {
         const auto start = std::chrono::steady_clock::now();
         for (int k = 0; k < count; ++k) {
-            SplitMix64 random = trialRandom(seed, counts.size());
-            counts.push_back(runTrial(n, random));
+            counts.push_back(runner.run(seed, counts.size()));
         }
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
@@ -124,6 +123,7 @@ public:
 private:
     int n;
     std::uint64_t seed;
+    TrialRunner runner;
     std::vector<int> counts;
     double seconds = 0;
 };

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "core/RandomPermutation.h"
+#include "explorer/HugeBuffer.h"
+
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <utility>
-#include <vector>
 
 // The explorer's sweep engines: sites of an n x n lattice opened one at a time into a
 // union-find of one word per site, the root holding its cluster's size (Newman and Ziff, "Fast
@@ -13,8 +17,9 @@
 
 // Open boundaries. A root's word also says whether its cluster touches the top row and the
 // bottom row, so the grid spans the moment a join gives one root both. Word is std::uint32_t
-// for sides up to maxSide(), std::uint64_t beyond.
-template <typename Word>
+// for sides up to maxSide(), std::uint64_t beyond; with Observe false the largest cluster and
+// the sum of squares are not kept (the threshold alone needs neither).
+template <typename Word, bool Observe = true>
 class OpenSweep {
 public:
     static constexpr int bits = std::numeric_limits<Word>::digits;
@@ -34,12 +39,24 @@ public:
     }
 
     explicit OpenSweep(int side)
-        : n(static_cast<Word>(side)), words(static_cast<std::size_t>(side) * side, closed) {}
+        : n(static_cast<Word>(side)), words(static_cast<std::size_t>(side) * side) {
+        reset();
+    }
 
     void reset() {
-        words.assign(words.size(), closed);
+        std::fill(words.begin(), words.end(), closed);
         largestSize = 0;
         squares = 0;
+    }
+
+    // Asks for the words a coming open(site) reads: its own and its neighbours'. Forced
+    // inline: GCC otherwise takes a function of nothing but prefetches for one without
+    // effects and drops the call.
+    [[gnu::always_inline]] void prefetch(Word site) const {
+        const auto cells = static_cast<Word>(words.size());
+        __builtin_prefetch(&words[site], 1);
+        __builtin_prefetch(&words[site >= n ? site - n : site], 0);
+        __builtin_prefetch(&words[site + n < cells ? site + n : site], 0);
     }
 
     // Opens `site`; whether its cluster now touches both the top and the bottom row.
@@ -54,7 +71,9 @@ public:
             word |= bottomBit;
         }
         words[site] = word;
-        ++squares;
+        if constexpr (Observe) {
+            ++squares;
+        }
         Word root = site;
         if (row > 0) {
             root = join(root, site - n);
@@ -69,9 +88,11 @@ public:
             root = join(root, site + 1);
         }
         const Word rootWord = words[root];
-        const auto size = static_cast<std::int64_t>(rootWord & sizeMask);
-        if (size > largestSize) {
-            largestSize = size;
+        if constexpr (Observe) {
+            const auto size = static_cast<std::int64_t>(rootWord & sizeMask);
+            if (size > largestSize) {
+                largestSize = size;
+            }
         }
         return (rootWord & (topBit | bottomBit)) == (topBit | bottomBit);
     }
@@ -101,7 +122,7 @@ public:
 
 private:
     Word n;
-    std::vector<Word> words;  // a parent's index, or at a root rootBit | flags | size
+    HugeBuffer<Word> words;  // a parent's index, or at a root rootBit | flags | size
     std::int64_t largestSize = 0;
     std::uint64_t squares = 0;
 
@@ -118,7 +139,9 @@ private:
         Word size = words[root] & sizeMask;
         Word otherSize = words[otherRoot] & sizeMask;
         const Word flags = (words[root] | words[otherRoot]) & (topBit | bottomBit);
-        squares += 2 * static_cast<std::uint64_t>(size) * otherSize;
+        if constexpr (Observe) {
+            squares += 2 * static_cast<std::uint64_t>(size) * otherSize;
+        }
         if (size < otherSize) {
             std::swap(root, otherRoot);
         }
@@ -142,9 +165,20 @@ public:
     }
 
     void reset() {
-        nodes.assign(nodes.size(), Node{closed, 0, 0});
+        std::fill(nodes.begin(), nodes.end(), Node{closed, 0, 0});
         largestSize = 0;
         squares = 0;
+    }
+
+    // Asks for the nodes a coming open(site) reads: its own and its neighbours' (forced
+    // inline, as OpenSweep's).
+    [[gnu::always_inline]] void prefetch(std::int32_t site) const {
+        const std::int32_t row = site / n;
+        const std::int32_t last = n * n - n;
+        __builtin_prefetch(&nodes[static_cast<std::size_t>(site)], 1);
+        __builtin_prefetch(&nodes[static_cast<std::size_t>(row > 0 ? site - n : site + last)], 0);
+        __builtin_prefetch(&nodes[static_cast<std::size_t>(row < n - 1 ? site + n : site - last)],
+                           0);
     }
 
     // Opens `site`; the directions in which a cluster wraps for the first time because of it
@@ -211,7 +245,7 @@ private:
     };
 
     std::int32_t n;
-    std::vector<Node> nodes;
+    HugeBuffer<Node> nodes;
     std::int64_t largestSize = 0;
     std::uint64_t squares = 0;
 
@@ -251,3 +285,43 @@ private:
         return there.root;
     }
 };
+
+// The order is computed a batch at a time into a small buffer, and the words of the site
+// `sweepLookahead` places ahead are asked for as the sweep goes. Computing the order in its
+// own tight loop keeps the sweep's loop short, so more of its cache misses overlap; both
+// sizes were chosen by measurement on 512 to 8192 a side (bench/SweepBench.cpp).
+constexpr std::uint32_t sweepBatch = 1024;
+constexpr std::uint32_t sweepLookahead = 32;
+
+// Opens the sites of `order` one after another into `engine`, calling visit(site, opened)
+// after each opening (opened counts from 1) until it returns false or every site is open.
+template <typename Engine, typename Visit>
+void sweepInOrder(Engine& engine, const RandomPermutation& order, std::uint32_t cells,
+                  Visit visit) {
+    // Two batches side by side, so the look-ahead can reach into the next one.
+    std::array<std::uint32_t, 2 * sweepBatch> coming{};
+    auto fill = [&](std::uint32_t from, std::uint32_t* into) {
+        if (from < cells) {
+            order.fill(from, std::min(cells - from, sweepBatch), into);
+        }
+    };
+    fill(0, coming.data());
+    fill(sweepBatch, coming.data() + sweepBatch);
+    for (std::uint32_t i = 0; i < sweepLookahead && i < cells; ++i) {
+        engine.prefetch(coming[i]);
+    }
+    for (std::uint32_t base = 0; base < cells; base += sweepBatch) {
+        const std::uint32_t end = std::min(cells, base + sweepBatch);
+        for (std::uint32_t opened = base; opened < end; ++opened) {
+            if (opened + sweepLookahead < cells) {
+                engine.prefetch(coming[opened - base + sweepLookahead]);
+            }
+            if (!visit(coming[opened - base], opened + 1)) {
+                return;
+            }
+        }
+        // The next batch moves to the front and the one after it is computed.
+        std::copy(coming.begin() + sweepBatch, coming.end(), coming.begin());
+        fill(base + 2 * sweepBatch, coming.data() + sweepBatch);
+    }
+}

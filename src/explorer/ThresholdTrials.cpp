@@ -3,6 +3,9 @@
 #include "explorer/Parallel.h"
 #include "explorer/Sweep.h"
 
+#include <algorithm>
+#include <optional>
+
 namespace {
 
 std::uint64_t mix64(std::uint64_t x) {
@@ -23,24 +26,54 @@ RandomPermutation trialOrder(int n, std::uint64_t seed, std::uint64_t index) {
 namespace {
 
 template <typename Word>
-int openUntilSpanning(int n, const RandomPermutation& order) {
-    OpenSweep<Word> sweep(n);
+int openUntilSpanning(OpenSweep<Word, false>& sweep, int n, const RandomPermutation& order) {
+    sweep.reset();
     const auto cells = static_cast<std::uint32_t>(n) * static_cast<std::uint32_t>(n);
-    for (std::uint32_t opened = 0; opened < cells; ++opened) {
-        if (sweep.open(order(opened))) {
-            return static_cast<int>(opened + 1);
+    std::uint32_t spanned = cells;  // a fully open grid spans
+    sweepInOrder(sweep, order, cells, [&](std::uint32_t site, std::uint32_t opened) {
+        if (sweep.open(site)) {
+            spanned = opened;
+            return false;
         }
-    }
-    return static_cast<int>(cells);  // unreachable: a fully open grid spans
+        return true;
+    });
+    return static_cast<int>(spanned);
 }
 
 }  // namespace
 
-int runTrial(int n, SplitMix64& random) {
+// One of the two, by the size: 32-bit words where they can count the cells.
+struct TrialRunner::Sweeps {
+    std::optional<OpenSweep<std::uint32_t, false>> narrow;
+    std::optional<OpenSweep<std::uint64_t, false>> wide;
+};
+
+TrialRunner::TrialRunner(int side) : n(side), sweeps(std::make_unique<Sweeps>()) {
+    if (n <= OpenSweep<std::uint32_t>::maxSide()) {
+        sweeps->narrow.emplace(n);
+    } else {
+        sweeps->wide.emplace(n);
+    }
+}
+
+TrialRunner::~TrialRunner() = default;
+TrialRunner::TrialRunner(TrialRunner&&) noexcept = default;
+TrialRunner& TrialRunner::operator=(TrialRunner&&) noexcept = default;
+
+int TrialRunner::run(SplitMix64& random) {
     const RandomPermutation order(static_cast<std::uint32_t>(n) * static_cast<std::uint32_t>(n),
                                   random);
-    return n <= OpenSweep<std::uint32_t>::maxSide() ? openUntilSpanning<std::uint32_t>(n, order)
-                                                   : openUntilSpanning<std::uint64_t>(n, order);
+    return sweeps->narrow ? openUntilSpanning(*sweeps->narrow, n, order)
+                          : openUntilSpanning(*sweeps->wide, n, order);
+}
+
+int TrialRunner::run(std::uint64_t seed, std::uint64_t index) {
+    SplitMix64 random = trialRandom(seed, index);
+    return run(random);
+}
+
+int runTrial(int n, SplitMix64& random) {
+    return TrialRunner(n).run(random);
 }
 
 std::uint64_t trialBytes(int n) {
@@ -52,11 +85,19 @@ std::uint64_t trialBytes(int n) {
 
 std::vector<int> runTrials(const TrialSettings& settings, std::atomic<std::int64_t>* done) {
     std::vector<int> counts(static_cast<std::size_t>(settings.trials));
-    forEachIndex(settings.trials, settings.threads, [&](std::int64_t i) {
-        SplitMix64 random = trialRandom(settings.seed, static_cast<std::uint64_t>(i));
-        counts[static_cast<std::size_t>(i)] = runTrial(settings.n, random);
-        if (done != nullptr) {
-            ++*done;
+    // Chunks of trials, each on one sweep's memory; small enough to share out evenly.
+    const std::int64_t chunk =
+        std::max<std::int64_t>(1, settings.trials / (std::int64_t{16} * settings.threads));
+    const std::int64_t chunks = (settings.trials + chunk - 1) / chunk;
+    forEachIndex(chunks, settings.threads, [&](std::int64_t c) {
+        TrialRunner runner(settings.n);
+        const std::int64_t end = std::min(settings.trials, (c + 1) * chunk);
+        for (std::int64_t i = c * chunk; i < end; ++i) {
+            counts[static_cast<std::size_t>(i)] =
+                runner.run(settings.seed, static_cast<std::uint64_t>(i));
+            if (done != nullptr) {
+                ++*done;
+            }
         }
     });
     return counts;

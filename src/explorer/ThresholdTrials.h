@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // Monte Carlo trials of site percolation: each trial opens the cells of an n x n grid in a
@@ -28,6 +29,25 @@ RandomPermutation trialOrder(int n, std::uint64_t seed, std::uint64_t index);
 
 // One trial: the number of open cells when the grid first percolates (n*n for n = 1).
 int runTrial(int n, SplitMix64& random);
+
+// Runs trials of one size one after another, keeping its sweep's memory from trial to trial.
+class TrialRunner {
+public:
+    explicit TrialRunner(int n);
+    ~TrialRunner();
+    TrialRunner(TrialRunner&&) noexcept;
+    TrialRunner& operator=(TrialRunner&&) noexcept;
+
+    // Trial `index` of `seed`, as runTrials runs it.
+    int run(std::uint64_t seed, std::uint64_t index);
+    // A trial in the order drawn from `random`, as runTrial runs it.
+    int run(SplitMix64& random);
+
+private:
+    struct Sweeps;
+    int n;
+    std::unique_ptr<Sweeps> sweeps;
+};
 
 // Bytes one running trial needs for an n x n grid, for refusing what memory cannot hold.
 std::uint64_t trialBytes(int n);

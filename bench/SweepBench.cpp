@@ -1,0 +1,58 @@
+// The explorer's sweep per opened site at sizes from 512 to 8192, against a reference: the
+// minimal single-array sweep on huge pages with prefetching, its order shuffled into memory
+// before the clock starts (a floor for any loop that draws its order as it goes).
+
+#include "ReferenceSweep.h"
+#include "core/Random.h"
+#include "explorer/ThresholdTrials.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+namespace {
+
+void sweepReference(benchmark::State& state) {
+    const auto side = static_cast<std::uint32_t>(state.range(0));
+    ReferenceSweep sweep(side);
+    SplitMix64 random(5);
+    std::int64_t opened = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        sweep.shuffle(random);
+        state.ResumeTiming();
+        opened += sweep.run();
+    }
+    state.counters["sites"] = benchmark::Counter(
+        static_cast<double>(opened), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void sweepOurs(benchmark::State& state) {
+    const auto side = static_cast<int>(state.range(0));
+    TrialRunner runner(side);
+    std::uint64_t index = 0;
+    std::int64_t opened = 0;
+    for (auto _ : state) {
+        opened += runner.run(5, index++);
+    }
+    state.counters["sites"] = benchmark::Counter(
+        static_cast<double>(opened), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+}  // namespace
+
+BENCHMARK(sweepReference)
+    ->Arg(512)
+    ->Arg(4096)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2);
+BENCHMARK(sweepOurs)
+    ->Arg(512)
+    ->Arg(1024)
+    ->Arg(2048)
+    ->Arg(4096)
+    ->Arg(8192)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2);
