@@ -22,8 +22,8 @@ public:
         for (std::uint32_t i = 0; i < cells; ++i) {
             order[i] = i;
         }
-        for (std::uint32_t i = cells - 1; i > 0; --i) {
-            std::swap(order[i], order[random.below(i + 1)]);
+        for (std::uint32_t i = cells; i > 1; --i) {
+            std::swap(order[i - 1], order[random.below(i)]);
         }
     }
 

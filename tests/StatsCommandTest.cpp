@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -165,6 +166,14 @@ TEST(StatsCommand, BadUsageNamesTheArgumentAndExitsWithTwo) {
          "--budget must be a number of seconds above 0, not '0'"},
         {{"--cost", "--budget", "1e400", "10"}, "--budget must be a number of seconds above 0"},
         {{"--cost", "--budget", "soon", "10"}, "--budget must be a number of seconds above 0"},
+        {{"--merge"}, "--merge needs the files to merge"},
+        {{"--merge", "--seed", "3", "f.json"},
+         "--merge takes the run's settings from its files, so not --seed"},
+        {{"--merge", "--observables", "f.json"},
+         "--merge does not go with --cost or --observables"},
+        {{"--save", "f.json", "--observables", "8", "10"},
+         "--save does not go with --cost or --observables"},
+        {{"--first-trial", "-1", "8", "10"}, "--first-trial must be a whole number from 0 to"},
         {{"\x1b[2J", "10"}, "N must be a whole number from 1 to 46340, not '\\x1b[2J'"},
     };
     for (const Case& c : cases) {
@@ -418,6 +427,118 @@ TEST(StatsCommand, SeveralSizesPeriodicObservablesAndTheEstimate) {
     EXPECT_EQ(xmlProblem(svg), "");
     for (const char* label : {"8 \u00d7 8", "16 \u00d7 16", "largest cluster", "chi"}) {
         EXPECT_NE(svg.find(label), std::string::npos) << label;
+    }
+}
+
+// The JSON output without what depends on the machine.
+nlohmann::json machineFree(const std::string& out) {
+    nlohmann::json j = nlohmann::json::parse(out);
+    auto strip = [](nlohmann::json& entry) {
+        entry.erase("seconds");
+        entry.erase("threads");
+    };
+    if (j.contains("sizes")) {
+        j.erase("seconds");
+        for (auto& entry : j["sizes"]) {
+            strip(entry);
+        }
+    } else {
+        strip(j);
+    }
+    return j;
+}
+
+TEST(StatsCommand, SavedRangesMergeIntoOneRun) {
+    for (const std::string boundary : {"open", "periodic"}) {
+        SCOPED_TRACE(boundary);
+        const std::string a = temporaryPath("a") + ".json";
+        const std::string b = temporaryPath("b") + ".json";
+        const std::string c = temporaryPath("c") + ".json";
+        const std::vector<std::string> common = {"--seed", "12", "--boundary", boundary};
+        auto run = [&](std::vector<std::string> args) {
+            args.insert(args.end(), common.begin(), common.end());
+            Result r = stats(args);
+            EXPECT_EQ(r.status, 0) << r.err;
+            return r;
+        };
+        run({"10,14", "25", "--save", a});
+        run({"10,14", "40", "--first-trial", "25", "--save", b, "--threads", "3"});
+        run({"10,14", "15", "--first-trial=65", "--save", c});
+        const std::vector<std::string> outputs = {"--json", "--curve", "--points", "7", "--counts"};
+        std::vector<std::string> merge = {"--merge", c, a, b};
+        merge.insert(merge.end(), outputs.begin(), outputs.end());
+        const Result merged = stats(merge);
+        ASSERT_EQ(merged.status, 0) << merged.err;
+        std::vector<std::string> whole = {"10,14", "80"};
+        whole.insert(whole.end(), outputs.begin(), outputs.end());
+        EXPECT_EQ(machineFree(merged.out), machineFree(run(whole).out));
+
+        // The text summary too, but for the time and threads.
+        const Result text = stats({"--merge", a, b, c});
+        EXPECT_NE(text.out.find("trials             80\n"), std::string::npos) << text.out;
+
+        // A later range alone says where it starts.
+        const Result later = stats({"--merge", b, "--json"});
+        EXPECT_EQ(nlohmann::json::parse(later.out)["sizes"][0]["first_trial"], 25);
+        for (const std::string& f : {a, b, c}) {
+            std::remove(f.c_str());
+        }
+    }
+}
+
+TEST(StatsCommand, MergeRefusesFilesThatDoNotFit) {
+    const std::string a = temporaryPath("a") + ".json";
+    const std::string other = temporaryPath("other") + ".json";
+    const std::string bad = temporaryPath("bad") + ".json";
+    ASSERT_EQ(stats({"8", "10", "--save", a}).status, 0);
+    auto write = [](const std::string& path, const std::string& text) {
+        std::ofstream(path) << text;
+    };
+    struct Case {
+        std::vector<std::string> files;
+        std::string message;
+        std::function<void()> prepare;
+    };
+    const std::vector<Case> cases = {
+        {{a, a}, "their trials overlap", [] {}},
+        {{a, other},
+         "their sizes, boundary or seed differ",
+         [&] {
+             ASSERT_EQ(
+                 stats({"8", "10", "--seed", "1", "--first-trial", "10", "--save", other}).status,
+                 0);
+         }},
+        {{a, bad}, "is damaged: not the JSON --save writes", [&] { write(bad, "{\"format\": "); }},
+        {{a, bad}, "is not a file of saved trials", [&] { write(bad, "[1, 2]"); }},
+        {{a, bad},
+         "is of version 2",
+         [&] { write(bad, "{\"format\": \"percolation-stats trials\", \"version\": 2}"); }},
+        {{a, bad},
+         "the counts of the 8 x 8 trials are wrong",
+         [&] {
+             std::ifstream in(a);
+             std::string text((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+             auto j = nlohmann::json::parse(text);
+             j["first_trial"] = 10;
+             j["runs"][0]["counts"][3] = 65;  // more than the grid's cells
+             write(bad, j.dump());
+         }},
+        {{a, temporaryPath("missing")}, "cannot read", [] {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        c.prepare();
+        std::vector<std::string> args = {"--merge"};
+        args.insert(args.end(), c.files.begin(), c.files.end());
+        const Result r = stats(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "") << "nothing is written";
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+    }
+    for (const std::string& f : {a, other, bad}) {
+        std::remove(f.c_str());
     }
 }
 

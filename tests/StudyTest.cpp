@@ -27,7 +27,7 @@ TEST(Study, PeriodicCountsAreTheFirstWrapsOfTheTrialOrder) {
     const StudyResult r = runStudy({n, 30, 9, 4, Boundary::periodic, false, 101});
     for (std::uint64_t i = 0; i < 30; ++i) {
         const RandomPermutation order = trialOrder(n, 9, i);
-        std::vector<bool> open(n * n, false);
+        std::vector<bool> open(static_cast<std::size_t>(n) * n, false);
         int h = 0;
         int v = 0;
         for (int k = 1; k <= n * n && (h == 0 || v == 0); ++k) {
@@ -51,7 +51,7 @@ struct Sequence {
 Sequence labelledSequence(int n, std::uint64_t seed, std::uint64_t index, bool periodic) {
     const RandomPermutation order = trialOrder(n, seed, index);
     const double area = n * n;
-    std::vector<bool> open(n * n, false);
+    std::vector<bool> open(static_cast<std::size_t>(n) * n, false);
     Sequence s{{0.0}, {0.0}};
     for (int k = 1; k <= n * n; ++k) {
         open[order(static_cast<std::uint32_t>(k - 1))] = true;
@@ -85,10 +85,10 @@ TEST(Study, ObservablesConvolveEachTrialsClusterSizes) {
         for (int i = 0; i < points; ++i) {
             const double p = static_cast<double>(i) / (points - 1);
             EXPECT_DOUBLE_EQ(one.p[i], p);
-            const double la = convolve(a.largest, n * n, p);
-            const double lb = convolve(b.largest, n * n, p);
-            const double ca = convolve(a.chi, n * n, p);
-            const double cb = convolve(b.chi, n * n, p);
+            const double la = convolve(a.largest, std::int64_t{n} * n, p);
+            const double lb = convolve(b.largest, std::int64_t{n} * n, p);
+            const double ca = convolve(a.chi, std::int64_t{n} * n, p);
+            const double cb = convolve(b.chi, std::int64_t{n} * n, p);
             EXPECT_NEAR(one.largest[i].mean, la, 1e-12) << "p = " << p;
             EXPECT_NEAR(one.chi[i].mean, ca, 1e-12) << "p = " << p;
             EXPECT_EQ(one.largest[i].error, 0.0) << "no error from one trial";
@@ -123,7 +123,7 @@ TEST(Study, LargestClusterAgreesWithLabelledRandomConfigurations) {
     double sum = 0;
     double squares = 0;
     for (int s = 0; s < samples; ++s) {
-        std::vector<bool> open(n * n);
+        std::vector<bool> open(static_cast<std::size_t>(n) * n);
         for (int i = 0; i < n * n; ++i) {
             open[i] = static_cast<double>(random.next() >> 11) * 0x1.0p-53 < p;
         }

@@ -36,9 +36,9 @@ public:
                 throw std::bad_alloc();
             }
             mapping = Mapping(base, Unmap{mapped});
-            const auto address = reinterpret_cast<std::uintptr_t>(base);
-            const std::uintptr_t aligned = (address + hugePage - 1) / hugePage * hugePage;
-            data = reinterpret_cast<T*>(aligned);
+            void* aligned = base;
+            std::size_t space = mapped;
+            data = static_cast<T*>(std::align(hugePage, rounded, aligned, space));
             // Refused on kernels without transparent huge pages: ordinary pages then.
             (void)::madvise(data, rounded, MADV_HUGEPAGE);
             return;

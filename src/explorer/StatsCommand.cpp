@@ -48,6 +48,7 @@ constexpr double knownSiteThreshold = 0.592746050792;
 const char* const usage =
     "Usage: percolation-stats [OPTIONS] N TRIALS\n"
     "       percolation-stats --cost [OPTIONS] TRIALS\n"
+    "       percolation-stats --merge [OPTIONS] FILE...\n"
     "Estimates the site percolation threshold of the N x N square grid from TRIALS Monte Carlo\n"
     "trials, each opening cells in a uniformly random order until the grid percolates.\n"
     "\n"
@@ -73,6 +74,11 @@ const char* const usage =
     "                    its value at p_c on the infinite lattice, for each N, extrapolated\n"
     "                    as p(N) = p_c + a N^(-2-1/nu), nu = 4/3 (Newman and Ziff, Phys. Rev.\n"
     "                    E 64, 016706, 2001), with a jackknife error over 20 groups of trials\n"
+    "  --first-trial K   run trials K .. K+TRIALS-1 of the seed (default 0)\n"
+    "  --save FILE       also write each trial's counts, with N, the seed, the trial range\n"
+    "                    and the boundary, for --merge (a versioned JSON format)\n"
+    "  --merge FILE...   instead of running trials, merge saved files of one N, seed and\n"
+    "                    boundary with disjoint ranges: the output of one run over them all\n"
     "  --help            show this help and exit\n"
     "  --version         show the version and exit\n"
     "\n"
@@ -121,6 +127,10 @@ struct Options {
     bool help = false;
     bool version = false;
     bool cost = false;
+    std::uint64_t firstTrial = 0;
+    std::optional<std::string> save;
+    bool merge = false;
+    std::vector<std::string> files;  // with --merge
     int maxN = 1024;
     double budget = 10;
 };
@@ -178,6 +188,11 @@ Options parse(const std::vector<std::string>& args) {
     app.add_flag("--json", options.json);
     auto* countsFlag = app.add_flag("--counts", options.counts);
     app.add_flag("--cost", options.cost);
+    std::string firstTrial;
+    std::string save;
+    auto* firstTrialOption = app.add_option("--first-trial", firstTrial);
+    auto* saveOption = app.add_option("--save", save);
+    app.add_flag("--merge", options.merge);
     auto* boundaryOption = app.add_option("--boundary", boundary);
     auto* observablesFlag = app.add_flag("--observables", options.observables);
     auto* estimateFlag = app.add_flag("--estimate-pc", options.estimatePc);
@@ -211,6 +226,36 @@ Options parse(const std::vector<std::string>& args) {
         throw UsageError("--counts needs --json");
     }
 
+    if (options.merge) {
+        for (const auto* given : {seedOption, threadsOption, boundaryOption, firstTrialOption,
+                                  saveOption, maxNOption, budgetOption}) {
+            if (given->count() > 0) {
+                throw UsageError("--merge takes the run's settings from its files, so not " +
+                                 given->get_name());
+            }
+        }
+        if (options.cost || options.observables) {
+            throw UsageError("--merge does not go with --cost or --observables");
+        }
+        if (operands.empty()) {
+            throw UsageError("--merge needs the files to merge");
+        }
+        options.files = operands;
+        return options;
+    }
+    if (firstTrialOption->count() > 0) {
+        options.firstTrial = wholeNumber<std::uint64_t>(
+            firstTrial, 0, std::numeric_limits<std::uint64_t>::max() - maxTrials, "--first-trial");
+    }
+    if (saveOption->count() > 0) {
+        if (save.empty()) {
+            throw UsageError("--save needs a file name");
+        }
+        if (options.cost || options.observables) {
+            throw UsageError("--save does not go with --cost or --observables");
+        }
+        options.save = save;
+    }
     const std::size_t wanted = options.cost ? 1 : 2;
     if (operands.size() < wanted) {
         throw UsageError(options.cost       ? "missing TRIALS"
@@ -374,6 +419,9 @@ void printText(std::ostream& out, const Options& options, const SizeRun& run) {
     const std::string n = std::to_string(run.n);
     row("grid", n + " x " + n + (periodic ? ", periodic" : ""));
     row("trials", std::to_string(options.trials));
+    if (options.firstTrial != 0) {
+        row("first trial", std::to_string(options.firstTrial));
+    }
     row("seed", std::to_string(options.seed));
     row(periodic ? "mean first wrap" : "mean threshold", fixedDecimals(summary.mean, 6));
     row("std deviation",
@@ -446,6 +494,9 @@ nlohmann::ordered_json sizeJson(const Options& options, const SizeRun& run) {
     }
     if (options.boundary == Boundary::periodic) {
         j["boundary"] = "periodic";
+    }
+    if (options.firstTrial != 0) {
+        j["first_trial"] = options.firstTrial;
     }
     if (options.observables) {
         nlohmann::ordered_json rows = nlohmann::ordered_json::array();
@@ -629,8 +680,176 @@ auto refusalsReported(const Options& options, int threads, Job job) {
     }
 }
 
-int run(const Options& options, const StatsEnvironment& env) {
-    const int threads = chooseThreads(options, env);
+// The summary and curves of a size's trials.
+void finishRun(const Options& options, SizeRun& run) {
+    run.summary = summarize(run.result.spans, run.n);
+    if (options.curve && options.boundary == Boundary::open) {
+        run.curve = spanningCurve(run.result.spans, run.n, options.points);
+    }
+    if (options.curve && options.boundary == Boundary::periodic) {
+        run.wrapping = wrappingCurve(run.result, run.n, options.points);
+    }
+}
+
+constexpr const char* savedFormat = "percolation-stats trials";
+constexpr int savedVersion = 1;
+
+nlohmann::ordered_json savedJson(const Options& options, const std::vector<SizeRun>& runs) {
+    nlohmann::ordered_json j;
+    j["format"] = savedFormat;
+    j["version"] = savedVersion;
+    j["sizes"] = options.sizes;
+    j["boundary"] = options.boundary == Boundary::open ? "open" : "periodic";
+    j["seed"] = options.seed;
+    j["first_trial"] = options.firstTrial;
+    j["trials"] = options.trials;
+    j["runs"] = nlohmann::ordered_json::array();
+    for (const SizeRun& run : runs) {
+        nlohmann::ordered_json r;
+        r["n"] = run.n;
+        r["threads"] = run.threads;
+        r["seconds"] = run.seconds;
+        r["counts"] = run.result.spans;
+        if (options.boundary == Boundary::periodic) {
+            r["wrap_h"] = run.result.wrapH;
+            r["wrap_v"] = run.result.wrapV;
+        }
+        j["runs"].push_back(r);
+    }
+    return j;
+}
+
+// One saved file, checked: what it holds, or a RunError naming the file and what is wrong.
+struct SavedRange {
+    std::string file;
+    std::vector<int> sizes;
+    Boundary boundary = Boundary::open;
+    std::uint64_t seed = 0;
+    std::uint64_t first = 0;
+    std::int64_t trials = 0;
+    std::vector<SizeRun> runs;
+};
+
+SavedRange readSaved(const std::string& file) {
+    const std::string name = shownArgument(file);
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        throw RunError("cannot read " + name + ": " + std::strerror(errno));
+    }
+    SavedRange range;
+    range.file = file;
+    try {
+        const nlohmann::json j = nlohmann::json::parse(in);
+        if (!j.is_object() || j.value("format", "") != savedFormat) {
+            throw RunError(name + " is not a file of saved trials (--save)");
+        }
+        if (j.at("version") != savedVersion) {
+            throw RunError(name + " is of version " + j.at("version").dump() +
+                           "; this program reads version " + std::to_string(savedVersion));
+        }
+        range.sizes = j.at("sizes").get<std::vector<int>>();
+        const std::string boundary = j.at("boundary").get<std::string>();
+        if (boundary != "open" && boundary != "periodic") {
+            throw RunError(name + " names an unknown boundary");
+        }
+        range.boundary = boundary == "open" ? Boundary::open : Boundary::periodic;
+        range.seed = j.at("seed").get<std::uint64_t>();
+        range.first = j.at("first_trial").get<std::uint64_t>();
+        range.trials = j.at("trials").get<std::int64_t>();
+        const auto& runs = j.at("runs");
+        if (range.trials < 1 || range.trials > maxTrials || range.sizes.empty() ||
+            runs.size() != range.sizes.size()) {
+            throw RunError(name + " is damaged: its sizes, trials and runs do not agree");
+        }
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            SizeRun run;
+            run.n = runs[i].at("n").get<int>();
+            run.threads = runs[i].at("threads").get<int>();
+            run.seconds = runs[i].at("seconds").get<double>();
+            run.result.spans = runs[i].at("counts").get<std::vector<int>>();
+            if (range.boundary == Boundary::periodic) {
+                run.result.wrapH = runs[i].at("wrap_h").get<std::vector<int>>();
+                run.result.wrapV = runs[i].at("wrap_v").get<std::vector<int>>();
+            }
+            const auto cells = static_cast<std::int64_t>(run.n) * run.n;
+            auto fits = [&](const std::vector<int>& counts) {
+                return static_cast<std::int64_t>(counts.size()) == range.trials &&
+                       std::all_of(counts.begin(), counts.end(),
+                                   [&](int c) { return c >= 1 && c <= cells; });
+            };
+            if (run.n != range.sizes[i] || run.n < 1 || run.n > Percolation::maxDim ||
+                !fits(run.result.spans) ||
+                (range.boundary == Boundary::periodic &&
+                 (!fits(run.result.wrapH) || !fits(run.result.wrapV)))) {
+                throw RunError(name + " is damaged: the counts of the " + std::to_string(run.n) +
+                               " x " + std::to_string(run.n) + " trials are wrong");
+            }
+            range.runs.push_back(std::move(run));
+        }
+    } catch (const nlohmann::json::exception&) {
+        throw RunError(name + " is damaged: not the JSON --save writes");
+    }
+    return range;
+}
+
+// The union of saved ranges, as one run over all their trials would have given it.
+std::vector<SizeRun> mergeSaved(Options& options) {
+    std::vector<SavedRange> ranges;
+    for (const std::string& file : options.files) {
+        ranges.push_back(readSaved(file));
+    }
+    std::sort(ranges.begin(), ranges.end(),
+              [](const SavedRange& a, const SavedRange& b) { return a.first < b.first; });
+    const SavedRange& base = ranges.front();
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        const SavedRange& r = ranges[i];
+        if (r.sizes != base.sizes || r.boundary != base.boundary || r.seed != base.seed) {
+            throw RunError("cannot merge " + shownArgument(r.file) + " with " +
+                           shownArgument(base.file) + ": their sizes, boundary or seed differ");
+        }
+        if (i > 0 &&
+            r.first < ranges[i - 1].first + static_cast<std::uint64_t>(ranges[i - 1].trials)) {
+            throw RunError("cannot merge " + shownArgument(r.file) + " with " +
+                           shownArgument(ranges[i - 1].file) + ": their trials overlap");
+        }
+    }
+    options.sizes = base.sizes;
+    options.n = *std::max_element(base.sizes.begin(), base.sizes.end());
+    options.boundary = base.boundary;
+    options.seed = base.seed;
+    options.firstTrial = base.first;
+    options.trials = 0;
+    std::vector<SizeRun> runs = base.runs;
+    for (SizeRun& run : runs) {
+        run.seconds = 0;
+        run.threads = 0;
+        run.result = StudyResult{};
+    }
+    for (const SavedRange& r : ranges) {
+        options.trials += r.trials;
+        for (std::size_t k = 0; k < runs.size(); ++k) {
+            const SizeRun& part = r.runs[k];
+            StudyResult& into = runs[k].result;
+            into.spans.insert(into.spans.end(), part.result.spans.begin(), part.result.spans.end());
+            into.wrapH.insert(into.wrapH.end(), part.result.wrapH.begin(), part.result.wrapH.end());
+            into.wrapV.insert(into.wrapV.end(), part.result.wrapV.begin(), part.result.wrapV.end());
+            runs[k].seconds += part.seconds;
+            runs[k].threads = std::max(runs[k].threads, part.threads);
+        }
+    }
+    if (options.trials > maxTrials) {
+        throw RunError("the files hold " + std::to_string(options.trials) + " trials; at most " +
+                       std::to_string(maxTrials) + " can be merged");
+    }
+    return runs;
+}
+
+int run(Options options, const StatsEnvironment& env) {
+    std::vector<SizeRun> merged;
+    if (options.merge) {
+        merged = mergeSaved(options);
+    }
+    const int threads = options.merge ? 1 : chooseThreads(options, env);
 
     // The plot file is opened first, so that a name that cannot be written fails before the
     // trials rather than after them.
@@ -639,6 +858,14 @@ int run(const Options& options, const StatsEnvironment& env) {
         plot.open(*options.plot, std::ios::binary | std::ios::trunc);
         if (!plot) {
             throw RunError("cannot write " + shownArgument(*options.plot) + ": " +
+                           std::strerror(errno));
+        }
+    }
+    std::ofstream saved;
+    if (options.save) {
+        saved.open(*options.save, std::ios::binary | std::ios::trunc);
+        if (!saved) {
+            throw RunError("cannot write " + shownArgument(*options.save) + ": " +
                            std::strerror(errno));
         }
     }
@@ -666,8 +893,8 @@ int run(const Options& options, const StatsEnvironment& env) {
         }
         svg = options.plot ? costGrowthSvg(all, options.trials) : "";
     } else {
-        std::vector<SizeRun> runs;
-        for (const int n : options.sizes) {
+        std::vector<SizeRun> runs = std::move(merged);
+        for (const int n : options.merge ? std::vector<int>{} : options.sizes) {
             Options one = options;
             one.n = n;
             SizeRun run;
@@ -679,7 +906,8 @@ int run(const Options& options, const StatsEnvironment& env) {
                                          run.threads,
                                          options.boundary,
                                          options.observables,
-                                         options.points};
+                                         options.points,
+                                         options.firstTrial};
             const auto sizeStart = std::chrono::steady_clock::now();
             run.result = refusalsReported(one, run.threads, [&] {
                 return runWithProgress(options.trials, env, [&](std::atomic<std::int64_t>* done) {
@@ -688,18 +916,23 @@ int run(const Options& options, const StatsEnvironment& env) {
             });
             run.seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - sizeStart).count();
-            run.summary = summarize(run.result.spans, n);
-            if (options.curve && options.boundary == Boundary::open) {
-                run.curve = spanningCurve(run.result.spans, n, options.points);
-            }
-            if (options.curve && options.boundary == Boundary::periodic) {
-                run.wrapping = wrappingCurve(run.result, n, options.points);
-            }
             runs.push_back(std::move(run));
+        }
+        for (SizeRun& run : runs) {
+            finishRun(options, run);
+        }
+        if (options.save) {
+            saved << savedJson(options, runs).dump() << '\n';
+            saved.close();
+            if (!saved) {
+                throw RunError("cannot write " + shownArgument(*options.save) + ": " +
+                               std::strerror(errno));
+            }
         }
         std::optional<ThresholdEstimate> estimate;
         if (options.estimatePc) {
             std::vector<std::pair<int, std::vector<int>>> crossings;
+            crossings.reserve(runs.size());
             for (const SizeRun& run : runs) {
                 crossings.emplace_back(run.n, run.result.spans);
             }

@@ -182,7 +182,7 @@ StudyResult study(const StudySettings& settings, std::atomic<std::int64_t>* done
         const std::int64_t end = std::min(settings.trials, (chunk + 1) * chunkTrials);
         for (std::int64_t i = chunk * chunkTrials; i < end; ++i) {
             const RandomPermutation order =
-                trialOrder(n, settings.seed, static_cast<std::uint64_t>(i));
+                trialOrder(n, settings.seed, settings.firstTrial + static_cast<std::uint64_t>(i));
             std::fill(trialLargest.begin(), trialLargest.end(), 0.0);
             std::fill(trialChi.begin(), trialChi.end(), 0.0);
             const TrialCounts counts =
@@ -350,6 +350,7 @@ ThresholdEstimate estimateThreshold(const std::vector<std::pair<int, std::vector
     result.pc.mean = extrapolate(full);
     if (g > 1) {
         std::vector<double> leaveOneOut;
+        leaveOneOut.reserve(without.size());
         for (const auto& points : without) {
             leaveOneOut.push_back(extrapolate(points));
         }

@@ -20,7 +20,8 @@ struct StudySettings {
     int threads = 1;
     Boundary boundary = Boundary::open;
     bool observables = false;
-    int points = 101;  // observables at p = i / (points - 1)
+    int points = 101;              // observables at p = i / (points - 1)
+    std::uint64_t firstTrial = 0;  // runs trials firstTrial .. firstTrial + trials - 1
 };
 
 // A mean over trials and its standard error.
@@ -30,8 +31,9 @@ struct Estimate {
 };
 
 struct StudyResult {
-    // Per trial, the number of open sites when: open boundaries, the grid first spans;
-    // periodic, a cluster first wraps either way (spans), horizontally, vertically.
+    // Per trial (in trial order from the first), the number of open sites when: open
+    // boundaries, the grid first spans; periodic, a cluster first wraps either way (spans),
+    // horizontally, vertically.
     std::vector<int> spans;
     std::vector<int> wrapH;
     std::vector<int> wrapV;

@@ -246,10 +246,7 @@ std::string curvesSvg(const std::string& title, const std::vector<PlotPanel>& pa
         for (int i = 0; i <= 10; i += 2) {
             const double v = i / 10.0 * yTop;
             svg += "<text x=\"" + number(left - 8) + "\" y=\"" + number(py(v) + 4) + "\">" +
-                   number(v, yTop >= 10 ? 0
-                             : yTop > 1 ? 1
-                                        : 1) +
-                   "</text>\n";
+                   number(v, yTop >= 10 ? 0 : 1) + "</text>\n";
         }
         svg += "</g>\n";
         svg += "<rect x=\"" + number(left) + "\" y=\"" + number(y0) + "\" width=\"" +
@@ -267,8 +264,10 @@ std::string curvesSvg(const std::string& title, const std::vector<PlotPanel>& pa
         for (const PlotSeries& s : panel.series) {
             const std::string colour = colours[static_cast<std::size_t>(s.colour) % 8];
             const std::string dash = s.dashed ? "\" stroke-dasharray=\"5 3" : "";
-            svg += "<polyline fill=\"none\" stroke=\"" + colour + dash +
-                   "\" stroke-width=\"1.8\" points=\"";
+            svg += "<polyline fill=\"none\" stroke=\"";
+            svg += colour;
+            svg += dash;
+            svg += "\" stroke-width=\"1.8\" points=\"";
             for (std::size_t i = 0; i < s.points.size(); ++i) {
                 svg += (i == 0 ? "" : " ") + number(px(s.points[i].first)) + "," +
                        number(py(s.points[i].second));
@@ -276,8 +275,10 @@ std::string curvesSvg(const std::string& title, const std::vector<PlotPanel>& pa
             svg += "\"/>\n";
             const double ly = y0 + 18 + 18 * legend++;
             svg += "<line x1=\"" + number(left + 12) + "\" y1=\"" + number(ly) + "\" x2=\"" +
-                   number(left + 36) + "\" y2=\"" + number(ly) + "\" stroke=\"" + colour + dash +
-                   "\" stroke-width=\"1.8\"/>\n";
+                   number(left + 36) + "\" y2=\"" + number(ly) + "\" stroke=\"";
+            svg += colour;
+            svg += dash;
+            svg += "\" stroke-width=\"1.8\"/>\n";
             svg += "<text x=\"" + number(left + 42) + "\" y=\"" + number(ly + 4) + "\">" + s.label +
                    "</text>\n";
         }

@@ -299,7 +299,7 @@ template <typename Engine, typename Visit>
 void sweepInOrder(Engine& engine, const RandomPermutation& order, std::uint32_t cells,
                   Visit visit) {
     // Two batches side by side, so the look-ahead can reach into the next one.
-    std::array<std::uint32_t, 2 * sweepBatch> coming{};
+    std::array<std::uint32_t, std::size_t{2} * sweepBatch> coming{};
     auto fill = [&](std::uint32_t from, std::uint32_t* into) {
         if (from < cells) {
             order.fill(from, std::min(cells - from, sweepBatch), into);

@@ -33,7 +33,7 @@ int runTrial(int n, SplitMix64& random);
 // Runs trials of one size one after another, keeping its sweep's memory from trial to trial.
 class TrialRunner {
 public:
-    explicit TrialRunner(int n);
+    explicit TrialRunner(int side);
     ~TrialRunner();
     TrialRunner(TrialRunner&&) noexcept;
     TrialRunner& operator=(TrialRunner&&) noexcept;
