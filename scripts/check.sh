@@ -15,7 +15,7 @@ step() { printf '\n==> %s\n' "$*"; }
 
 sources() {
     local dirs=()
-    for dir in src tests fuzz bench web; do
+    for dir in src tests fuzz bench web python mpi; do
         [[ -d $dir ]] && dirs+=("$dir")
     done
     find "${dirs[@]}" -path web/node_modules -prune -o \( -name '*.cpp' -o -name '*.h' \) -print | sort

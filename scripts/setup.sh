@@ -10,7 +10,8 @@ cd "$(dirname "$0")/.."
 build=(g++ cmake ninja-build libgtest-dev libgmock-dev libcli11-dev nlohmann-json3-dev)
 web=(emscripten node-acorn)
 test=(libbenchmark-dev libboost-dev clang libclang-rt-14-dev clang-format clang-tidy valgrind
-    chromium)
+    chromium python3-dev python3-pybind11 python3-numpy python3-pytest python3-matplotlib
+    libopenmpi-dev openmpi-bin)
 
 case "${1:-}" in
 console) packages=("${build[@]}") ;;

@@ -29,7 +29,10 @@ Result stats(const std::vector<std::string>& args, bool terminal = false,
              std::uint64_t memory = 1ULL << 34, unsigned hardwareThreads = 4) {
     std::ostringstream out;
     std::ostringstream err;
-    const StatsEnvironment env{out, err, terminal, hardwareThreads, memory};
+    StatsEnvironment env(out, err);
+    env.errIsTerminal = terminal;
+    env.hardwareThreads = hardwareThreads;
+    env.availableMemory = memory;
     const int status = runStatsCommand(args, env);
     return {status, out.str(), err.str()};
 }

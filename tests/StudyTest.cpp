@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -109,6 +110,30 @@ TEST(Study, ObservablesDoNotDependOnTheThreads) {
     for (std::size_t i = 0; i < a.p.size(); ++i) {
         EXPECT_EQ(a.largest[i].mean, b.largest[i].mean);
         EXPECT_EQ(a.chi[i].error, b.chi[i].error);
+    }
+}
+
+TEST(Study, KeptTrialValuesSumToTheSameEstimates) {
+    StudySettings settings{9, 300, 2, 3, Boundary::periodic, true, 7};
+    const StudyResult plain = runStudy(settings);
+    settings.keepTrialValues = true;
+    StudyResult kept = runStudy(settings);
+    ASSERT_EQ(kept.trialLargest.size(), 300U * 7);
+    // Trials 100 .. 299 alone give the tail of the kept values.
+    StudySettings later = settings;
+    later.firstTrial = 100;
+    later.trials = 200;
+    const StudyResult tail = runStudy(later);
+    EXPECT_TRUE(
+        std::equal(tail.trialChi.begin(), tail.trialChi.end(), kept.trialChi.begin() + 700));
+    kept.largest.clear();
+    kept.chi.clear();
+    observablesFromTrials(kept, 300, 7);
+    for (std::size_t i = 0; i < 7; ++i) {
+        EXPECT_EQ(kept.largest[i].mean, plain.largest[i].mean);
+        EXPECT_EQ(kept.largest[i].error, plain.largest[i].error);
+        EXPECT_EQ(kept.chi[i].mean, plain.chi[i].mean);
+        EXPECT_EQ(kept.chi[i].error, plain.chi[i].error);
     }
 }
 

@@ -35,7 +35,6 @@
 
 namespace {
 
-constexpr const char* program = "percolation-stats";
 constexpr std::uint64_t defaultSeed = 592746;
 constexpr std::int64_t maxTrials = 100'000'000;
 constexpr int maxThreads = 4096;
@@ -131,6 +130,7 @@ struct Options {
     std::optional<std::string> save;
     bool merge = false;
     std::vector<std::string> files;  // with --merge
+    std::optional<int> ranks;        // the MPI build's
     int maxN = 1024;
     double budget = 10;
 };
@@ -434,6 +434,9 @@ void printText(std::ostream& out, const Options& options, const SizeRun& run) {
         run.seconds > 0 ? fixedDecimals(static_cast<double>(options.trials) / run.seconds, 1)
                         : "-");
     row("threads", std::to_string(run.threads));
+    if (options.ranks) {
+        row("ranks", std::to_string(*options.ranks));
+    }
     if (options.curve && !periodic) {
         out << "\np         R(p)\n";
         for (const auto& [p, r] : run.curve) {
@@ -497,6 +500,9 @@ nlohmann::ordered_json sizeJson(const Options& options, const SizeRun& run) {
     }
     if (options.firstTrial != 0) {
         j["first_trial"] = options.firstTrial;
+    }
+    if (options.ranks) {
+        j["ranks"] = *options.ranks;
     }
     if (options.observables) {
         nlohmann::ordered_json rows = nlohmann::ordered_json::array();
@@ -845,6 +851,7 @@ std::vector<SizeRun> mergeSaved(Options& options) {
 }
 
 int run(Options options, const StatsEnvironment& env) {
+    options.ranks = env.ranks;
     std::vector<SizeRun> merged;
     if (options.merge) {
         merged = mergeSaved(options);
@@ -853,6 +860,10 @@ int run(Options options, const StatsEnvironment& env) {
 
     // The plot file is opened first, so that a name that cannot be written fails before the
     // trials rather than after them.
+    if (!env.writesFiles) {
+        options.plot.reset();
+        options.save.reset();
+    }
     std::ofstream plot;
     if (options.plot) {
         plot.open(*options.plot, std::ios::binary | std::ios::trunc);
@@ -911,7 +922,7 @@ int run(Options options, const StatsEnvironment& env) {
             const auto sizeStart = std::chrono::steady_clock::now();
             run.result = refusalsReported(one, run.threads, [&] {
                 return runWithProgress(options.trials, env, [&](std::atomic<std::int64_t>* done) {
-                    return runStudy(settings, done);
+                    return env.study ? env.study(settings, done) : runStudy(settings, done);
                 });
             });
             run.seconds =
@@ -992,8 +1003,11 @@ int runStatsCommand(const std::vector<std::string>& args, const StatsEnvironment
     Options options;
     try {
         options = parse(args);
+        if (env.ranks && (options.cost || options.merge)) {
+            throw UsageError("--cost and --merge run in one process: use percolation-stats");
+        }
     } catch (const UsageError& e) {
-        env.err << program << ": " << e.what() << " (see --help)\n";
+        env.err << env.program << ": " << e.what() << " (see --help)\n";
         return 2;
     }
     if (options.help) {
@@ -1001,13 +1015,13 @@ int runStatsCommand(const std::vector<std::string>& args, const StatsEnvironment
         return env.out.flush() ? 0 : 1;
     }
     if (options.version) {
-        env.out << program << ' ' << PERCOLATION_VERSION << '\n';
+        env.out << env.program << ' ' << PERCOLATION_VERSION << '\n';
         return env.out.flush() ? 0 : 1;
     }
     try {
         return run(options, env);
-    } catch (const RunError& e) {
-        env.err << program << ": " << e.what() << '\n';
+    } catch (const std::exception& e) {  // RunError, or what a shared run reports
+        env.err << env.program << ": " << e.what() << '\n';
         return 1;
     }
 }

@@ -152,8 +152,28 @@ TrialCounts runOne(Engine& engine, int n, const RandomPermutation& order, Convol
     return counts;
 }
 
+// The chunks' sums merged in chunk order into the estimates at each point.
+void combine(const std::vector<ChunkSums>& sums, std::size_t points, StudyResult& result) {
+    ChunkSums total{std::vector<Running>(points), std::vector<Running>(points)};
+    for (const ChunkSums& chunk : sums) {
+        for (std::size_t k = 0; k < points; ++k) {
+            total.largest[k].merge(chunk.largest[k]);
+            total.chi[k].merge(chunk.chi[k]);
+        }
+    }
+    result.p.clear();
+    result.largest.clear();
+    result.chi.clear();
+    for (std::size_t k = 0; k < points; ++k) {
+        result.p.push_back(static_cast<double>(k) / static_cast<double>(points - 1));
+        result.largest.push_back(total.largest[k].estimate());
+        result.chi.push_back(total.chi[k].estimate());
+    }
+}
+
 template <typename Engine>
-StudyResult study(const StudySettings& settings, std::atomic<std::int64_t>* done) {
+StudyResult study(const StudySettings& settings, std::atomic<std::int64_t>* done,
+                  const std::atomic<bool>* cancel) {
     const int n = settings.n;
     const std::int64_t cells = static_cast<std::int64_t>(n) * n;
     StudyResult result;
@@ -168,6 +188,10 @@ StudyResult study(const StudySettings& settings, std::atomic<std::int64_t>* done
         convolution.emplace(cells, settings.points);
     }
     const std::size_t points = convolution ? convolution->size() : 0;
+    if (settings.keepTrialValues) {
+        result.trialLargest.assign(trials * points, 0.0);
+        result.trialChi.assign(trials * points, 0.0);
+    }
     const std::int64_t chunkTrials = (settings.trials + maxChunks - 1) / maxChunks;
     const std::int64_t chunks = (settings.trials + chunkTrials - 1) / chunkTrials;
     std::vector<ChunkSums> sums(static_cast<std::size_t>(chunks));
@@ -181,6 +205,9 @@ StudyResult study(const StudySettings& settings, std::atomic<std::int64_t>* done
         std::vector<double> trialChi(points);
         const std::int64_t end = std::min(settings.trials, (chunk + 1) * chunkTrials);
         for (std::int64_t i = chunk * chunkTrials; i < end; ++i) {
+            if (cancel != nullptr && *cancel) {
+                throw StudyCancelled();
+            }
             const RandomPermutation order =
                 trialOrder(n, settings.seed, settings.firstTrial + static_cast<std::uint64_t>(i));
             std::fill(trialLargest.begin(), trialLargest.end(), 0.0);
@@ -199,6 +226,12 @@ StudyResult study(const StudySettings& settings, std::atomic<std::int64_t>* done
                 own.largest[k].add(trialLargest[k]);
                 own.chi[k].add(trialChi[k]);
             }
+            if (settings.keepTrialValues) {
+                std::copy(trialLargest.begin(), trialLargest.end(),
+                          result.trialLargest.begin() + static_cast<std::ptrdiff_t>(at * points));
+                std::copy(trialChi.begin(), trialChi.end(),
+                          result.trialChi.begin() + static_cast<std::ptrdiff_t>(at * points));
+            }
             if (done != nullptr) {
                 ++*done;
             }
@@ -206,32 +239,40 @@ StudyResult study(const StudySettings& settings, std::atomic<std::int64_t>* done
     });
 
     if (settings.observables) {
-        ChunkSums total{std::vector<Running>(points), std::vector<Running>(points)};
-        for (const ChunkSums& chunk : sums) {
-            for (std::size_t k = 0; k < points; ++k) {
-                total.largest[k].merge(chunk.largest[k]);
-                total.chi[k].merge(chunk.chi[k]);
-            }
-        }
-        for (std::size_t k = 0; k < points; ++k) {
-            result.p.push_back(static_cast<double>(k) / static_cast<double>(points - 1));
-            result.largest.push_back(total.largest[k].estimate());
-            result.chi.push_back(total.chi[k].estimate());
-        }
+        combine(sums, points, result);
     }
     return result;
 }
 
 }  // namespace
 
-StudyResult runStudy(const StudySettings& settings, std::atomic<std::int64_t>* done) {
+StudyResult runStudy(const StudySettings& settings, std::atomic<std::int64_t>* done,
+                     const std::atomic<bool>* cancel) {
     if (settings.boundary == Boundary::periodic) {
-        return study<PeriodicSweep>(settings, done);
+        return study<PeriodicSweep>(settings, done, cancel);
     }
     if (settings.n <= OpenSweep<std::uint32_t>::maxSide()) {
-        return study<OpenSweep<std::uint32_t>>(settings, done);
+        return study<OpenSweep<std::uint32_t>>(settings, done, cancel);
     }
-    return study<OpenSweep<std::uint64_t>>(settings, done);
+    return study<OpenSweep<std::uint64_t>>(settings, done, cancel);
+}
+
+void observablesFromTrials(StudyResult& result, std::int64_t trials, int points) {
+    const auto k = static_cast<std::size_t>(points);
+    const std::int64_t chunkTrials = (trials + maxChunks - 1) / maxChunks;
+    const std::int64_t chunks = (trials + chunkTrials - 1) / chunkTrials;
+    std::vector<ChunkSums> sums(static_cast<std::size_t>(chunks));
+    for (std::int64_t c = 0; c < chunks; ++c) {
+        ChunkSums& own = sums[static_cast<std::size_t>(c)];
+        own = {std::vector<Running>(k), std::vector<Running>(k)};
+        for (std::int64_t t = c * chunkTrials; t < std::min(trials, (c + 1) * chunkTrials); ++t) {
+            for (std::size_t i = 0; i < k; ++i) {
+                own.largest[i].add(result.trialLargest[static_cast<std::size_t>(t) * k + i]);
+                own.chi[i].add(result.trialChi[static_cast<std::size_t>(t) * k + i]);
+            }
+        }
+    }
+    combine(sums, k, result);
 }
 
 std::uint64_t studyTrialBytes(int n, Boundary boundary) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,7 @@ struct StudySettings {
     bool observables = false;
     int points = 101;              // observables at p = i / (points - 1)
     std::uint64_t firstTrial = 0;  // runs trials firstTrial .. firstTrial + trials - 1
+    bool keepTrialValues = false;  // with observables: also each trial's own values
 };
 
 // A mean over trials and its standard error.
@@ -42,9 +44,22 @@ struct StudyResult {
     std::vector<double> p;
     std::vector<Estimate> largest;
     std::vector<Estimate> chi;
+    // With keepTrialValues: trial t's convolved P and chi at point i, at t * points + i.
+    std::vector<double> trialLargest;
+    std::vector<double> trialChi;
 };
 
-StudyResult runStudy(const StudySettings& settings, std::atomic<std::int64_t>* done = nullptr);
+// The observables' estimates from every trial's own values (as kept with keepTrialValues),
+// summed exactly as runStudy sums them for a run of that many trials: the same to the bit.
+void observablesFromTrials(StudyResult& result, std::int64_t trials, int points);
+
+// `done` (if given) counts finished trials. Once `cancel` (if given) is set, the trials stop
+// and StudyCancelled is thrown.
+struct StudyCancelled : std::runtime_error {
+    StudyCancelled() : std::runtime_error("the trials were cancelled") {}
+};
+StudyResult runStudy(const StudySettings& settings, std::atomic<std::int64_t>* done = nullptr,
+                     const std::atomic<bool>* cancel = nullptr);
 
 // Bytes one running trial needs, for refusing what memory cannot hold.
 std::uint64_t studyTrialBytes(int n, Boundary boundary);

@@ -33,7 +33,9 @@ std::uint64_t availableMemory() {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    const StatsEnvironment env{std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1,
-                               std::thread::hardware_concurrency(), availableMemory()};
+    StatsEnvironment env(std::cout, std::cerr);
+    env.errIsTerminal = ::isatty(STDERR_FILENO) == 1;
+    env.hardwareThreads = std::thread::hardware_concurrency();
+    env.availableMemory = availableMemory();
     return runStatsCommand(args, env);
 }

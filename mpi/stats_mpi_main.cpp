@@ -1,0 +1,143 @@
+// percolation-stats-mpi: percolation-stats with each size's trials shared out over the MPI
+// ranks (and each rank's threads) and gathered to rank 0, which alone prints and writes files.
+// A trial depends only on the seed and its index, so the output is the single process's.
+#include "explorer/StatsCommand.h"
+#include "explorer/Study.h"
+
+#include <mpi.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Set when every rank has seen the same failure, so that all can end together.
+bool collectiveFailure = false;
+
+std::uint64_t availableMemory() {
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    std::uint64_t kibibytes = 0;
+    std::string unit;
+    while (meminfo >> key >> kibibytes >> unit) {
+        if (key == "MemAvailable:") {
+            return kibibytes * 1024;
+        }
+    }
+    return UINT64_MAX;
+}
+
+// Gathers every rank's part of a per-trial array, in rank order, at rank 0.
+template <typename T>
+std::vector<T> gather(const std::vector<T>& part, MPI_Datatype type, int ranks, int rank) {
+    const int mine = static_cast<int>(part.size());
+    std::vector<int> sizes(static_cast<std::size_t>(ranks));
+    MPI_Gather(&mine, 1, MPI_INT, sizes.data(), 1, MPI_INT, 0, MPI_COMM_WORLD);
+    std::vector<int> offsets(static_cast<std::size_t>(ranks), 0);
+    std::size_t total = 0;
+    for (int r = 0; r < ranks; ++r) {
+        offsets[static_cast<std::size_t>(r)] = static_cast<int>(total);
+        total += static_cast<std::size_t>(sizes[static_cast<std::size_t>(r)]);
+    }
+    std::vector<T> all(rank == 0 ? total : 0);
+    MPI_Gatherv(part.data(), mine, type, all.data(), sizes.data(), offsets.data(), type, 0,
+                MPI_COMM_WORLD);
+    return all;
+}
+
+// One size's trials over all ranks: rank r runs its contiguous share of the trial indices.
+// A failure on any rank fails every rank, so no rank waits for one that has gone.
+StudyResult sharedStudy(const StudySettings& settings, std::atomic<std::int64_t>* done, int ranks,
+                        int rank) {
+    const std::int64_t begin = settings.trials * rank / ranks;
+    const std::int64_t end = settings.trials * (rank + 1) / ranks;
+    StudySettings share = settings;
+    share.firstTrial = settings.firstTrial + static_cast<std::uint64_t>(begin);
+    share.trials = end - begin;
+    share.keepTrialValues = settings.observables;
+    StudyResult part;
+    std::string failure;
+    if (share.trials > 0) {
+        try {
+            part = runStudy(share, done);
+        } catch (const std::bad_alloc&) {
+            failure = "not enough memory on rank " + std::to_string(rank);
+        } catch (const std::exception& e) {
+            failure = "rank " + std::to_string(rank) + ": " + e.what();
+        }
+    }
+    // The lowest failing rank, if any, tells every rank what went wrong.
+    const int mine = failure.empty() ? ranks : rank;
+    int first = ranks;
+    MPI_Allreduce(&mine, &first, 1, MPI_INT, MPI_MIN, MPI_COMM_WORLD);
+    if (first < ranks) {
+        int length = static_cast<int>(failure.size());
+        MPI_Bcast(&length, 1, MPI_INT, first, MPI_COMM_WORLD);
+        failure.resize(static_cast<std::size_t>(length));
+        MPI_Bcast(failure.data(), length, MPI_CHAR, first, MPI_COMM_WORLD);
+        collectiveFailure = true;
+        throw std::runtime_error(failure);
+    }
+    StudyResult all;
+    all.spans = gather(part.spans, MPI_INT, ranks, rank);
+    all.wrapH = gather(part.wrapH, MPI_INT, ranks, rank);
+    all.wrapV = gather(part.wrapV, MPI_INT, ranks, rank);
+    if (settings.observables) {
+        all.trialLargest = gather(part.trialLargest, MPI_DOUBLE, ranks, rank);
+        all.trialChi = gather(part.trialChi, MPI_DOUBLE, ranks, rank);
+    }
+    if (rank != 0) {
+        // What these ranks compute from it is never shown; they need only valid counts.
+        const auto trials = static_cast<std::size_t>(settings.trials);
+        all.spans.assign(trials, settings.n);
+        all.wrapH.assign(settings.boundary == Boundary::periodic ? trials : 0, settings.n);
+        all.wrapV = all.wrapH;
+        all.trialLargest.assign(trials * static_cast<std::size_t>(settings.points), 0.0);
+        all.trialChi = all.trialLargest;
+    }
+    if (settings.observables) {
+        observablesFromTrials(all, settings.trials, settings.points);
+        all.trialLargest.clear();
+        all.trialChi.clear();
+    }
+    return all;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    MPI_Init(&argc, &argv);
+    int ranks = 1;
+    int rank = 0;
+    MPI_Comm_size(MPI_COMM_WORLD, &ranks);
+    MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    std::ostringstream discarded;
+    StatsEnvironment env(rank == 0 ? std::cout : discarded, rank == 0 ? std::cerr : discarded);
+    env.errIsTerminal = rank == 0 && ::isatty(STDERR_FILENO) == 1;
+    env.hardwareThreads = std::thread::hardware_concurrency();
+    env.availableMemory = availableMemory();
+    env.ranks = ranks;
+    env.writesFiles = rank == 0;
+    env.program = "percolation-stats-mpi";
+    env.study = [&](const StudySettings& settings, std::atomic<std::int64_t>* done) {
+        return sharedStudy(settings, done, ranks, rank);
+    };
+    const int status = runStatsCommand(args, env);
+    // Usage errors and failures while the trials ran are every rank's alike; any other
+    // failure is this rank's alone, and the others may be waiting for it: end them all.
+    if (status == 1 && !collectiveFailure) {
+        std::cerr.flush();
+        MPI_Abort(MPI_COMM_WORLD, 1);
+    }
+    MPI_Finalize();
+    return status;
+}

@@ -1,0 +1,118 @@
+"""The Python module against the library's own rules and the command line's numbers."""
+
+import json
+import os
+import signal
+import subprocess
+import sys
+import threading
+import time
+
+import numpy as np
+import pytest
+
+import percolation
+
+STATS = os.environ.get("PERCOLATION_STATS", "percolation-stats")
+
+
+def stats_json(*args):
+    out = subprocess.run([STATS, *args, "--json"], check=True, capture_output=True, text=True)
+    return json.loads(out.stdout)
+
+
+def test_union_find_operations_and_counters():
+    uf = percolation.UnionFind(6)
+    assert (uf.elementCount, uf.groupCount, uf.accessCount, uf.compareCount) == (6, 6, 12, 0)
+    assert uf.unify(0, 1) == 0 and uf.unify(0, 2) == 0
+    assert list(uf.parents) == [0, 0, 0, 3, 4, 5]
+    assert list(uf.groupSize) == [3, 0, 0, 1, 1, 1]
+    assert uf.unify(1, 0) == 0  # already joined: the common root
+    assert uf.unify(-1, 6) == -1 and uf.unify(0, 6) == -1  # out of range
+    assert uf.isConnected(1, 2) and not uf.isConnected(1, 3)
+    assert uf.countGroups() == 4 and uf.largestGroup() == 3 and uf.longestPathUF() == 1
+    compressed = percolation.UnionFind(3, doCompression=True)
+    compressed.unify(1, 2)
+    assert compressed.doCompression and compressed.getGroup(2) == 1
+
+
+def test_grid_opens_percolates_and_refuses_cells_outside():
+    grid = percolation.Percolation(3)
+    for row in range(3):
+        assert not grid.percolates()
+        grid.doOpen(row, 1)
+    assert grid.percolates() and grid.openCount == 3 and grid.numberOfOpenSites() == 3
+    assert grid.isOpen(1, 1) and grid.isFull(2, 1) and not grid.isFull(2, 0)
+    assert (grid.topUF, grid.bottomUF, grid.dim) == (9, 10, 3)
+    assert grid.uf.groupCount < 11  # the grid's own union-find, read live
+    with pytest.raises(IndexError, match="doOpen\\(\\): row or col is out of range"):
+        grid.doOpen(3, 0)
+    with pytest.raises(ValueError):
+        percolation.Percolation(-1)
+
+
+def test_threshold_trials_are_the_command_lines():
+    counts = percolation.threshold_trials(24, 60, seed=77, threads=3)
+    assert isinstance(counts, np.ndarray) and counts.dtype == np.int32
+    assert list(counts) == stats_json("24", "60", "--seed", "77", "--counts")["counts"]
+    later = percolation.threshold_trials(24, 20, seed=77, first_trial=40, threads=1)
+    assert list(later) == list(counts[40:])
+
+
+def test_curves_and_observables_are_the_command_lines():
+    curve = percolation.spanning_curve(percolation.threshold_trials(16, 100, seed=3), 16, 11)
+    cli = stats_json("16", "100", "--seed", "3", "--points", "11")
+    assert curve.shape == (11, 2)
+    np.testing.assert_array_equal(curve, np.array(cli["curve"]))
+
+    torus = percolation.study(12, 80, seed=5, boundary="periodic", observables=True, points=9)
+    cli = stats_json("12", "80", "--seed", "5", "--boundary", "periodic", "--observables",
+                     "--points", "9", "--curve", "--counts")
+    assert list(torus["counts"]) == cli["counts"]
+    rows = np.array(cli["curve"])
+    for column, key in enumerate(["p", "R_h", "R_v", "R_e", "R_b"]):
+        np.testing.assert_array_equal(torus[key], rows[:, column])
+    observables = np.array(cli["observables"])
+    for column, key in enumerate(["p", "P", "P_error", "chi", "chi_error"]):
+        if key != "p":
+            np.testing.assert_array_equal(torus[key], observables[:, column])
+    np.testing.assert_array_equal(torus["counts"], np.minimum(torus["wrap_h"], torus["wrap_v"]))
+
+    with pytest.raises(ValueError, match="boundary"):
+        percolation.study(8, 10, boundary="spherical")
+    with pytest.raises(ValueError, match="n must be"):
+        percolation.threshold_trials(0, 10)
+
+
+def test_long_calls_release_the_gil():
+    ticks = 0
+    stop = threading.Event()
+
+    def tick():
+        nonlocal ticks
+        while not stop.is_set():
+            ticks += 1
+            time.sleep(0.001)
+
+    ticker = threading.Thread(target=tick)
+    ticker.start()
+    start = time.monotonic()
+    percolation.threshold_trials(256, 400, threads=1)
+    elapsed = time.monotonic() - start
+    stop.set()
+    ticker.join()
+    # The other thread ran all along: about a tick a millisecond, not none.
+    assert ticks > 0.2 * elapsed * 1000
+
+
+def test_ctrl_c_interrupts_a_long_call():
+    code = "import percolation; percolation.threshold_trials(2048, 1000000, threads=1)"
+    child = subprocess.Popen([sys.executable, "-c", code], stderr=subprocess.PIPE, text=True)
+    time.sleep(1.0)
+    child.send_signal(signal.SIGINT)
+    try:
+        _, err = child.communicate(timeout=10)
+    except subprocess.TimeoutExpired:
+        child.kill()
+        pytest.fail("the call went on after Ctrl-C")
+    assert child.returncode != 0 and "KeyboardInterrupt" in err
