@@ -8,6 +8,7 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -48,8 +49,15 @@ constexpr double referenceSeconds = 3;
 
 // Sites per second of `count` processes of the reference loop run side by side, one number each.
 std::vector<double> referenceProcesses(unsigned count) {
+    // This program's own path: /proc/self/exe would name the shell popen starts.
+    std::string self(4096, '\0');
+    const ssize_t length = ::readlink("/proc/self/exe", self.data(), self.size() - 1);
+    if (length <= 0) {
+        return {};
+    }
+    self.resize(static_cast<std::size_t>(length));
     const std::string command =
-        "/proc/self/exe --reference-seconds " + std::to_string(referenceSeconds);
+        "'" + self + "' --reference-seconds " + std::to_string(referenceSeconds);
     struct Close {
         void operator()(FILE* f) const { ::pclose(f); }
     };

@@ -76,13 +76,16 @@ int periodicTrial(int n, SplitMix64& random) {
     const auto cells = static_cast<std::uint32_t>(n) * static_cast<std::uint32_t>(n);
     const RandomPermutation order(cells, random);
     int seen = 0;
-    for (std::uint32_t opened = 0; opened < cells; ++opened) {
-        seen |= sweep.open(static_cast<std::int32_t>(order(opened)));
+    std::uint32_t wrapped = cells;
+    sweepInOrder(sweep, order, cells, [&](std::uint32_t site, std::uint32_t opened) {
+        seen |= sweep.open(static_cast<std::int32_t>(site));
         if (seen == (PeriodicSweep::horizontal | PeriodicSweep::vertical)) {
-            return static_cast<int>(opened + 1);
+            wrapped = opened;
+            return false;
         }
-    }
-    return static_cast<int>(cells);
+        return true;
+    });
+    return static_cast<int>(wrapped);
 }
 
 template <int (*trial)(int, SplitMix64&)>

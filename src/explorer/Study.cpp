@@ -121,8 +121,7 @@ TrialCounts runOne(Engine& engine, int n, const RandomPermutation& order, Convol
     if (conv != nullptr) {
         conv->start();
     }
-    for (std::uint32_t opened = 1; opened <= cells; ++opened) {
-        const std::uint32_t site = order(opened - 1);
+    sweepInOrder(engine, order, cells, [&](std::uint32_t site, std::uint32_t opened) {
         if constexpr (std::is_same_v<Engine, PeriodicSweep>) {
             const int wraps = engine.open(static_cast<std::int32_t>(site));
             if ((wraps & PeriodicSweep::horizontal) != 0 && counts.wrapH == 0) {
@@ -132,13 +131,13 @@ TrialCounts runOne(Engine& engine, int n, const RandomPermutation& order, Convol
                 counts.wrapV = static_cast<int>(opened);
             }
             if (conv == nullptr && counts.wrapH != 0 && counts.wrapV != 0) {
-                break;
+                return false;
             }
         } else {
             if (engine.open(site) && counts.span == 0) {
                 counts.span = static_cast<int>(opened);
                 if (conv == nullptr) {
-                    break;
+                    return false;
                 }
             }
         }
@@ -148,7 +147,8 @@ TrialCounts runOne(Engine& engine, int n, const RandomPermutation& order, Convol
             conv->add(opened, largest / area, (squares - largest * largest) / area, trialLargest,
                       trialChi);
         }
-    }
+        return true;
+    });
     return counts;
 }
 
