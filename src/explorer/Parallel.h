@@ -7,11 +7,12 @@
 #include <thread>
 #include <vector>
 
-// Calls body(i) for every i in 0 .. count-1 on `threads` threads (the caller's among them),
-// each thread taking the next index as it finishes one. An exception in any call stops the
-// rest and is rethrown here once all threads have stopped.
-template <typename Body>
-void forEachIndex(std::int64_t count, int threads, Body body) {
+// Calls body(state, i) for every i in 0 .. count-1 on `threads` threads (the caller's among
+// them), each thread taking the next index as it finishes one, with a state of its own made by
+// makeState() before its first index (so a sweep's memory is had once per thread, not per
+// index). An exception in any call stops the rest and is rethrown here once all have stopped.
+template <typename MakeState, typename Body>
+void forEachIndexWith(std::int64_t count, int threads, MakeState makeState, Body body) {
     std::atomic<std::int64_t> next{0};
     std::atomic<bool> stop{false};
     std::exception_ptr failure;
@@ -19,8 +20,13 @@ void forEachIndex(std::int64_t count, int threads, Body body) {
 
     auto work = [&] {
         try {
-            for (std::int64_t i = next++; i < count && !stop; i = next++) {
-                body(i);
+            std::int64_t i = next++;
+            if (i >= count || stop) {
+                return;
+            }
+            auto state = makeState();
+            for (; i < count && !stop; i = next++) {
+                body(state, i);
             }
         } catch (...) {
             const std::lock_guard<std::mutex> lock(failureMutex);
@@ -51,4 +57,11 @@ void forEachIndex(std::int64_t count, int threads, Body body) {
     if (failure) {
         std::rethrow_exception(failure);
     }
+}
+
+// forEachIndexWith without a state: body(i).
+template <typename Body>
+void forEachIndex(std::int64_t count, int threads, Body body) {
+    forEachIndexWith(
+        count, threads, [] { return 0; }, [&](int /*unused*/, std::int64_t i) { body(i); });
 }

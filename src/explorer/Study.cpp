@@ -196,47 +196,58 @@ StudyResult study(const StudySettings& settings, std::atomic<std::int64_t>* done
     const std::int64_t chunks = (settings.trials + chunkTrials - 1) / chunkTrials;
     std::vector<ChunkSums> sums(static_cast<std::size_t>(chunks));
 
-    forEachIndex(chunks, settings.threads, [&](std::int64_t chunk) {
-        Engine engine(n);
-        std::optional<Convolution> conv = convolution;  // its walk is per trial
-        ChunkSums& own = sums[static_cast<std::size_t>(chunk)];
-        own = {std::vector<Running>(points), std::vector<Running>(points)};
-        std::vector<double> trialLargest(points);
-        std::vector<double> trialChi(points);
-        const std::int64_t end = std::min(settings.trials, (chunk + 1) * chunkTrials);
-        for (std::int64_t i = chunk * chunkTrials; i < end; ++i) {
-            if (cancel != nullptr && *cancel) {
-                throw StudyCancelled();
+    // Each thread keeps one engine and its own copy of the convolution's walk.
+    struct Worker {
+        Engine engine;
+        std::optional<Convolution> conv;
+    };
+    forEachIndexWith(
+        chunks, settings.threads,
+        [&] {
+            return Worker{Engine(n), convolution};
+        },
+        [&](Worker& worker, std::int64_t chunk) {
+            Engine& engine = worker.engine;
+            std::optional<Convolution>& conv = worker.conv;
+            ChunkSums& own = sums[static_cast<std::size_t>(chunk)];
+            own = {std::vector<Running>(points), std::vector<Running>(points)};
+            std::vector<double> trialLargest(points);
+            std::vector<double> trialChi(points);
+            const std::int64_t end = std::min(settings.trials, (chunk + 1) * chunkTrials);
+            for (std::int64_t i = chunk * chunkTrials; i < end; ++i) {
+                if (cancel != nullptr && *cancel) {
+                    throw StudyCancelled();
+                }
+                const RandomPermutation order = trialOrder(
+                    n, settings.seed, settings.firstTrial + static_cast<std::uint64_t>(i));
+                std::fill(trialLargest.begin(), trialLargest.end(), 0.0);
+                std::fill(trialChi.begin(), trialChi.end(), 0.0);
+                const TrialCounts counts =
+                    runOne(engine, n, order, conv ? &*conv : nullptr, trialLargest, trialChi);
+                const auto at = static_cast<std::size_t>(i);
+                if (settings.boundary == Boundary::periodic) {
+                    result.wrapH[at] = counts.wrapH;
+                    result.wrapV[at] = counts.wrapV;
+                    result.spans[at] = std::min(counts.wrapH, counts.wrapV);
+                } else {
+                    result.spans[at] = counts.span;
+                }
+                for (std::size_t k = 0; k < points; ++k) {
+                    own.largest[k].add(trialLargest[k]);
+                    own.chi[k].add(trialChi[k]);
+                }
+                if (settings.keepTrialValues) {
+                    std::copy(
+                        trialLargest.begin(), trialLargest.end(),
+                        result.trialLargest.begin() + static_cast<std::ptrdiff_t>(at * points));
+                    std::copy(trialChi.begin(), trialChi.end(),
+                              result.trialChi.begin() + static_cast<std::ptrdiff_t>(at * points));
+                }
+                if (done != nullptr) {
+                    ++*done;
+                }
             }
-            const RandomPermutation order =
-                trialOrder(n, settings.seed, settings.firstTrial + static_cast<std::uint64_t>(i));
-            std::fill(trialLargest.begin(), trialLargest.end(), 0.0);
-            std::fill(trialChi.begin(), trialChi.end(), 0.0);
-            const TrialCounts counts =
-                runOne(engine, n, order, conv ? &*conv : nullptr, trialLargest, trialChi);
-            const auto at = static_cast<std::size_t>(i);
-            if (settings.boundary == Boundary::periodic) {
-                result.wrapH[at] = counts.wrapH;
-                result.wrapV[at] = counts.wrapV;
-                result.spans[at] = std::min(counts.wrapH, counts.wrapV);
-            } else {
-                result.spans[at] = counts.span;
-            }
-            for (std::size_t k = 0; k < points; ++k) {
-                own.largest[k].add(trialLargest[k]);
-                own.chi[k].add(trialChi[k]);
-            }
-            if (settings.keepTrialValues) {
-                std::copy(trialLargest.begin(), trialLargest.end(),
-                          result.trialLargest.begin() + static_cast<std::ptrdiff_t>(at * points));
-                std::copy(trialChi.begin(), trialChi.end(),
-                          result.trialChi.begin() + static_cast<std::ptrdiff_t>(at * points));
-            }
-            if (done != nullptr) {
-                ++*done;
-            }
-        }
-    });
+        });
 
     if (settings.observables) {
         combine(sums, points, result);

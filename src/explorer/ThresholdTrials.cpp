@@ -85,20 +85,14 @@ std::uint64_t trialBytes(int n) {
 
 std::vector<int> runTrials(const TrialSettings& settings, std::atomic<std::int64_t>* done) {
     std::vector<int> counts(static_cast<std::size_t>(settings.trials));
-    // Chunks of trials, each on one sweep's memory; small enough to share out evenly.
-    const std::int64_t chunk =
-        std::max<std::int64_t>(1, settings.trials / (std::int64_t{16} * settings.threads));
-    const std::int64_t chunks = (settings.trials + chunk - 1) / chunk;
-    forEachIndex(chunks, settings.threads, [&](std::int64_t c) {
-        TrialRunner runner(settings.n);
-        const std::int64_t end = std::min(settings.trials, (c + 1) * chunk);
-        for (std::int64_t i = c * chunk; i < end; ++i) {
+    forEachIndexWith(
+        settings.trials, settings.threads, [&] { return TrialRunner(settings.n); },
+        [&](TrialRunner& runner, std::int64_t i) {
             counts[static_cast<std::size_t>(i)] =
                 runner.run(settings.seed, static_cast<std::uint64_t>(i));
             if (done != nullptr) {
                 ++*done;
             }
-        }
-    });
+        });
     return counts;
 }
