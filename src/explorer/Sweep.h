@@ -288,8 +288,9 @@ private:
 
 // The order is computed a batch at a time into a small buffer, and the words of the site
 // `sweepLookahead` places ahead are asked for as the sweep goes. Computing the order in its
-// own tight loop keeps the sweep's loop short, so more of its cache misses overlap; both
-// sizes were chosen by measurement on 512 to 8192 a side (bench/SweepBench.cpp).
+// own tight loop keeps the sweep's loop short, so more of its cache misses overlap. Batches of
+// 64, 256 and 1024 and distances of 8, 16 and 32 were measured at 4096 a side; these were
+// fastest.
 constexpr std::uint32_t sweepBatch = 1024;
 constexpr std::uint32_t sweepLookahead = 32;
 
