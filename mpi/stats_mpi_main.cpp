@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <exception>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -20,19 +19,6 @@ namespace {
 
 // Set when every rank has seen the same failure, so that all can end together.
 bool collectiveFailure = false;
-
-std::uint64_t availableMemory() {
-    std::ifstream meminfo("/proc/meminfo");
-    std::string key;
-    std::uint64_t kibibytes = 0;
-    std::string unit;
-    while (meminfo >> key >> kibibytes >> unit) {
-        if (key == "MemAvailable:") {
-            return kibibytes * 1024;
-        }
-    }
-    return UINT64_MAX;
-}
 
 // Gathers every rank's part of a per-trial array, in rank order, at rank 0.
 template <typename T>

@@ -8,6 +8,7 @@
 #include "explorer/ThresholdStatistics.h"
 #include "explorer/ThresholdTrials.h"
 
+#include <unistd.h>
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
@@ -998,6 +999,23 @@ int run(Options options, const StatsEnvironment& env) {
 }
 
 }  // namespace
+
+std::uint64_t availableMemory() {
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    std::uint64_t kibibytes = 0;
+    std::string unit;
+    while (meminfo >> key >> kibibytes >> unit) {
+        if (key == "MemAvailable:") {
+            return kibibytes * 1024;
+        }
+    }
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    return pages > 0 && pageSize > 0
+               ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize)
+               : UINT64_MAX;
+}
 
 int runStatsCommand(const std::vector<std::string>& args, const StatsEnvironment& env) {
     Options options;

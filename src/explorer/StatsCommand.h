@@ -28,6 +28,10 @@ struct StatsEnvironment {
     std::string program = "percolation-stats";
 };
 
+// MemAvailable from /proc/meminfo, or all physical memory where that cannot be read: what the
+// trials may use.
+std::uint64_t availableMemory();
+
 // percolation-stats [OPTIONS] N TRIALS; `args` excludes the program name. Returns the exit
 // status: 0, 1 for a failure while running (memory, threads, files), 2 for bad usage.
 int runStatsCommand(const std::vector<std::string>& args, const StatsEnvironment& env);

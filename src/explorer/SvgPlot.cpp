@@ -29,20 +29,25 @@ std::string number(double v, int decimals = 2) {
     return text;
 }
 
+// The document's opening: the declaration, the svg element, a white ground and the title.
+std::string documentStart(double documentHeight, const std::string& title) {
+    std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + number(width, 0) +
+           "\" height=\"" + number(documentHeight, 0) + "\" viewBox=\"0 0 " + number(width, 0) +
+           " " + number(documentHeight, 0) + "\" font-family=\"sans-serif\" font-size=\"13\">\n";
+    svg += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+    svg += "<text x=\"" + number(width / 2, 0) + "\" y=\"32\" text-anchor=\"middle\" " +
+           "font-size=\"17\">" + title + "</text>\n";
+    return svg;
+}
+
 }  // namespace
 
 std::string spanningCurveSvg(const std::vector<std::pair<double, double>>& curve, int n,
                              std::int64_t trials) {
-    std::string svg;
-    svg += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + number(width, 0) +
-           "\" height=\"" + number(height, 0) + "\" viewBox=\"0 0 " + number(width, 0) + " " +
-           number(height, 0) + "\" font-family=\"sans-serif\" font-size=\"13\">\n";
-    svg += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-    svg += "<text x=\"" + number(width / 2, 0) + "\" y=\"32\" text-anchor=\"middle\" " +
-           "font-size=\"17\">Spanning probability R(p), " + std::to_string(n) + " \u00d7 " +
-           std::to_string(n) + " grid, " + std::to_string(trials) +
-           (trials == 1 ? " trial" : " trials") + "</text>\n";
+    std::string svg = documentStart(
+        height, "Spanning probability R(p), " + std::to_string(n) + " \u00d7 " + std::to_string(n) +
+                    " grid, " + std::to_string(trials) + (trials == 1 ? " trial" : " trials"));
 
     // Grid lines and ticks every 0.1 on both axes.
     svg += "<g stroke=\"#dddddd\" stroke-width=\"1\">\n";
@@ -131,15 +136,9 @@ std::string costGrowthSvg(const std::vector<CostSeries>& series, std::int64_t tr
         return top + (1 - (std::log10(cost) - fromY) / (toY - fromY)) * plotHeight;
     };
 
-    std::string svg;
-    svg += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + number(width, 0) +
-           "\" height=\"" + number(height, 0) + "\" viewBox=\"0 0 " + number(width, 0) + " " +
-           number(height, 0) + "\" font-family=\"sans-serif\" font-size=\"13\">\n";
-    svg += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-    svg += "<text x=\"" + number(width / 2, 0) + "\" y=\"32\" text-anchor=\"middle\" " +
-           "font-size=\"17\">Union-find work per opened cell, " + std::to_string(trials) +
-           (trials == 1 ? " trial" : " trials") + " a size</text>\n";
+    std::string svg =
+        documentStart(height, "Union-find work per opened cell, " + std::to_string(trials) +
+                                  (trials == 1 ? " trial" : " trials") + " a size");
     svg += "<g stroke=\"#dddddd\" stroke-width=\"1\">\n";
     for (int d = fromX + 1; d < toX; ++d) {
         const double at = px(std::pow(10.0, d));
@@ -204,14 +203,7 @@ std::string curvesSvg(const std::string& title, const std::vector<PlotPanel>& pa
     constexpr double panelHeight = 330;
     constexpr double gap = 80;
     const double total = top + static_cast<double>(panels.size()) * (panelHeight + gap);
-    std::string svg;
-    svg += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + number(width, 0) +
-           "\" height=\"" + number(total, 0) + "\" viewBox=\"0 0 " + number(width, 0) + " " +
-           number(total, 0) + "\" font-family=\"sans-serif\" font-size=\"13\">\n";
-    svg += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-    svg += "<text x=\"" + number(width / 2, 0) + "\" y=\"32\" text-anchor=\"middle\" " +
-           "font-size=\"17\">" + title + "</text>\n";
+    std::string svg = documentStart(total, title);
     for (std::size_t k = 0; k < panels.size(); ++k) {
         const PlotPanel& panel = panels[k];
         const double y0 = top + static_cast<double>(k) * (panelHeight + gap);
