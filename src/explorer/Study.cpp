@@ -216,7 +216,7 @@ StudyResult study(const StudySettings& settings, std::atomic<std::int64_t>* done
             const std::int64_t end = std::min(settings.trials, (chunk + 1) * chunkTrials);
             for (std::int64_t i = chunk * chunkTrials; i < end; ++i) {
                 if (cancel != nullptr && *cancel) {
-                    throw StudyCancelled();
+                    throw TrialsCancelled();
                 }
                 const RandomPermutation order = trialOrder(
                     n, settings.seed, settings.firstTrial + static_cast<std::uint64_t>(i));
@@ -261,6 +261,14 @@ StudyResult runStudy(const StudySettings& settings, std::atomic<std::int64_t>* d
                      const std::atomic<bool>* cancel) {
     if (settings.boundary == Boundary::periodic) {
         return study<PeriodicSweep>(settings, done, cancel);
+    }
+    if (!settings.observables) {
+        // The threshold alone: the explorer's trial loop, without the observables' upkeep.
+        StudyResult result;
+        result.spans = runTrials(
+            {settings.n, settings.trials, settings.seed, settings.threads, settings.firstTrial},
+            done, cancel);
+        return result;
     }
     if (settings.n <= OpenSweep<std::uint32_t>::maxSide()) {
         return study<OpenSweep<std::uint32_t>>(settings, done, cancel);

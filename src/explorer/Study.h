@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -54,10 +53,7 @@ struct StudyResult {
 void observablesFromTrials(StudyResult& result, std::int64_t trials, int points);
 
 // `done` (if given) counts finished trials. Once `cancel` (if given) is set, the trials stop
-// and StudyCancelled is thrown.
-struct StudyCancelled : std::runtime_error {
-    StudyCancelled() : std::runtime_error("the trials were cancelled") {}
-};
+// and TrialsCancelled is thrown.
 StudyResult runStudy(const StudySettings& settings, std::atomic<std::int64_t>* done = nullptr,
                      const std::atomic<bool>* cancel = nullptr);
 

@@ -83,13 +83,17 @@ std::uint64_t trialBytes(int n) {
     return cells * word + 4096;
 }
 
-std::vector<int> runTrials(const TrialSettings& settings, std::atomic<std::int64_t>* done) {
+std::vector<int> runTrials(const TrialSettings& settings, std::atomic<std::int64_t>* done,
+                           const std::atomic<bool>* cancel) {
     std::vector<int> counts(static_cast<std::size_t>(settings.trials));
     forEachIndexWith(
         settings.trials, settings.threads, [&] { return TrialRunner(settings.n); },
         [&](TrialRunner& runner, std::int64_t i) {
+            if (cancel != nullptr && *cancel) {
+                throw TrialsCancelled();
+            }
             counts[static_cast<std::size_t>(i)] =
-                runner.run(settings.seed, static_cast<std::uint64_t>(i));
+                runner.run(settings.seed, settings.firstTrial + static_cast<std::uint64_t>(i));
             if (done != nullptr) {
                 ++*done;
             }

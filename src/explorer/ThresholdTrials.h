@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 // Monte Carlo trials of site percolation: each trial opens the cells of an n x n grid in a
@@ -15,7 +16,13 @@ struct TrialSettings {
     int n = 0;                // 1 .. Percolation::maxDim
     std::int64_t trials = 0;  // >= 1
     std::uint64_t seed = 0;
-    int threads = 1;  // >= 1; results do not depend on it
+    int threads = 1;               // >= 1; results do not depend on it
+    std::uint64_t firstTrial = 0;  // runs trials firstTrial .. firstTrial + trials - 1
+};
+
+// Thrown by runTrials and runStudy once their cancel flag is set.
+struct TrialsCancelled : std::runtime_error {
+    TrialsCancelled() : std::runtime_error("the trials were cancelled") {}
 };
 
 // The generator of trial `index`, derived from the seed and the index alone so that results
@@ -52,8 +59,9 @@ private:
 // Bytes one running trial needs for an n x n grid, for refusing what memory cannot hold.
 std::uint64_t trialBytes(int n);
 
-// Runs all trials on `threads` threads; result[i] is trial i's count. `done` (if given) is
-// advanced as trials finish, for progress reports. An exception in a worker (memory) stops the
-// others and is rethrown here.
-std::vector<int> runTrials(const TrialSettings& settings,
-                           std::atomic<std::int64_t>* done = nullptr);
+// Runs all trials on `threads` threads; result[i] is the count of trial firstTrial + i. `done`
+// (if given) is advanced as trials finish, for progress reports; once `cancel` (if given) is set
+// the trials stop with TrialsCancelled. An exception in a worker (memory) stops the others and
+// is rethrown here.
+std::vector<int> runTrials(const TrialSettings& settings, std::atomic<std::int64_t>* done = nullptr,
+                           const std::atomic<bool>* cancel = nullptr);
