@@ -5,7 +5,7 @@
 #include "StdoutRedirect.h"
 #include "console/Console.h"
 #include "core/Percolation.h"
-#include "core/RandomPermutation.h"
+#include "explorer/ThresholdTrials.h"
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -22,14 +22,13 @@ namespace {
 const std::string& script() {
     static const std::string text = [] {
         std::string s;
-        SplitMix64 random(100);
         for (int trial = 0; trial < 3; ++trial) {
             const int n = 100;
             s += "100\n";
             Percolation grid(n, false, false);
-            const RandomPermutation order(n * n, random);
-            for (std::uint32_t i = 0; !grid.percolates(); ++i) {
-                const auto cell = static_cast<int>(order(i));
+            ShuffledOrder order = trialOrder(n, 100, static_cast<std::uint64_t>(trial));
+            while (!grid.percolates()) {
+                const auto cell = static_cast<int>(order.next());
                 s += std::to_string(cell / n) + ' ' + std::to_string(cell % n) + '\n';
                 grid.doOpen(cell / n, cell % n);
             }

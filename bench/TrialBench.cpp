@@ -4,7 +4,6 @@
 
 #include "MinimalUnionFind.h"
 #include "core/Percolation.h"
-#include "core/RandomPermutation.h"
 #include "explorer/Sweep.h"
 #include "explorer/ThresholdTrials.h"
 
@@ -18,9 +17,10 @@
 namespace {
 
 constexpr int side = 512;
+constexpr std::uint64_t seed = 1;
 
-// The same trial as runTrial, written for the minimal structure.
-int minimalTrial(int n, SplitMix64& random) {
+// Trial `index` of `seed`, as TrialRunner runs it, written for the minimal structure.
+int minimalTrial(int n, std::uint64_t index) {
     const int cells = n * n;
     const int top = cells;
     const int bottom = cells + 1;
@@ -30,9 +30,10 @@ int minimalTrial(int n, SplitMix64& random) {
         uf.unite(top, c);
         uf.unite(bottom, (n - 1) * n + c);
     }
-    const RandomPermutation order(static_cast<std::uint32_t>(cells), random);
+    ShuffledOrder order(static_cast<std::uint32_t>(cells));
+    order.restart(trialKey(seed, index));
     for (int opened = 0; opened < cells; ++opened) {
-        const auto cell = static_cast<int>(order(static_cast<std::uint32_t>(opened)));
+        const auto cell = static_cast<int>(order.next());
         const int row = cell / n;
         const int col = cell % n;
         open[cell] = 1;
@@ -56,12 +57,13 @@ int minimalTrial(int n, SplitMix64& random) {
 }
 
 // The explorer's loop before its own engine: the console's grid, asked after every opening.
-int consoleGridTrial(int n, SplitMix64& random) {
+int consoleGridTrial(int n, std::uint64_t index) {
     Percolation grid(n, false, true);
     const int cells = n * n;
-    const RandomPermutation order(static_cast<std::uint32_t>(cells), random);
+    ShuffledOrder order(static_cast<std::uint32_t>(cells));
+    order.restart(trialKey(seed, index));
     for (int opened = 0; opened < cells; ++opened) {
-        const auto cell = static_cast<int>(order(static_cast<std::uint32_t>(opened)));
+        const auto cell = static_cast<int>(order.next());
         grid.doOpen(cell / n, cell % n);
         if (grid.percolates()) {
             return opened + 1;
@@ -71,13 +73,14 @@ int consoleGridTrial(int n, SplitMix64& random) {
 }
 
 // The torus engine run to its first wrap in both directions, as the periodic explorer runs it.
-int periodicTrial(int n, SplitMix64& random) {
+int periodicTrial(int n, std::uint64_t index) {
     PeriodicSweep sweep(n);
     const auto cells = static_cast<std::uint32_t>(n) * static_cast<std::uint32_t>(n);
-    const RandomPermutation order(cells, random);
+    ShuffledOrder order(cells);
+    order.restart(trialKey(seed, index));
     int seen = 0;
     std::uint32_t wrapped = cells;
-    sweepInOrder(sweep, order, cells, [&](std::uint32_t site, std::uint32_t opened) {
+    sweepInOrder(sweep, order, [&](std::uint32_t site, std::uint32_t opened) {
         seen |= sweep.open(static_cast<std::int32_t>(site));
         if (seen == (PeriodicSweep::horizontal | PeriodicSweep::vertical)) {
             wrapped = opened;
@@ -88,20 +91,23 @@ int periodicTrial(int n, SplitMix64& random) {
     return static_cast<int>(wrapped);
 }
 
-template <int (*trial)(int, SplitMix64&)>
+template <int (*trial)(int, std::uint64_t)>
 void trialLoop(benchmark::State& state) {
     std::uint64_t index = 0;
     std::int64_t opened = 0;
     for (auto _ : state) {
-        SplitMix64 random = trialRandom(1, index++ % 16);
-        opened += trial(side, random);
+        opened += trial(side, index++ % 16);
     }
     state.counters["sites"] = benchmark::Counter(
         static_cast<double>(opened), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+int ourTrial(int n, std::uint64_t index) {
+    return TrialRunner(n).run(seed, index);
+}
+
 void trialLoopOurs(benchmark::State& state) {
-    trialLoop<runTrial>(state);
+    trialLoop<ourTrial>(state);
 }
 
 void trialLoopMinimal(benchmark::State& state) {

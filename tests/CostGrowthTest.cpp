@@ -12,11 +12,10 @@ namespace {
 
 // A trial run straight on the library: open in the trial's order, ask after each opening.
 CostTrial direct(int n, bool compression, std::uint64_t seed, std::uint64_t index) {
-    const RandomPermutation order = trialOrder(n, seed, index);
+    ShuffledOrder order = trialOrder(n, seed, index);
     Percolation grid(n, false, compression);
-    std::uint32_t k = 0;
     do {
-        const auto cell = static_cast<int>(order(k++));
+        const auto cell = static_cast<int>(order.next());
         grid.doOpen(cell / n, cell % n);
     } while (!grid.percolates());
     CostTrial t;

@@ -18,8 +18,7 @@ namespace {
 
 struct Session {
     Percolation grid;
-    RandomPermutation order;
-    std::uint32_t position = 0;
+    ShuffledOrder order;
     bool percolates = false;
 
     Session(int n, bool compression, std::uint64_t seed, std::uint64_t trial)
@@ -80,8 +79,8 @@ int main() {
         } else if (op == "step" && session) {
             const int n = session->grid.dim;
             const auto cells = static_cast<std::uint32_t>(n * n);
-            while (session->position < cells) {
-                const auto cell = static_cast<int>(session->order(session->position++));
+            while (session->order.drawn() < cells) {
+                const auto cell = static_cast<int>(session->order.next());
                 if (!session->grid.grid[cell / n][cell % n]) {
                     session->opened(cell / n, cell % n);
                     break;

@@ -1,5 +1,4 @@
 #include "Models.h"
-#include "core/RandomPermutation.h"
 #include "explorer/Study.h"
 #include "explorer/ThresholdStatistics.h"
 #include "explorer/ThresholdTrials.h"
@@ -27,12 +26,12 @@ TEST(Study, PeriodicCountsAreTheFirstWrapsOfTheTrialOrder) {
     const int n = 6;
     const StudyResult r = runStudy({n, 30, 9, 4, Boundary::periodic, false, 101});
     for (std::uint64_t i = 0; i < 30; ++i) {
-        const RandomPermutation order = trialOrder(n, 9, i);
+        ShuffledOrder order = trialOrder(n, 9, i);
         std::vector<bool> open(static_cast<std::size_t>(n) * n, false);
         int h = 0;
         int v = 0;
         for (int k = 1; k <= n * n && (h == 0 || v == 0); ++k) {
-            open[order(static_cast<std::uint32_t>(k - 1))] = true;
+            open[order.next()] = true;
             const model::Clusters c = model::clusters(open, n, true);
             h = h == 0 && c.wrapsHorizontally ? k : h;
             v = v == 0 && c.wrapsVertically ? k : v;
@@ -50,12 +49,12 @@ struct Sequence {
     std::vector<double> chi;
 };
 Sequence labelledSequence(int n, std::uint64_t seed, std::uint64_t index, bool periodic) {
-    const RandomPermutation order = trialOrder(n, seed, index);
+    ShuffledOrder order = trialOrder(n, seed, index);
     const double area = n * n;
     std::vector<bool> open(static_cast<std::size_t>(n) * n, false);
     Sequence s{{0.0}, {0.0}};
     for (int k = 1; k <= n * n; ++k) {
-        open[order(static_cast<std::uint32_t>(k - 1))] = true;
+        open[order.next()] = true;
         const model::Clusters c = model::clusters(open, n, periodic);
         const double big = static_cast<double>(c.largest());
         s.largest.push_back(big / area);

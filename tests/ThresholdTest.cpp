@@ -39,12 +39,13 @@ TEST(ThresholdTrials, TheTrialOrderReplaysEachTrial) {
     const int n = 12;
     const std::vector<int> counts = runTrials({n, 20, 7, 2});
     for (int i = 0; i < 20; ++i) {
-        const RandomPermutation order = trialOrder(n, 7, static_cast<std::uint64_t>(i));
+        ShuffledOrder order = trialOrder(n, 7, static_cast<std::uint64_t>(i));
         Percolation grid(n, false, false);
         int opened = 0;
         while (!grid.percolates()) {
-            const auto cell = static_cast<int>(order(static_cast<std::uint32_t>(opened++)));
+            const auto cell = static_cast<int>(order.next());
             grid.doOpen(cell / n, cell % n);
+            ++opened;
         }
         EXPECT_EQ(opened, counts[static_cast<std::size_t>(i)]) << "trial " << i;
     }

@@ -41,8 +41,8 @@ bool GridSession::open(int row, int col) {
 int GridSession::step() {
     const int n = grid.dim;
     const auto cells = static_cast<std::uint32_t>(n) * static_cast<std::uint32_t>(n);
-    while (position < cells) {
-        const auto cell = static_cast<int>(order(position++));
+    while (order.drawn() < cells) {
+        const auto cell = static_cast<int>(order.next());
         if (!grid.grid[cell / n][cell % n]) {
             grid.doOpen(cell / n, cell % n);
             record(cell);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Percolation.h"
-#include "core/RandomPermutation.h"
+#include "explorer/ShuffledOrder.h"
 
 #include <cstdint>
 #include <vector>
@@ -39,9 +39,8 @@ public:
 
 private:
     Percolation grid;
-    RandomPermutation order;
-    std::uint32_t position = 0;  // the next place in the order to look at
-    std::vector<int> opened;     // cells in the order they were opened
+    ShuffledOrder order;
+    std::vector<int> opened;  // cells in the order they were opened
     bool percolated = false;
     int firstPercolation = 0;
     std::vector<State> stateBuffer;

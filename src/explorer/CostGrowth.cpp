@@ -20,12 +20,12 @@ double secondsSince(Clock::time_point start) {
 CostTrial runCostTrial(int n, bool compression, std::uint64_t seed, std::uint64_t index,
                        double budgetSeconds) {
     const auto start = Clock::now();
-    const RandomPermutation order = trialOrder(n, seed, index);
+    ShuffledOrder order = trialOrder(n, seed, index);
     Percolation grid(n, false, compression);
     const int cells = n * n;
     CostTrial trial;
     for (int opened = 0; opened < cells; ++opened) {
-        const auto cell = static_cast<int>(order(static_cast<std::uint32_t>(opened)));
+        const auto cell = static_cast<int>(order.next());
         grid.doOpen(cell / n, cell % n);
         if (grid.percolates()) {
             break;

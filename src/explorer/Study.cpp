@@ -1,6 +1,5 @@
 #include "explorer/Study.h"
 
-#include "core/RandomPermutation.h"
 #include "explorer/Parallel.h"
 #include "explorer/Sweep.h"
 #include "explorer/ThresholdStatistics.h"
@@ -112,16 +111,15 @@ struct TrialCounts {
 // One trial. With observables it opens every site, adding each trial's convolved values to
 // trialLargest and trialChi; otherwise it stops once what it records is known.
 template <typename Engine>
-TrialCounts runOne(Engine& engine, int n, const RandomPermutation& order, Convolution* conv,
+TrialCounts runOne(Engine& engine, ShuffledOrder& order, Convolution* conv,
                    std::vector<double>& trialLargest, std::vector<double>& trialChi) {
     engine.reset();
-    const auto cells = static_cast<std::uint32_t>(n) * static_cast<std::uint32_t>(n);
-    const double area = static_cast<double>(cells);
+    const auto area = static_cast<double>(order.size());
     TrialCounts counts;
     if (conv != nullptr) {
         conv->start();
     }
-    sweepInOrder(engine, order, cells, [&](std::uint32_t site, std::uint32_t opened) {
+    sweepInOrder(engine, order, [&](std::uint32_t site, std::uint32_t opened) {
         if constexpr (std::is_same_v<Engine, PeriodicSweep>) {
             const int wraps = engine.open(static_cast<std::int32_t>(site));
             if ((wraps & PeriodicSweep::horizontal) != 0 && counts.wrapH == 0) {
@@ -196,15 +194,16 @@ StudyResult study(const StudySettings& settings, std::atomic<std::int64_t>* done
     const std::int64_t chunks = (settings.trials + chunkTrials - 1) / chunkTrials;
     std::vector<ChunkSums> sums(static_cast<std::size_t>(chunks));
 
-    // Each thread keeps one engine and its own copy of the convolution's walk.
+    // Each thread keeps one engine, one order and its own copy of the convolution's walk.
     struct Worker {
         Engine engine;
+        ShuffledOrder order;
         std::optional<Convolution> conv;
     };
     forEachIndexWith(
         chunks, settings.threads,
         [&] {
-            return Worker{Engine(n), convolution};
+            return Worker{Engine(n), ShuffledOrder(static_cast<std::uint32_t>(cells)), convolution};
         },
         [&](Worker& worker, std::int64_t chunk) {
             Engine& engine = worker.engine;
@@ -218,12 +217,12 @@ StudyResult study(const StudySettings& settings, std::atomic<std::int64_t>* done
                 if (cancel != nullptr && *cancel) {
                     throw TrialsCancelled();
                 }
-                const RandomPermutation order = trialOrder(
-                    n, settings.seed, settings.firstTrial + static_cast<std::uint64_t>(i));
+                worker.order.restart(
+                    trialKey(settings.seed, settings.firstTrial + static_cast<std::uint64_t>(i)));
                 std::fill(trialLargest.begin(), trialLargest.end(), 0.0);
                 std::fill(trialChi.begin(), trialChi.end(), 0.0);
                 const TrialCounts counts =
-                    runOne(engine, n, order, conv ? &*conv : nullptr, trialLargest, trialChi);
+                    runOne(engine, worker.order, conv ? &*conv : nullptr, trialLargest, trialChi);
                 const auto at = static_cast<std::size_t>(i);
                 if (settings.boundary == Boundary::periodic) {
                     result.wrapH[at] = counts.wrapH;
@@ -297,7 +296,7 @@ void observablesFromTrials(StudyResult& result, std::int64_t trials, int points)
 std::uint64_t studyTrialBytes(int n, Boundary boundary) {
     const auto cells = static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n);
     if (boundary == Boundary::periodic) {
-        return cells * 12 + 4096;  // a parent and two displacements per site
+        return cells * (12 + 4) + 4096;  // a parent and two displacements, and the order
     }
     return trialBytes(n);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/RandomPermutation.h"
 #include "explorer/HugeBuffer.h"
+#include "explorer/ShuffledOrder.h"
 
 #include <algorithm>
 #include <array>
@@ -294,16 +294,17 @@ private:
 constexpr std::uint32_t sweepBatch = 1024;
 constexpr std::uint32_t sweepLookahead = 32;
 
-// Opens the sites of `order` one after another into `engine`, calling visit(site, opened)
-// after each opening (opened counts from 1) until it returns false or every site is open.
+// Opens the sites of `order`, from its first position, one after another into `engine`, calling
+// visit(site, opened) after each opening (opened counts from 1) until it returns false or every
+// site is open. The order may be drawn up to two batches beyond the last site visited.
 template <typename Engine, typename Visit>
-void sweepInOrder(Engine& engine, const RandomPermutation& order, std::uint32_t cells,
-                  Visit visit) {
+void sweepInOrder(Engine& engine, ShuffledOrder& order, Visit visit) {
+    const std::uint32_t cells = order.size();
     // Two batches side by side, so the look-ahead can reach into the next one.
     std::array<std::uint32_t, std::size_t{2} * sweepBatch> coming{};
     auto fill = [&](std::uint32_t from, std::uint32_t* into) {
         if (from < cells) {
-            order.fill(from, std::min(cells - from, sweepBatch), into);
+            order.fill(std::min(cells - from, sweepBatch), into);
         }
     };
     fill(0, coming.data());

@@ -14,23 +14,24 @@ std::uint64_t mix64(std::uint64_t x) {
 
 }  // namespace
 
-SplitMix64 trialRandom(std::uint64_t seed, std::uint64_t index) {
-    return SplitMix64(mix64(seed) ^ mix64(~index));
+std::uint64_t trialKey(std::uint64_t seed, std::uint64_t index) {
+    // mix64 is a bijection, so for one seed the keys of distinct indices differ.
+    return mix64(seed) ^ mix64(~index);
 }
 
-RandomPermutation trialOrder(int n, std::uint64_t seed, std::uint64_t index) {
-    SplitMix64 random = trialRandom(seed, index);
-    return RandomPermutation(static_cast<std::uint32_t>(n) * static_cast<std::uint32_t>(n), random);
+ShuffledOrder trialOrder(int n, std::uint64_t seed, std::uint64_t index) {
+    ShuffledOrder order(static_cast<std::uint32_t>(n) * static_cast<std::uint32_t>(n));
+    order.restart(trialKey(seed, index));
+    return order;
 }
 
 namespace {
 
 template <typename Word>
-int openUntilSpanning(OpenSweep<Word, false>& sweep, int n, const RandomPermutation& order) {
+int openUntilSpanning(OpenSweep<Word, false>& sweep, ShuffledOrder& order) {
     sweep.reset();
-    const auto cells = static_cast<std::uint32_t>(n) * static_cast<std::uint32_t>(n);
-    std::uint32_t spanned = cells;  // a fully open grid spans
-    sweepInOrder(sweep, order, cells, [&](std::uint32_t site, std::uint32_t opened) {
+    std::uint32_t spanned = order.size();  // a fully open grid spans
+    sweepInOrder(sweep, order, [&](std::uint32_t site, std::uint32_t opened) {
         if (sweep.open(site)) {
             spanned = opened;
             return false;
@@ -44,11 +45,13 @@ int openUntilSpanning(OpenSweep<Word, false>& sweep, int n, const RandomPermutat
 
 // One of the two, by the size: 32-bit words where they can count the cells.
 struct TrialRunner::Sweeps {
+    explicit Sweeps(int n) : order(static_cast<std::uint32_t>(n) * static_cast<std::uint32_t>(n)) {}
+    ShuffledOrder order;
     std::optional<OpenSweep<std::uint32_t, false>> narrow;
     std::optional<OpenSweep<std::uint64_t, false>> wide;
 };
 
-TrialRunner::TrialRunner(int side) : n(side), sweeps(std::make_unique<Sweeps>()) {
+TrialRunner::TrialRunner(int side) : n(side), sweeps(std::make_unique<Sweeps>(side)) {
     if (n <= OpenSweep<std::uint32_t>::maxSide()) {
         sweeps->narrow.emplace(n);
     } else {
@@ -60,27 +63,17 @@ TrialRunner::~TrialRunner() = default;
 TrialRunner::TrialRunner(TrialRunner&&) noexcept = default;
 TrialRunner& TrialRunner::operator=(TrialRunner&&) noexcept = default;
 
-int TrialRunner::run(SplitMix64& random) {
-    const RandomPermutation order(static_cast<std::uint32_t>(n) * static_cast<std::uint32_t>(n),
-                                  random);
-    return sweeps->narrow ? openUntilSpanning(*sweeps->narrow, n, order)
-                          : openUntilSpanning(*sweeps->wide, n, order);
-}
-
 int TrialRunner::run(std::uint64_t seed, std::uint64_t index) {
-    SplitMix64 random = trialRandom(seed, index);
-    return run(random);
-}
-
-int runTrial(int n, SplitMix64& random) {
-    return TrialRunner(n).run(random);
+    sweeps->order.restart(trialKey(seed, index));
+    return sweeps->narrow ? openUntilSpanning(*sweeps->narrow, sweeps->order)
+                          : openUntilSpanning(*sweeps->wide, sweeps->order);
 }
 
 std::uint64_t trialBytes(int n) {
     const auto cells = static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n);
-    // One word per cell in the sweep.
+    // One word per cell in the sweep, and the order's 4 bytes a cell.
     const std::uint64_t word = n <= OpenSweep<std::uint32_t>::maxSide() ? 4 : 8;
-    return cells * word + 4096;
+    return cells * (word + 4) + 4096;
 }
 
 std::vector<int> runTrials(const TrialSettings& settings, std::atomic<std::int64_t>* done,

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "core/Random.h"
-#include "core/RandomPermutation.h"
+#include "explorer/ShuffledOrder.h"
 
 #include <atomic>
 #include <cstdint>
@@ -10,8 +9,7 @@
 #include <vector>
 
 // Monte Carlo trials of site percolation: each trial opens the cells of an n x n grid in a
-// random order (a keyed pseudo-random permutation) and records how many were open when it first
-// percolated.
+// uniformly random order and records how many were open when it first percolated.
 struct TrialSettings {
     int n = 0;                // 1 .. Percolation::maxDim
     std::int64_t trials = 0;  // >= 1
@@ -25,17 +23,15 @@ struct TrialsCancelled : std::runtime_error {
     TrialsCancelled() : std::runtime_error("the trials were cancelled") {}
 };
 
-// The generator of trial `index`, derived from the seed and the index alone so that results
-// are the same whatever thread runs the trial.
-SplitMix64 trialRandom(std::uint64_t seed, std::uint64_t index);
+// The key of trial `index`'s opening order, from the seed and the index alone so that results
+// are the same whatever thread or process runs the trial; distinct indices of one seed never
+// share a key.
+std::uint64_t trialKey(std::uint64_t seed, std::uint64_t index);
 
-// The opening order of trial `index`: cell row*n + col is opened at the position where the
-// permutation yields it. The page and the trials share it, so the same seed and index open the
+// The opening order of trial `index`, at its first position: cell row*n + col is opened where
+// the order gives it. Every front end draws its orders so, so the same seed and index open the
 // same cells in the same order everywhere.
-RandomPermutation trialOrder(int n, std::uint64_t seed, std::uint64_t index);
-
-// One trial: the number of open cells when the grid first percolates (n*n for n = 1).
-int runTrial(int n, SplitMix64& random);
+ShuffledOrder trialOrder(int n, std::uint64_t seed, std::uint64_t index);
 
 // Runs trials of one size one after another, keeping its sweep's memory from trial to trial.
 class TrialRunner {
@@ -45,10 +41,9 @@ public:
     TrialRunner(TrialRunner&&) noexcept;
     TrialRunner& operator=(TrialRunner&&) noexcept;
 
-    // Trial `index` of `seed`, as runTrials runs it.
+    // Trial `index` of `seed`, as runTrials runs it: the number of open cells when the grid
+    // first percolates (n*n for n = 1).
     int run(std::uint64_t seed, std::uint64_t index);
-    // A trial in the order drawn from `random`, as runTrial runs it.
-    int run(SplitMix64& random);
 
 private:
     struct Sweeps;
