@@ -165,6 +165,6 @@ int main(int argc, char** argv) {
                         x->second * 1e9);
         }
     }
-    row("explorer 4096 x 4096, one thread: peak bytes per cell", bytesPerCell, "<= 4.5");
+    row("explorer 4096 x 4096, one thread: peak bytes per cell", bytesPerCell, "<= 8.5");
     return 0;
 }

@@ -514,8 +514,11 @@ TEST(StatsCommand, MergeRefusesFilesThatDoNotFit) {
         {{a, bad}, "is damaged: not the JSON --save writes", [&] { write(bad, "{\"format\": "); }},
         {{a, bad}, "is not a file of saved trials", [&] { write(bad, "[1, 2]"); }},
         {{a, bad},
-         "is of version 2",
-         [&] { write(bad, "{\"format\": \"percolation-stats trials\", \"version\": 2}"); }},
+         "was made with the earlier opening order, which was not uniform; run its trials again",
+         [&] { write(bad, "{\"format\": \"percolation-stats trials\", \"version\": 1}"); }},
+        {{a, bad},
+         "is of version 3",
+         [&] { write(bad, "{\"format\": \"percolation-stats trials\", \"version\": 3}"); }},
         {{a, bad},
          "the counts of the 8 x 8 trials are wrong",
          [&] {

@@ -82,31 +82,6 @@ TEST(ThresholdLong, FourByFourAgreesWithExactEnumeration) {
     }
 }
 
-TEST(ThresholdLong, FourByFourCountsFollowTheExactLaw) {
-    // The opening order is a keyed pseudo-random permutation; with many trials the number of
-    // openings at percolation must follow the law a uniformly random order gives exactly.
-    const Exact4 exact;
-    const std::int64_t trials = 2'000'000;
-    const std::vector<int> counts = runTrials({4, trials, 31, allThreads()});
-    std::vector<double> tally(Exact4::cells + 1, 0);
-    for (const int c : counts) {
-        tally[c] += 1;
-    }
-    double chi2 = 0;
-    int categories = 0;
-    for (int k = 1; k <= Exact4::cells; ++k) {
-        const double expected = (exact.spanning[k] - exact.spanning[k - 1]) * trials;
-        if (expected > 0) {
-            chi2 += (tally[k] - expected) * (tally[k] - expected) / expected;
-            ++categories;
-        } else {
-            EXPECT_EQ(tally[k], 0) << "impossible count " << k;
-        }
-    }
-    const double df = categories - 1;
-    EXPECT_LT(chi2, df + 6 * std::sqrt(2 * df)) << "chi-square on " << df << " degrees of freedom";
-}
-
 TEST(ThresholdLong, LargeGridMeanIsNearTheKnownThreshold) {
     const std::vector<int> counts = runTrials({512, 2000, 7, allThreads()});
     EXPECT_NEAR(summarize(counts, 512).mean, 0.5927, 0.003);

@@ -62,8 +62,8 @@ public:
     }
 
 private:
-    static constexpr std::uint32_t batch = 256;
-    static constexpr std::uint32_t ahead = 16;
+    static constexpr std::uint32_t batch = 1024;
+    static constexpr std::uint32_t ahead = 32;
 
     std::uint32_t count;
     HugeBuffer<std::uint32_t> elements;

@@ -699,7 +699,9 @@ void finishRun(const Options& options, SizeRun& run) {
 }
 
 constexpr const char* savedFormat = "percolation-stats trials";
-constexpr int savedVersion = 1;
+// Version 2: trials open their cells in a uniform shuffled order; version 1 files hold counts of
+// the earlier keyed order, which no longer replays, so they are refused.
+constexpr int savedVersion = 2;
 
 nlohmann::ordered_json savedJson(const Options& options, const std::vector<SizeRun>& runs) {
     nlohmann::ordered_json j;
@@ -749,6 +751,11 @@ SavedRange readSaved(const std::string& file) {
         const nlohmann::json j = nlohmann::json::parse(in);
         if (!j.is_object() || j.value("format", "") != savedFormat) {
             throw RunError(name + " is not a file of saved trials (--save)");
+        }
+        if (j.at("version") == 1) {
+            throw RunError(name +
+                           " was made with the earlier opening order, which was not uniform; "
+                           "run its trials again");
         }
         if (j.at("version") != savedVersion) {
             throw RunError(name + " is of version " + j.at("version").dump() +
