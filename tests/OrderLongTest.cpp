@@ -2,7 +2,6 @@
 // the mean threshold against an independent shuffle, correlations of neighbouring sites, and
 // the exact laws of small grids.
 
-#include "Models.h"
 #include "explorer/Study.h"
 #include "explorer/ThresholdStatistics.h"
 #include "explorer/ThresholdTrials.h"
@@ -149,6 +148,7 @@ TEST(OrderLong, SixteenMeanAgreesWithAnIndependentShuffle) {
     const int threads = allThreads();
     std::vector<Sample> parts(static_cast<std::size_t>(threads));
     std::vector<std::thread> workers;
+    workers.reserve(static_cast<std::size_t>(threads));
     for (int w = 0; w < threads; ++w) {
         workers.emplace_back([&, w] {
             std::mt19937_64 random(977 + static_cast<std::uint64_t>(w));
@@ -195,12 +195,11 @@ TEST(OrderLong, NeighboursPositionsAreUncorrelated) {
             }
             double h = 0;
             double v = 0;
-            for (int r = 0; r < n; ++r) {
-                for (int c = 0; c + 1 < n; ++c) {
-                    h += position[static_cast<std::size_t>(r * n + c)] *
-                         position[static_cast<std::size_t>(r * n + c + 1)];
-                    v += position[static_cast<std::size_t>(c * n + r)] *
-                         position[static_cast<std::size_t>((c + 1) * n + r)];
+            const auto side = static_cast<std::size_t>(n);
+            for (std::size_t r = 0; r < side; ++r) {
+                for (std::size_t c = 0; c + 1 < side; ++c) {
+                    h += position[r * side + c] * position[r * side + c + 1];
+                    v += position[c * side + r] * position[(c + 1) * side + r];
                 }
             }
             const double pairs = n * (n - 1.0) * variance;
