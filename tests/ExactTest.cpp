@@ -53,6 +53,12 @@ TEST(SpanningCounts, HoldWhatIsKnownExactly) {
     }
 }
 
+TEST(SpanningCounts, StopWithinTheirMemory) {
+    EXPECT_THROW(spanningCounts(9, 1 << 20), ExactMemoryExceeded);
+    EXPECT_NO_THROW(spanningCounts(9, std::uint64_t{64} << 20));
+    EXPECT_GT(exactBytesEstimate(14), exactBytesEstimate(13));
+}
+
 TEST(BigCount, WritesDecimals) {
     const std::uint64_t top = std::numeric_limits<std::uint64_t>::max();
     const std::pair<std::vector<std::uint64_t>, std::string> cases[] = {

@@ -3,6 +3,7 @@
 #include "cli/AtomicFile.h"
 #include "cli/CommandLine.h"
 #include "exact/ExactFigures.h"
+#include "explorer/StatsCommand.h"
 #include "explorer/SvgPlot.h"
 #include "explorer/ThresholdStatistics.h"
 
@@ -29,7 +30,8 @@ const char* const usage =
     "open at first spanning in a uniformly random order), its standard deviation and the\n"
     "spanning probability R_N(p).\n"
     "\n"
-    "  N                 side of the grid, 1 to 16 (12 takes seconds, 14 minutes)\n"
+    "  N                 side of the grid, 1 to 16 (12 takes half a minute and 2.3 GiB, 13\n"
+    "                    three minutes and 8.3 GiB; a size the memory cannot hold is refused)\n"
     "  --points M        R_N(p) at M evenly spaced p from 0 to 1 (default 101, 2 to 100000)\n"
     "  --json            one JSON object: n, boundary, cells, spanning (S(k) as decimal\n"
     "                    strings), mean, stddev, curve, states, seconds\n"
@@ -176,7 +178,14 @@ int runExactCommand(const std::vector<std::string>& args, std::ostream& out, std
     }
     try {
         const auto start = std::chrono::steady_clock::now();
-        const SpanningCounts counts = spanningCounts(options.n);
+        const std::uint64_t memory = availableMemory();
+        if (exactBytesEstimate(options.n) > memory) {
+            err << "percolation-exact: the " << options.n << " x " << options.n
+                << " transfer matrix needs about " << (exactBytesEstimate(options.n) >> 30)
+                << " GiB of memory, and " << (memory >> 30) << " GiB is available\n";
+            return 1;
+        }
+        const SpanningCounts counts = spanningCounts(options.n, memory);
         const ExactFigures figures = exactFigures(counts);
         const auto curve = exactCurve(figures, options.points);
         const double seconds =
@@ -196,6 +205,9 @@ int runExactCommand(const std::vector<std::string>& args, std::ostream& out, std
             return 1;
         }
         return 0;
+    } catch (const ExactMemoryExceeded& e) {
+        err << "percolation-exact: " << options.n << " x " << options.n << ": " << e.what() << '\n';
+        return 1;
     } catch (const std::bad_alloc&) {
         err << "percolation-exact: not enough memory for the " << options.n << " x " << options.n
             << " transfer matrix\n";

@@ -64,6 +64,12 @@ Frontier canonical(const Labels& l, std::uint32_t top, int n) {
 // many words as the step needs: the counts of m sites stay below 2^m, so the first 64 sites need
 // one word.
 struct States {
+    // Words of counts both arenas may hold together, and what they hold.
+    struct Budget {
+        std::size_t limit;
+        std::size_t held = 0;
+    };
+    Budget* budget;
     std::size_t coefficients = 1;
     std::size_t words = 1;
     std::unordered_map<Frontier, std::uint32_t, FrontierHash> index;
@@ -87,7 +93,7 @@ struct States {
         }
         frontiers.push_back(f);
         if (counts.size() < frontiers.size() * stride()) {
-            counts.resize(std::max(frontiers.size() * stride(), counts.size() * 3 / 2));
+            grow(std::max(frontiers.size() * stride(), counts.size() * 3 / 2));
         }
         std::uint64_t* slot = counts.data() + (frontiers.size() - 1) * stride();
         std::fill(slot, slot + stride(), 0);
@@ -95,9 +101,25 @@ struct States {
     }
     const std::uint64_t* of(std::size_t s) const { return counts.data() + s * stride(); }
 
+    void grow(std::size_t size) {
+        if (budget->held - counts.size() + size > budget->limit) {
+            throw ExactMemoryExceeded("the transfer matrix needs more than the " +
+                                      std::to_string(budget->limit * sizeof(std::uint64_t) >> 20) +
+                                      " MiB of memory available");
+        }
+        budget->held = budget->held - counts.size() + size;
+        counts.resize(size);
+    }
+
     // Every count in `more` words.
     void widen(std::size_t more) {
-        std::vector<std::uint64_t> wider(frontiers.size() * coefficients * more, 0);
+        const std::size_t size = frontiers.size() * coefficients * more;
+        if (budget->held + size > budget->limit) {
+            throw ExactMemoryExceeded("the transfer matrix needs more than the " +
+                                      std::to_string(budget->limit * sizeof(std::uint64_t) >> 20) +
+                                      " MiB of memory available");
+        }
+        std::vector<std::uint64_t> wider(size, 0);
         for (std::size_t s = 0; s < frontiers.size(); ++s) {
             for (std::size_t k = 0; k < coefficients; ++k) {
                 std::copy_n(
@@ -105,6 +127,7 @@ struct States {
                     wider.begin() + static_cast<std::ptrdiff_t>((s * coefficients + k) * more));
             }
         }
+        budget->held = budget->held - counts.size() + wider.size();
         counts = std::move(wider);
         words = more;
     }
@@ -139,11 +162,12 @@ void addCounts(std::size_t words, std::uint64_t* to, const std::uint64_t* from, 
     }
 }
 
-SpanningCounts run(int n, std::size_t finalWords) {
+SpanningCounts run(int n, std::size_t finalWords, std::uint64_t memoryLimit) {
     const int cells = n * n;
     const auto coefficients = static_cast<std::size_t>(cells) + 1;
-    auto old = std::make_unique<States>();
-    auto next = std::make_unique<States>();
+    States::Budget budget{static_cast<std::size_t>(memoryLimit / sizeof(std::uint64_t))};
+    auto old = std::make_unique<States>(States{&budget});
+    auto next = std::make_unique<States>(States{&budget});
     old->clear(1, 1, 1);
     old->at(Frontier{})[0] = 1;  // nothing open yet
     // Configurations that have spanned, in the final width from the start.
@@ -273,9 +297,25 @@ double BigCount::toDouble() const {
     return value;
 }
 
-SpanningCounts spanningCounts(int n) {
+namespace {
+
+std::size_t finalWords(int n) {
     // Words enough for C(n², n²/2), the largest count any class of configurations reaches.
     const double cells = static_cast<double>(n) * n;
     const double bits = (std::lgamma(cells + 1) - 2 * std::lgamma(cells / 2 + 1)) / std::log(2.0);
-    return run(n, static_cast<std::size_t>(bits / 64) + 1);
+    return static_cast<std::size_t>(bits / 64) + 1;
+}
+
+}  // namespace
+
+std::uint64_t exactBytesEstimate(int n) {
+    const double states = 232421 * std::pow(2.94, n - 12);
+    // Two arenas, each with room for half again as many states, of n² + 2 counts each.
+    const double words =
+        states * (static_cast<double>(n) * n + 2) * static_cast<double>(finalWords(n));
+    return static_cast<std::uint64_t>(words * sizeof(std::uint64_t) * 3);
+}
+
+SpanningCounts spanningCounts(int n, std::uint64_t memoryLimit) {
+    return run(n, finalWords(n), memoryLimit);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -32,7 +34,18 @@ struct SpanningCounts {
     std::size_t bytes = 0;              // memory the states took at the widest step
 };
 
-// 1 <= n <= maxExactSide.
-SpanningCounts spanningCounts(int n);
+// Thrown when the counts would take more than the memory allowed them.
+struct ExactMemoryExceeded : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// 1 <= n <= maxExactSide. The counts' arenas stay within `memoryLimit` bytes (the hash of the
+// frontiers and the states' list come on top, a few percent).
+SpanningCounts spanningCounts(
+    int n, std::uint64_t memoryLimit = std::numeric_limits<std::uint64_t>::max());
 
 constexpr int maxExactSide = 16;
+
+// About the memory spanningCounts(n) takes at its peak, from the measured growth of its states
+// (2.94 times a column from 232 421 at n = 12): for refusing a size before the work starts.
+std::uint64_t exactBytesEstimate(int n);
