@@ -21,8 +21,11 @@ constexpr std::int64_t maxChunks = 4096;
 // sites, add B(cells, k, p_i) Q(k) for every point i whose window holds k.
 class Convolution {
 public:
-    Convolution(std::int64_t cells, int points) {
+    Convolution(std::int64_t cells, int points, const std::atomic<bool>* cancel) {
         for (int i = 0; i < points; ++i) {
+            if (cancel != nullptr && *cancel) {
+                throw TrialsCancelled();
+            }
             windows.push_back(binomialWindow(cells, static_cast<double>(i) / (points - 1)));
         }
     }
@@ -183,7 +186,7 @@ StudyResult study(const StudySettings& settings, std::atomic<std::int64_t>* done
     }
     std::optional<Convolution> convolution;
     if (settings.observables) {
-        convolution.emplace(cells, settings.points);
+        convolution.emplace(cells, settings.points, cancel);
     }
     const std::size_t points = convolution ? convolution->size() : 0;
     if (settings.keepTrialValues) {
@@ -301,7 +304,8 @@ std::uint64_t studyTrialBytes(int n, Boundary boundary) {
     return trialBytes(n);
 }
 
-WrappingCurve wrappingCurve(const StudyResult& result, int n, int points) {
+WrappingCurve wrappingCurve(const StudyResult& result, int n, int points,
+                            const std::atomic<bool>* cancel) {
     const auto cells = static_cast<std::int64_t>(n) * n;
     auto sorted = [](std::vector<int> counts) {
         std::sort(counts.begin(), counts.end());
@@ -317,6 +321,9 @@ WrappingCurve wrappingCurve(const StudyResult& result, int n, int points) {
     const std::vector<int> b = sorted(both);
     WrappingCurve curve;
     for (int i = 0; i < points; ++i) {
+        if (cancel != nullptr && *cancel) {
+            throw TrialsCancelled();
+        }
         const double p = static_cast<double>(i) / (points - 1);
         curve.p.push_back(p);
         curve.horizontal.push_back(convolvedFraction(h, cells, p));

@@ -61,11 +61,13 @@ StudyResult runStudy(const StudySettings& settings, std::atomic<std::int64_t>* d
 std::uint64_t studyTrialBytes(int n, Boundary boundary);
 
 // The probabilities of wrapping across p, from a periodic study's counts: R_h, R_v, R_e
-// (either) and R_b (both), at `points` evenly spaced p from 0 to 1.
+// (either) and R_b (both), at `points` evenly spaced p from 0 to 1. Once `cancel` (if given) is
+// set, throws TrialsCancelled.
 struct WrappingCurve {
     std::vector<double> p, horizontal, vertical, either, both;
 };
-WrappingCurve wrappingCurve(const StudyResult& result, int n, int points);
+WrappingCurve wrappingCurve(const StudyResult& result, int n, int points,
+                            const std::atomic<bool>* cancel = nullptr);
 
 // The p where the probability of wrapping either way on an n x n torus, from these counts of
 // first wrapping, equals `target` (by bisection; R_e,N(p) increases with p).
