@@ -7,8 +7,10 @@ import time
 
 import pytest
 
-# Calls that would each run for minutes.
+# Calls that would each run for minutes; in the first two a single trial takes many seconds.
 LONG_CALLS = [
+    "threshold_trials(16384, 100, threads=1)",
+    "study(8192, 100, boundary='periodic', threads=1)",
     "threshold_trials(2048, 10**6, threads=1)",
     "threshold_trials(512, 10**8, threads=2)",
     "study(512, 10**6, boundary='periodic', threads=1)",
@@ -35,12 +37,12 @@ def test_ctrl_c_stops_a_long_call(call):
         text=True,
     )
     assert child.stdout.readline() == "started\n"
-    time.sleep(1.0)  # well into the call
+    time.sleep(2.5)  # past the setting up, well into the trials
     assert child.poll() is None, f"{call} ended before Ctrl-C: {child.stderr.read()}"
     child.send_signal(signal.SIGINT)
     sent = time.monotonic()
     try:
-        _, err = child.communicate(timeout=30)
+        _, err = child.communicate(timeout=10)
     except subprocess.TimeoutExpired:
         child.kill()
         child.communicate()

@@ -1,5 +1,7 @@
 """The Python module against the library's own rules and the command line's numbers."""
 
+import contextlib
+import io
 import json
 import os
 import subprocess
@@ -92,3 +94,19 @@ def test_long_calls_release_the_gil():
     ticker.join()
     # The other thread ran all along: about a tick a millisecond, not none.
     assert ticks > 0.2 * elapsed * 1000
+
+
+def test_output_goes_to_sys_stdout():
+    grid = percolation.Percolation(2, debug=True)
+    captured = io.StringIO()
+    with contextlib.redirect_stdout(captured):
+        grid.doOpen(1, 0)
+        grid.printGrid()
+        grid.uf.printStats(detail=False)
+    text = captured.getvalue()
+    assert "doOpen() openning  row, col = 1, 0" in text
+    assert text.count("printGrid():2(o means open)") == 1
+    assert "1 | o    |\n" in text
+    assert "printStats(): elements = 6" in text
+    # The trace of construction, made before the redirection, went to the stdout of its time.
+    assert "Pecolation Constructor" not in text

@@ -115,14 +115,15 @@ struct TrialCounts {
 // trialLargest and trialChi; otherwise it stops once what it records is known.
 template <typename Engine>
 TrialCounts runOne(Engine& engine, ShuffledOrder& order, Convolution* conv,
-                   std::vector<double>& trialLargest, std::vector<double>& trialChi) {
+                   std::vector<double>& trialLargest, std::vector<double>& trialChi,
+                   const std::atomic<bool>* cancel) {
     engine.reset();
     const auto area = static_cast<double>(order.size());
     TrialCounts counts;
     if (conv != nullptr) {
         conv->start();
     }
-    sweepInOrder(engine, order, [&](std::uint32_t site, std::uint32_t opened) {
+    const auto visit = [&](std::uint32_t site, std::uint32_t opened) {
         if constexpr (std::is_same_v<Engine, PeriodicSweep>) {
             const int wraps = engine.open(static_cast<std::int32_t>(site));
             if ((wraps & PeriodicSweep::horizontal) != 0 && counts.wrapH == 0) {
@@ -149,7 +150,11 @@ TrialCounts runOne(Engine& engine, ShuffledOrder& order, Convolution* conv,
                       trialChi);
         }
         return true;
-    });
+    };
+    sweepInOrder(engine, order, visit, cancel);
+    if (cancel != nullptr && *cancel) {
+        throw TrialsCancelled();
+    }
     return counts;
 }
 
@@ -224,8 +229,8 @@ StudyResult study(const StudySettings& settings, std::atomic<std::int64_t>* done
                     trialKey(settings.seed, settings.firstTrial + static_cast<std::uint64_t>(i)));
                 std::fill(trialLargest.begin(), trialLargest.end(), 0.0);
                 std::fill(trialChi.begin(), trialChi.end(), 0.0);
-                const TrialCounts counts =
-                    runOne(engine, worker.order, conv ? &*conv : nullptr, trialLargest, trialChi);
+                const TrialCounts counts = runOne(engine, worker.order, conv ? &*conv : nullptr,
+                                                  trialLargest, trialChi, cancel);
                 const auto at = static_cast<std::size_t>(i);
                 if (settings.boundary == Boundary::periodic) {
                     result.wrapH[at] = counts.wrapH;
