@@ -123,6 +123,8 @@ ValueError
 constexpr const char* count = R"(count(self, /)
 --
 
+The number of elements.
+
 Returns
 -------
 int
@@ -131,6 +133,8 @@ int
 
 constexpr const char* countGroups = R"(countGroups(self, /)
 --
+
+The number of groups.
 
 Returns
 -------
@@ -161,6 +165,8 @@ IndexError
 constexpr const char* largestGroup = R"(largestGroup(self, /)
 --
 
+The size of the largest group, in linear time.
+
 Returns
 -------
 int
@@ -169,6 +175,8 @@ int
 
 constexpr const char* longestPathUF = R"(longestPathUF(self, /)
 --
+
+The longest path to a root, in linear time; reads only.
 
 Returns
 -------
@@ -273,6 +281,8 @@ IndexError
 constexpr const char* percolates = R"(percolates(self, /)
 --
 
+Whether the grid percolates.
+
 Returns
 -------
 bool
@@ -348,6 +358,8 @@ IndexError
 
 constexpr const char* numberOfOpenSites = R"(numberOfOpenSites(self, /)
 --
+
+The number of open cells.
 
 Returns
 -------

@@ -11,7 +11,7 @@ build=(g++ cmake ninja-build libgtest-dev libgmock-dev libcli11-dev nlohmann-jso
 web=(emscripten node-acorn)
 test=(libbenchmark-dev libboost-dev clang libclang-rt-14-dev clang-format clang-tidy valgrind
     chromium python3-dev python3-pybind11 python3-numpy python3-pytest python3-matplotlib
-    libopenmpi-dev openmpi-bin)
+    python3-mypy python3-venv python3-pip python3-setuptools python3-wheel libopenmpi-dev openmpi-bin)
 
 case "${1:-}" in
 console) packages=("${build[@]}") ;;

@@ -57,6 +57,8 @@ def test_pip_installs_into_a_fresh_environment(tmp_path):
     assert version == command_line_version()
     assert Path(location).is_relative_to(venv)
     assert "numpy" in requires
+    for name in ["py.typed", "_percolation.pyi"]:
+        assert (Path(location).parent / name).exists()
     assert counts == str(expected_counts())
 
 
@@ -75,6 +77,8 @@ def test_cmake_install_puts_it_where_that_python_looks(tmp_path):
         check=True, capture_output=True, text=True, cwd=tmp_path,
     ).stdout.splitlines()
     assert package_dir in looks
+    for name in ["py.typed", "_percolation.pyi"]:
+        assert (init.parent / name).exists()
     out = subprocess.run(
         [sys.executable, "-c", CHECK], check=True, capture_output=True, text=True, cwd=tmp_path,
         env=dict(os.environ, PYTHONPATH=str(init.parent.parent)),
