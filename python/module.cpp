@@ -87,11 +87,22 @@ StudySettings settingsFrom(py::handle n, py::handle trials, py::handle seed,
     return s;
 }
 
-// The threads, as the command line chooses them.
+// The threads, as the command line chooses them; with observables, each holds a copy of the
+// binomial windows too, beside the run's own.
 void chooseThreads(StudySettings& s, std::optional<int> asked) {
-    const limits::ThreadChoice choice =
-        limits::chooseThreads(asked, s.trials, s.n, studyTrialBytes(s.n, s.boundary),
-                              std::thread::hardware_concurrency(), availableMemory());
+    std::uint64_t perThread = studyTrialBytes(s.n, s.boundary);
+    std::uint64_t available = availableMemory();
+    if (s.observables) {
+        const std::uint64_t windows = observablesBytes(s.n, s.points);
+        arguments::fitsInMemory(2 * windows + perThread,
+                                "study(observables=True, points=" + std::to_string(s.points) +
+                                    ") on a " + std::to_string(s.n) + " x " + std::to_string(s.n) +
+                                    " grid");
+        perThread += windows;
+        available = available > windows ? available - windows : 0;
+    }
+    const limits::ThreadChoice choice = limits::chooseThreads(
+        asked, s.trials, s.n, perThread, std::thread::hardware_concurrency(), available);
     if (choice.refusal) {
         PyErr_SetString(PyExc_MemoryError, choice.refusal->c_str());
         throw py::error_already_set();

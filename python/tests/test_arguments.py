@@ -69,6 +69,8 @@ TABLES = {
         ("threshold_trials(10, '5')", "TypeError", "trials must be an int, not str"),
         ("threshold_trials(10, 5, seed=1.5)", "TypeError", "seed must be an int, not float"),
         ("threshold_trials(10, 5, threads='all')", "TypeError", "threads must be an int, not str"),
+        # Terabytes, refused before any is had.
+        ("threshold_trials(46340, 10**4, threads=4096)", "MemoryError", "4096 threads need"),
     ],
     "spanning_curve": [
         ("spanning_curve([50], 10, points=1)", "ValueError", "points must be a whole number from 2 to 1000000, not 1"),
@@ -101,6 +103,8 @@ TABLES = {
         ("study(8, 10, points=1)", "ValueError", "points must be a whole number from 2 to 1000000, not 1"),
         ("study(8, 10, observables=True, points=10**9)", "ValueError", "not 1000000000"),
         ("study(8, 10, boundary='periodic', points=-3)", "ValueError", "not -3"),
+        ("study(4096, 10, observables=True, points=10**6)", "MemoryError",
+         "study(observables=True, points=1000000) on a 4096 x 4096 grid needs"),
     ],
 }
 

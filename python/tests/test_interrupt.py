@@ -15,7 +15,6 @@ LONG_CALLS = [
     "threshold_trials(512, 10**8, threads=2)",
     "study(512, 10**6, boundary='periodic', threads=1)",
     "study(256, 10**6, observables=True, points=1000, threads=1)",
-    "study(4096, 10**6, observables=True, points=10**6, threads=1)",  # the windows alone
     "spanning_curve([10**9] * 1000, 46340, points=10**6)",
     "study(64, 10**5, boundary='periodic', points=10**6, threads=1)",  # the curves after
 ]

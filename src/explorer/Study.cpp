@@ -309,6 +309,21 @@ std::uint64_t studyTrialBytes(int n, Boundary boundary) {
     return trialBytes(n);
 }
 
+std::uint64_t observablesBytes(int n, int points) {
+    const double cells = static_cast<double>(n) * n;
+    // A weight below 1e-18 of the mode's is left out: beyond 9.1 standard deviations for the
+    // normal curve; the margin covers the skewed tails of small p.
+    constexpr double halfWidth = 10.0;
+    double bytes = 0;
+    for (int i = 0; i < points; ++i) {
+        const double p = static_cast<double>(i) / (points - 1);
+        const double sigma = std::sqrt(cells * p * (1 - p));
+        const double weights = std::min(cells + 1, 2 * halfWidth * sigma + 24);
+        bytes += weights * sizeof(double) + sizeof(BinomialWindow);
+    }
+    return static_cast<std::uint64_t>(bytes);
+}
+
 WrappingCurve wrappingCurve(const StudyResult& result, int n, int points,
                             const std::atomic<bool>* cancel) {
     const auto cells = static_cast<std::int64_t>(n) * n;
