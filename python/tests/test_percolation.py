@@ -110,3 +110,11 @@ def test_output_goes_to_sys_stdout():
     assert "printStats(): elements = 6" in text
     # The trace of construction, made before the redirection, went to the stdout of its time.
     assert "Pecolation Constructor" not in text
+
+
+def test_numpy_integers_are_taken_as_ints():
+    uf = percolation.UnionFind(np.int16(4))
+    assert uf.unify(np.int64(1), np.uint8(3)) == 1 and uf.getGroup(np.int32(3)) == 1
+    counts = percolation.threshold_trials(np.int64(8), np.uint16(5), seed=np.uint64(2**64 - 1))
+    assert list(counts) == list(percolation.threshold_trials(8, 5, seed=2**64 - 1))
+    assert percolation.spanning_curve(counts.astype(np.uint16), 8, np.int8(3)).shape == (3, 2)

@@ -77,3 +77,12 @@ def test_every_public_object_is_documented(name):
             assert "Parameters\n----------" in doc and "Raises\n------" in doc, name
             for parameter in parameters:
                 assert re.search(rf"^{parameter}\b|, {parameter} :", doc, re.M), (name, parameter)
+
+
+def test_signatures_are_readable():
+    assert str(inspect.signature(percolation.UnionFind)) == "(n, debug=False, doCompression=False)"
+    assert str(inspect.signature(percolation.Percolation(2).isFull)) == "(row, col)"
+    assert str(inspect.signature(percolation.study)) == (
+        "(n, trials, seed=592746, threads=None, boundary='open', observables=False, points=101,"
+        " first_trial=0)"
+    )
