@@ -16,7 +16,7 @@ counters count the work done, as the console reports it.
 Parameters
 ----------
 n : int
-    Number of elements, from 0 to 2147395602 (the most a grid needs).
+    Number of elements, from 0 to 2147483647.
 debug : bool, default False
     Trace each operation to ``sys.stdout``.
 doCompression : bool, default False

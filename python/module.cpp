@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -40,19 +41,16 @@ py::array_t<T> array(const std::vector<T>& values) {
     return result;
 }
 
-// The largest structure the console makes: a grid's cells and its top and bottom elements.
-constexpr std::int64_t maxElements =
-    static_cast<std::int64_t>(Percolation::maxDim) * Percolation::maxDim + 2;
-
 std::unique_ptr<UnionFind> makeUnionFind(py::handle n, py::handle debug, py::handle compression) {
-    const std::int64_t elements =
-        arguments::checked(n, "n", limits::Whole<std::int64_t>{0, maxElements});
+    // The structure's own range: its ids are ints.
+    const int elements =
+        arguments::checked(n, "n", limits::Whole<int>{0, std::numeric_limits<int>::max()});
     const bool traced = arguments::flag(debug, "debug");
     const bool compressed = arguments::flag(compression, "doCompression");
     arguments::fitsInMemory(static_cast<std::uint64_t>(elements) * 2 * sizeof(int),
                             "UnionFind(" + std::to_string(elements) + ")");
     const py::scoped_ostream_redirect toPython;
-    return std::make_unique<UnionFind>(static_cast<int>(elements), traced, compressed);
+    return std::make_unique<UnionFind>(elements, traced, compressed);
 }
 
 std::unique_ptr<Percolation> makePercolation(py::handle n, py::handle debug,

@@ -39,6 +39,12 @@ TEST(Limits, AreTheCommandLines) {
         {{"8", "5", "--seed", "18446744073709551616"}, "--seed must be " + limits::seed.accepted()},
         {{"8", "5", "--first-trial", overFirst},
          "--first-trial must be " + limits::firstTrial.accepted()},
+        {{"--cost", "5", "--max-n", "7"}, "--max-n must be " + limits::costMaxSide.accepted()},
+        {{"--cost", "5", "--max-n", "46341"}, "--max-n must be " + limits::costMaxSide.accepted()},
+        {{"--cost", "5", "--budget", "0"},
+         std::string("--budget must be ") + limits::acceptedBudget},
+        {{"--cost", "5", "--budget", "1e10"},
+         std::string("--budget must be ") + limits::acceptedBudget},
         {{"8", "5", "--boundary", "spherical"},
          std::string("--boundary must be ") + limits::acceptedBoundary},
     };
@@ -52,6 +58,7 @@ TEST(Limits, AreTheCommandLines) {
         {"2", "3", "--threads", "4096", "--points", "1000", "--first-trial",
          std::to_string(limits::firstTrial.high)},
         {"3", "2", "--seed", "18446744073709551615", "--boundary", "periodic"},
+        {"--cost", "1", "--max-n", "8", "--budget", "1e9"},
     };
     for (const auto& args : accepted) {
         EXPECT_EQ(stats(args).first, 0) << stats(args).second;

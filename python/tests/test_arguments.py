@@ -15,7 +15,7 @@ import pytest
 # Percolation(3); values a wrapping conversion would turn into accepted ones are among them.
 TABLES = {
     "UnionFind": [
-        ("UnionFind(-1)", "ValueError", "n must be a whole number from 0 to 2147395602, not -1"),
+        ("UnionFind(-1)", "ValueError", "n must be a whole number from 0 to 2147483647, not -1"),
         ("UnionFind(2**31)", "ValueError", "not 2147483648"),
         ("UnionFind(3.0)", "TypeError", "n must be an int, not float"),
         ("UnionFind('3')", "TypeError", "n must be an int, not str"),

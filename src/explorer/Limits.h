@@ -38,6 +38,11 @@ inline constexpr Whole<int> points{2, 1'000'000};
 inline constexpr Whole<std::uint64_t> firstTrial{
     0, std::numeric_limits<std::uint64_t>::max() - maxTrials};
 
+// --cost: the largest side of its doubling series, and the seconds a trial may take.
+inline constexpr Whole<int> costMaxSide{8, Percolation::maxDim};
+inline constexpr double maxBudgetSeconds = 1e9;
+inline constexpr const char* acceptedBudget = "a number of seconds above 0";
+
 inline constexpr std::uint64_t defaultSeed = 592746;
 inline constexpr int defaultPoints = 101;
 
