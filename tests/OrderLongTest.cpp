@@ -149,6 +149,7 @@ TEST(OrderLong, SixteenMeanAgreesWithAnIndependentShuffle) {
     const int threads = allThreads();
     std::vector<Sample> parts(static_cast<std::size_t>(threads));
     std::vector<std::thread> workers;
+    workers.reserve(static_cast<std::size_t>(threads));
     for (int w = 0; w < threads; ++w) {
         workers.emplace_back([&, w] {
             std::mt19937_64 random(977 + static_cast<std::uint64_t>(w));
@@ -195,12 +196,11 @@ TEST(OrderLong, NeighboursPositionsAreUncorrelated) {
             }
             double h = 0;
             double v = 0;
-            for (int r = 0; r < n; ++r) {
-                for (int c = 0; c + 1 < n; ++c) {
-                    h += position[static_cast<std::size_t>(r * n + c)] *
-                         position[static_cast<std::size_t>(r * n + c + 1)];
-                    v += position[static_cast<std::size_t>(c * n + r)] *
-                         position[static_cast<std::size_t>((c + 1) * n + r)];
+            const auto side = static_cast<std::size_t>(n);
+            for (std::size_t r = 0; r < side; ++r) {
+                for (std::size_t c = 0; c + 1 < side; ++c) {
+                    h += position[r * side + c] * position[r * side + c + 1];
+                    v += position[c * side + r] * position[(c + 1) * side + r];
                 }
             }
             const double pairs = n * (n - 1.0) * variance;
@@ -215,44 +215,17 @@ TEST(OrderLong, NeighboursPositionsAreUncorrelated) {
     }
 }
 
-// Whether the open sites of an n x n grid (bit r*n + c) join the top row to the bottom, by
-// flooding whole rows of bits at a time.
-bool spansBits(std::uint32_t open, int n) {
-    const std::uint32_t row = (1U << n) - 1;
-    std::uint32_t notFirstColumn = 0;
-    std::uint32_t notLastColumn = 0;
-    for (int r = 0; r < n; ++r) {
-        notFirstColumn |= (row & ~1U) << (r * n);
-        notLastColumn |= (row >> 1) << (r * n);
-    }
-    std::uint32_t reach = open & row;
-    for (;;) {
-        const std::uint32_t grown =
-            (reach | ((reach & notLastColumn) << 1) | ((reach & notFirstColumn) >> 1) |
-             (reach << n) | (reach >> n)) &
-            open;
-        if (grown == reach) {
-            return ((reach >> (n * (n - 1))) & row) != 0;
-        }
-        reach = grown;
-    }
-}
-
-// The chance that a uniformly random order spans within k openings, for k = 0 .. n*n: the
-// fraction of k-site configurations that span, from all 2^(n*n) of them.
+// The chance that a uniformly random order spans within k openings, for k = 0 .. n*n.
 std::vector<double> exactSpanningByCount(int n) {
+    const std::vector<std::uint64_t> spanning = model::spanningByCount(n);
+    std::vector<double> fraction;
     const int cells = n * n;
-    std::vector<double> spanning(static_cast<std::size_t>(cells) + 1, 0);
-    std::vector<double> all(spanning.size(), 0);
-    for (std::uint32_t open = 0; open < (1U << cells); ++open) {
-        const auto k = static_cast<std::size_t>(__builtin_popcount(open));
-        all[k] += 1;
-        spanning[k] += spansBits(open, n) ? 1 : 0;
+    for (int k = 0; k <= cells; ++k) {
+        const double all = std::round(std::exp(std::lgamma(cells + 1.0) - std::lgamma(k + 1.0) -
+                                               std::lgamma(cells - k + 1.0)));
+        fraction.push_back(static_cast<double>(spanning[static_cast<std::size_t>(k)]) / all);
     }
-    for (std::size_t k = 0; k < all.size(); ++k) {
-        spanning[k] /= all[k];
-    }
-    return spanning;
+    return fraction;
 }
 
 // With many trials the number of openings at percolation follows the exact law of a uniformly

@@ -75,6 +75,7 @@ TEST(ShuffledOrder, EveryOrderOfFiveIsEquallyLikely) {
     }
     ASSERT_EQ(seen.size(), 120U);
     std::vector<double> tally;
+    tally.reserve(seen.size());
     for (const auto& entry : seen) {
         tally.push_back(entry.second);
     }
@@ -105,7 +106,7 @@ TEST(ShuffledOrder, OddAndEvenPermutationsAreEquallyLikely) {
         }
         odd += static_cast<int>((size - cycles) % 2);
     }
-    EXPECT_NEAR(odd, keys / 2, 4 * std::sqrt(keys / 4.0));
+    EXPECT_NEAR(odd, keys / 2.0, 4 * std::sqrt(keys / 4.0));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Writes docs/page-random-fill.png: the page in the middle of a random fill.
+// Writes docs/page-random-fill.png: the page during a random fill (here, once it percolated).
 //   node web/screenshot.mjs        (after the page is built)
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";

@@ -284,4 +284,41 @@ double WrappingLaw::at(const std::vector<double>& byCount, double p) {
     return total;
 }
 
+namespace {
+
+// Whether the open sites of an n x n grid (bit r*n + c) join the top row to the bottom.
+bool spansBits(std::uint32_t open, int n) {
+    const std::uint32_t row = (1U << n) - 1;
+    std::uint32_t notFirstColumn = 0;
+    std::uint32_t notLastColumn = 0;
+    for (int r = 0; r < n; ++r) {
+        notFirstColumn |= (row & ~1U) << (r * n);
+        notLastColumn |= (row >> 1) << (r * n);
+    }
+    std::uint32_t reach = open & row;
+    for (;;) {
+        const std::uint32_t grown =
+            (reach | ((reach & notLastColumn) << 1) | ((reach & notFirstColumn) >> 1) |
+             (reach << n) | (reach >> n)) &
+            open;
+        if (grown == reach) {
+            return ((reach >> (n * (n - 1))) & row) != 0;
+        }
+        reach = grown;
+    }
+}
+
+}  // namespace
+
+std::vector<std::uint64_t> spanningByCount(int n) {
+    const int cells = n * n;
+    std::vector<std::uint64_t> spanning(static_cast<std::size_t>(cells) + 1, 0);
+    for (std::uint32_t open = 0; open < (1U << cells); ++open) {
+        if (spansBits(open, n)) {
+            ++spanning[static_cast<std::size_t>(__builtin_popcount(open))];
+        }
+    }
+    return spanning;
+}
+
 }  // namespace model

@@ -4,6 +4,7 @@
 
 #include "core/UnionFind.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -70,5 +71,10 @@ struct WrappingLaw {
     static double at(const std::vector<double>& byCount, double p);
 };
 WrappingLaw wrappingLaw(int n);
+
+// For k = 0 .. n*n, how many configurations of the n x n grid with k open sites join the top
+// row to the bottom, from all 2^(n*n) of them (1 <= n <= 5), each flooded a row of bits at a
+// time.
+std::vector<std::uint64_t> spanningByCount(int n);
 
 }  // namespace model

@@ -1,0 +1,27 @@
+// The exact spanning counts of the transfer matrix at the larger sizes: time per size, and the
+// states and memory of its widest step as counters.
+
+#include "exact/SpanningCounts.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+void exactSpanningCounts(benchmark::State& state) {
+    const auto n = static_cast<int>(state.range(0));
+    SpanningCounts counts;
+    for (auto _ : state) {
+        counts = spanningCounts(n);
+        benchmark::DoNotOptimize(counts);
+    }
+    state.counters["states"] = static_cast<double>(counts.largestStateCount);
+    state.counters["MiB"] = static_cast<double>(counts.bytes) / (1 << 20);
+}
+
+}  // namespace
+
+BENCHMARK(exactSpanningCounts)
+    ->DenseRange(8, 12, 2)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();

@@ -1,0 +1,207 @@
+#include "exact/ExactCommand.h"
+
+#include "cli/AtomicFile.h"
+#include "cli/CommandLine.h"
+#include "exact/ExactFigures.h"
+#include "explorer/SvgPlot.h"
+#include "explorer/ThresholdStatistics.h"
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <iomanip>
+#include <new>
+#include <ostream>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+const char* const usage =
+    "Usage: percolation-exact [OPTIONS] N\n"
+    "\n"
+    "Counts, for the N x N square lattice (site percolation, open boundaries), the\n"
+    "configurations with k open sites that join the top row to the bottom row, S(k) for\n"
+    "k = 0 .. N^2, by a transfer matrix, and from them exactly the mean threshold (the fraction\n"
+    "open at first spanning in a uniformly random order), its standard deviation and the\n"
+    "spanning probability R_N(p).\n"
+    "\n"
+    "  N                 side of the grid, 1 to 16 (12 takes seconds, 14 minutes)\n"
+    "  --points M        R_N(p) at M evenly spaced p from 0 to 1 (default 101, 2 to 100000)\n"
+    "  --json            one JSON object: n, boundary, cells, spanning (S(k) as decimal\n"
+    "                    strings), mean, stddev, curve, states, seconds\n"
+    "  --plot FILE.svg   write an SVG plot of R_N(p)\n"
+    "  -h, --help        show this help and exit\n"
+    "  --version         show the version and exit\n";
+
+constexpr int maxPoints = 100000;
+
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+int wholeNumber(const std::string& text, int low, int high, const std::string& what) {
+    int value = 0;
+    const char* end = text.data() + text.size();
+    const auto [at, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || at != end || value < low || value > high) {
+        throw UsageError(what + " must be a whole number from " + std::to_string(low) + " to " +
+                         std::to_string(high) + ", not " + shownArgument(text));
+    }
+    return value;
+}
+
+struct Options {
+    int n = 0;
+    int points = 101;
+    bool json = false;
+    std::string plot;
+    bool help = false;
+    bool version = false;
+};
+
+Options parse(const std::vector<std::string>& args) {
+    Options options;
+    CLI::App app;
+    app.set_help_flag();
+    app.allow_extras(false);
+    std::vector<std::string> operands;
+    std::string points;
+    app.add_option("operands", operands);
+    auto* pointsOption = app.add_option("--points", points);
+    auto* plotOption = app.add_option("--plot", options.plot);
+    app.add_flag("--json", options.json);
+    app.add_flag("-h,--help", options.help);
+    app.add_flag("--version", options.version);
+    if (const auto error = parseArguments(app, args)) {
+        throw UsageError(*error);
+    }
+    if (options.help || options.version) {
+        return options;
+    }
+    if (operands.size() != 1) {
+        throw UsageError(operands.empty() ? "N is missing"
+                                          : "unexpected argument " + shownArgument(operands[1]));
+    }
+    options.n = wholeNumber(operands[0], 1, maxExactSide, "N");
+    if (pointsOption->count() > 0) {
+        options.points = wholeNumber(points, 2, maxPoints, "--points");
+    }
+    if (plotOption->count() > 0 && options.plot.empty()) {
+        throw UsageError("--plot needs a file name");
+    }
+    return options;
+}
+
+void writeText(std::ostream& out, const SpanningCounts& counts, const ExactFigures& figures,
+               const std::vector<std::pair<double, double>>& curve, double seconds) {
+    const int n = counts.n;
+    out << "grid               " << n << " x " << n << ", site percolation, open boundaries\n"
+        << "mean threshold     " << fixedDecimals(figures.meanThreshold, 10) << " (exact)\n"
+        << "std deviation      " << fixedDecimals(figures.stddev, 10) << '\n'
+        << "states             " << counts.largestStateCount << " at the widest step\n"
+        << "elapsed            " << fixedDecimals(seconds, 3) << " s\n"
+        << "\nS(k): configurations with k open sites that span\n";
+    std::vector<std::string> decimals;
+    std::size_t width = 4;
+    for (const BigCount& s : counts.spanning) {
+        decimals.push_back(s.decimal());
+        width = std::max(width, decimals.back().size());
+    }
+    const int column = static_cast<int>(width) + 4;
+    out << std::setw(6) << "k" << std::setw(column) << "S(k)" << std::setw(16) << "P(spans | k)\n";
+    for (std::size_t k = 0; k < decimals.size(); ++k) {
+        out << std::setw(6) << k << std::setw(column) << decimals[k] << std::setw(15)
+            << fixedDecimals(figures.spansGiven[k], 10) << '\n';
+    }
+    out << "\nspanning probability R_" << n << "(p)\n"
+        << std::setw(10) << "p" << std::setw(16) << "R(p)\n";
+    for (const auto& [p, r] : curve) {
+        out << std::setw(10) << fixedDecimals(p, 6) << std::setw(15) << fixedDecimals(r, 10)
+            << '\n';
+    }
+}
+
+void writeJson(std::ostream& out, const SpanningCounts& counts, const ExactFigures& figures,
+               const std::vector<std::pair<double, double>>& curve, double seconds) {
+    nlohmann::json j;
+    j["n"] = counts.n;
+    j["boundary"] = "open";
+    j["cells"] = counts.n * counts.n;
+    nlohmann::json spanning = nlohmann::json::array();
+    for (const BigCount& s : counts.spanning) {
+        spanning.push_back(s.decimal());
+    }
+    j["spanning"] = spanning;
+    j["mean"] = figures.meanThreshold;
+    j["stddev"] = figures.stddev;
+    nlohmann::json rows = nlohmann::json::array();
+    for (const auto& [p, r] : curve) {
+        rows.push_back({p, r});
+    }
+    j["curve"] = rows;
+    j["states"] = counts.largestStateCount;
+    j["seconds"] = seconds;
+    out << j.dump() << '\n';
+}
+
+std::string plotOf(const SpanningCounts& counts,
+                   const std::vector<std::pair<double, double>>& curve) {
+    const std::string side = std::to_string(counts.n);
+    PlotSeries series{"exact, " + side + " \xc3\x97 " + side, curve, 0, false};
+    return curvesSvg("Spanning probability R(p), exact, " + side + " \xc3\x97 " + side + " grid",
+                     {PlotPanel{"spanning probability R(p)", {series}}});
+}
+
+}  // namespace
+
+int runExactCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    Options options;
+    try {
+        options = parse(args);
+    } catch (const UsageError& e) {
+        err << "percolation-exact: " << e.what() << " (see --help)\n";
+        return 2;
+    }
+    if (options.help) {
+        out << usage;
+        return out.flush() ? 0 : 1;
+    }
+    if (options.version) {
+        out << "percolation-exact " << PERCOLATION_VERSION << '\n';
+        return out.flush() ? 0 : 1;
+    }
+    try {
+        const auto start = std::chrono::steady_clock::now();
+        const SpanningCounts counts = spanningCounts(options.n);
+        const ExactFigures figures = exactFigures(counts);
+        const auto curve = exactCurve(figures, options.points);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!options.plot.empty()) {
+            writeFileAtomically(options.plot, plotOf(counts, curve));
+        }
+        std::ostringstream text;
+        if (options.json) {
+            writeJson(text, counts, figures, curve, seconds);
+        } else {
+            writeText(text, counts, figures, curve, seconds);
+        }
+        out << text.str();
+        if (!out.flush()) {
+            err << "percolation-exact: cannot write the results to standard output\n";
+            return 1;
+        }
+        return 0;
+    } catch (const std::bad_alloc&) {
+        err << "percolation-exact: not enough memory for the " << options.n << " x " << options.n
+            << " transfer matrix\n";
+        return 1;
+    } catch (const std::exception& e) {
+        err << "percolation-exact: " << e.what() << '\n';
+        return 1;
+    }
+}

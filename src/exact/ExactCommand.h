@@ -1,0 +1,10 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+// percolation-exact N [--points M] [--json] [--plot FILE.svg]; `args` excludes the program
+// name. Returns the exit status: 0, 1 for a failure while running (memory, a file), 2 for bad
+// usage.
+int runExactCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

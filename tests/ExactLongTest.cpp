@@ -1,0 +1,51 @@
+// Long checks of the exact counts: against every configuration at 5 x 5, and against the
+// explorer's Monte Carlo trials at 8 x 8 and 10 x 10.
+
+#include "Models.h"
+#include "exact/ExactFigures.h"
+#include "exact/SpanningCounts.h"
+#include "explorer/ThresholdStatistics.h"
+#include "explorer/ThresholdTrials.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+TEST(ExactLong, FiveByFiveEqualsEveryConfigurationCounted) {
+    const std::vector<std::uint64_t> brute = model::spanningByCount(5);
+    const SpanningCounts exact = spanningCounts(5);
+    ASSERT_EQ(exact.spanning.size(), brute.size());
+    for (std::size_t k = 0; k < brute.size(); ++k) {
+        EXPECT_EQ(exact.spanning[k].decimal(), std::to_string(brute[k])) << "k = " << k;
+    }
+}
+
+TEST(ExactLong, MonteCarloAgreesWithinFourStandardErrors) {
+    const int threads = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+    for (const int n : {8, 10}) {
+        SCOPED_TRACE("n = " + std::to_string(n));
+        const ExactFigures exact = exactFigures(spanningCounts(n));
+        const std::int64_t trials = 1'000'000;
+        const std::vector<int> counts =
+            runTrials({n, trials, 2200 + static_cast<std::uint64_t>(n), threads});
+        const ThresholdSummary s = summarize(counts, n);
+        EXPECT_NEAR(s.mean, exact.meanThreshold,
+                    4 * *s.stddev / std::sqrt(static_cast<double>(trials)));
+        EXPECT_NEAR(*s.stddev, exact.stddev, 4 * exact.stddev / std::sqrt(2.0 * trials));
+        const auto curve = exactCurve(exact, 21);
+        const auto sampled = spanningCurve(counts, n, 21);
+        for (std::size_t i = 0; i < curve.size(); ++i) {
+            const double r = curve[i].second;
+            EXPECT_NEAR(sampled[i].second, r, 4 * std::sqrt(r * (1 - r) / trials) + 1e-12)
+                << "p = " << curve[i].first;
+        }
+    }
+}
+
+}  // namespace

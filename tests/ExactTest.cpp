@@ -1,0 +1,182 @@
+#include "Models.h"
+#include "exact/ExactCommand.h"
+#include "exact/ExactFigures.h"
+#include "exact/SpanningCounts.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(SpanningCounts, EqualEveryConfigurationCounted) {
+    for (const int n : {1, 2, 3, 4}) {
+        SCOPED_TRACE(n);
+        const std::vector<std::uint64_t> brute = model::spanningByCount(n);
+        const SpanningCounts exact = spanningCounts(n);
+        ASSERT_EQ(exact.spanning.size(), brute.size());
+        for (std::size_t k = 0; k < brute.size(); ++k) {
+            EXPECT_EQ(exact.spanning[k].decimal(), std::to_string(brute[k])) << "k = " << k;
+        }
+    }
+}
+
+// What holds exactly at every size: no k < n spans, the n columns are the only spanning
+// configurations of n sites, any n² - 1 sites span (n > 1), and the full grid does.
+TEST(SpanningCounts, HoldWhatIsKnownExactly) {
+    for (const int n : {2, 5, 7, 9}) {
+        SCOPED_TRACE(n);
+        const SpanningCounts exact = spanningCounts(n);
+        const auto cells = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+        for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k) {
+            EXPECT_EQ(exact.spanning[k].decimal(), "0");
+        }
+        EXPECT_EQ(exact.spanning[static_cast<std::size_t>(n)].decimal(), std::to_string(n));
+        EXPECT_EQ(exact.spanning[cells - 1].decimal(), std::to_string(cells));
+        EXPECT_EQ(exact.spanning[cells].decimal(), "1");
+        const ExactFigures f = exactFigures(exact);
+        for (const double given : f.spansGiven) {
+            EXPECT_GE(given, 0);
+            EXPECT_LE(given, 1 + 1e-12);
+        }
+    }
+}
+
+TEST(BigCount, WritesDecimals) {
+    const std::uint64_t top = std::numeric_limits<std::uint64_t>::max();
+    const std::pair<std::vector<std::uint64_t>, std::string> cases[] = {
+        {{0}, "0"},
+        {{0, 0, 0}, "0"},
+        {{1000000000}, "1000000000"},
+        {{top}, "18446744073709551615"},
+        {{0, 1}, "18446744073709551616"},
+        {{top, top}, "340282366920938463463374607431768211455"},
+    };
+    for (const auto& [words, text] : cases) {
+        EXPECT_EQ(BigCount{words}.decimal(), text);
+        EXPECT_DOUBLE_EQ(BigCount{words}.toDouble(), std::stod(text));
+    }
+}
+
+TEST(ExactFigures, TwoByTwoByHand) {
+    // The first two cells opened form a column with chance 1/3; otherwise the third does.
+    const ExactFigures f = exactFigures(spanningCounts(2));
+    EXPECT_NEAR(f.meanThreshold, 2.0 / 3, 1e-15);
+    EXPECT_NEAR(f.stddev, std::sqrt(2.0 / 9) / 4, 1e-15);  // Var K = 22/3 - (8/3)^2
+    const auto curve = exactCurve(f, 3);
+    ASSERT_EQ(curve.size(), 3U);
+    // S = 0, 0, 2, 4, 1, so R(1/2) = (2 + 4 + 1) / 16.
+    EXPECT_NEAR(curve[1].second, (2 + 4 + 1) / 16.0, 1e-15);
+    EXPECT_EQ(curve[0].second, 0);
+    EXPECT_EQ(curve[2].second, 1);
+}
+
+struct Result {
+    int status = 0;
+    std::string out, err;
+};
+
+Result exact(const std::vector<std::string>& args) {
+    std::ostringstream out;
+    std::ostringstream err;
+    Result r;
+    r.status = runExactCommand(args, out, err);
+    r.out = out.str();
+    r.err = err.str();
+    return r;
+}
+
+TEST(ExactCommand, RefusesBadUsageInOneLine) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{}, "N is missing"},
+        {{"0"}, "N must be a whole number from 1 to 16, not '0'"},
+        {{"17"}, "N must be a whole number from 1 to 16, not '17'"},
+        {{"5x"}, "N must be a whole number from 1 to 16, not '5x'"},
+        {{"4", "5"}, "unexpected argument '5'"},
+        {{"4", "--points", "1"}, "--points must be a whole number from 2 to 100000, not '1'"},
+        {{"4", "--points"}, "option '--points' needs a value"},
+        {{"4", "--plot", ""}, "--plot needs a file name"},
+        {{"4", "--frobnicate"}, "unknown option '--frobnicate'"},
+    };
+    for (const auto& [args, message] : cases) {
+        SCOPED_TRACE(message);
+        const Result r = exact(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "percolation-exact: " + message + " (see --help)\n");
+    }
+}
+
+TEST(ExactCommand, TextAndJsonGiveTheCounts) {
+    const Result text = exact({"3", "--points", "5"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    for (const char* line :
+         {"grid               3 x 3, site percolation, open boundaries\n",
+          "mean threshold     0.6137566138 (exact)\n", "  0.500000   0.3847656250\n"}) {
+        EXPECT_NE(text.out.find(line), std::string::npos) << line << "\nin\n" << text.out;
+    }
+    // The row of k = 5: S(5) = 59 of the C(9, 5) = 126 configurations.
+    std::istringstream rows(text.out);
+    bool found = false;
+    for (std::string row; std::getline(rows, row);) {
+        std::istringstream words(row);
+        std::string k, s, given, rest;
+        if (words >> k >> s >> given && !(words >> rest) && k == "5") {
+            EXPECT_EQ(s, "59");
+            EXPECT_EQ(given, "0.4682539683");
+            found = true;
+        }
+    }
+    EXPECT_TRUE(found) << text.out;
+
+    const Result json = exact({"9", "--json", "--points", "11"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const nlohmann::json j = nlohmann::json::parse(json.out);
+    EXPECT_EQ(j["n"], 9);
+    EXPECT_EQ(j["cells"], 81);
+    ASSERT_EQ(j["spanning"].size(), 82U);
+    const SpanningCounts counts = spanningCounts(9);
+    for (std::size_t k = 0; k < 82; ++k) {
+        EXPECT_EQ(j["spanning"][k], counts.spanning[k].decimal());
+    }
+    EXPECT_EQ(j["curve"].size(), 11U);
+    EXPECT_DOUBLE_EQ(j["mean"].get<double>(), exactFigures(counts).meanThreshold);
+}
+
+std::string temporaryPath(const char* name) {
+    const char* dir = std::getenv("TMPDIR");
+    return std::string(dir != nullptr ? dir : "/tmp") + "/" + name + std::to_string(::getpid());
+}
+
+TEST(ExactCommand, PlotReplacesTheFileWholeOrFailsLeavingIt) {
+    const std::string path = temporaryPath("exact") + ".svg";
+    std::ofstream(path) << "earlier";
+    const Result r = exact({"4", "--plot", path});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::ifstream file(path);
+    const std::string svg((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::remove(path.c_str());
+    EXPECT_EQ(svg.rfind("<?xml", 0), 0U);
+    EXPECT_NE(svg.find("exact, 4 \u00d7 4"), std::string::npos);
+    EXPECT_NE(svg.find("</svg>"), std::string::npos);
+
+    const std::string missing = temporaryPath("no-such-dir") + "/plot.svg";
+    const Result failed = exact({"4", "--plot", missing});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.out, "");
+    EXPECT_EQ(failed.err.rfind("percolation-exact: cannot write '" + missing + "': ", 0), 0U)
+        << failed.err;
+}
+
+}  // namespace
