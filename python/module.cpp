@@ -1,19 +1,28 @@
-// The Python module `percolation`: the console's UnionFind and Percolation with their
-// operations and counters, and the explorer's trials, curves and observables as numpy arrays.
-// Long calls release the GIL and stop at Ctrl-C.
+// The Python module: the console's UnionFind and Percolation with their operations and
+// counters, and the explorer's trials, curves and observables as numpy arrays. Every argument
+// is checked here, before C++ sees it, against the objects' own ranges and the explorer's
+// limits; output the C++ writes goes to sys.stdout; long calls release the GIL and stop at
+// Ctrl-C.
+#include "Arguments.h"
+#include "Docstrings.h"
+#include "Interruptible.h"
+
 #include "core/Percolation.h"
 #include "core/UnionFind.h"
+#include "explorer/Limits.h"
+#include "explorer/StatsCommand.h"
 #include "explorer/Study.h"
 #include "explorer/ThresholdStatistics.h"
+#include "explorer/ThresholdTrials.h"
 
+#include <pybind11/iostream.h>
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
-#include <pybind11/stl.h>
 
-#include <atomic>
-#include <chrono>
-#include <exception>
-#include <stdexcept>
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,7 +31,8 @@ namespace py = pybind11;
 
 namespace {
 
-constexpr std::uint64_t defaultSeed = 592746;  // as percolation-stats
+// What the C++ writes to std::cout during a call goes to sys.stdout instead.
+using ToPythonStdout = py::call_guard<py::scoped_ostream_redirect>;
 
 template <typename T>
 py::array_t<T> array(const std::vector<T>& values) {
@@ -31,215 +41,296 @@ py::array_t<T> array(const std::vector<T>& values) {
     return result;
 }
 
-py::array_t<double> pairs(const std::vector<std::pair<double, double>>& values) {
-    py::array_t<double> result({static_cast<py::ssize_t>(values.size()), py::ssize_t{2}});
-    auto at = result.mutable_unchecked<2>();
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        at(static_cast<py::ssize_t>(i), 0) = values[i].first;
-        at(static_cast<py::ssize_t>(i), 1) = values[i].second;
-    }
-    return result;
+std::unique_ptr<UnionFind> makeUnionFind(py::handle n, py::handle debug, py::handle compression) {
+    // The structure's own range: its ids are ints.
+    const int elements =
+        arguments::checked(n, "n", limits::Whole<int>{0, std::numeric_limits<int>::max()});
+    const bool traced = arguments::flag(debug, "debug");
+    const bool compressed = arguments::flag(compression, "doCompression");
+    arguments::fitsInMemory(static_cast<std::uint64_t>(elements) * 2 * sizeof(int),
+                            "UnionFind(" + std::to_string(elements) + ")");
+    const py::scoped_ostream_redirect toPython;
+    return std::make_unique<UnionFind>(elements, traced, compressed);
 }
 
-// Runs the study on a thread of its own while this one, without the GIL, looks for Ctrl-C
-// (and any other signal Python wants raised) ten times a second.
-StudyResult interruptibleStudy(const StudySettings& settings) {
-    if (settings.n < 1 || settings.n > Percolation::maxDim) {
-        throw py::value_error("n must be from 1 to " + std::to_string(Percolation::maxDim));
+std::unique_ptr<Percolation> makePercolation(py::handle n, py::handle debug,
+                                             py::handle compression) {
+    const int side = arguments::checked(n, "n", limits::Whole<int>{0, Percolation::maxDim});
+    const bool traced = arguments::flag(debug, "debug");
+    const bool compressed = arguments::flag(compression, "doCompression");
+    const auto cells = static_cast<std::uint64_t>(side) * static_cast<std::uint64_t>(side);
+    // The union-find's two words a cell and the grid's bit a cell.
+    arguments::fitsInMemory((cells + 2) * 2 * sizeof(int) + cells / 8,
+                            "Percolation(" + std::to_string(side) + ")");
+    const py::scoped_ostream_redirect toPython;
+    return std::make_unique<Percolation>(side, traced, compressed);
+}
+
+int element(const UnionFind& uf, py::handle value, const char* operation, const char* name) {
+    return arguments::index(value, operation, name, uf.elementCount);
+}
+
+int cell(const Percolation& grid, py::handle value, const char* operation, const char* name) {
+    return arguments::index(value, operation, name, grid.dim);
+}
+
+// The explorer's settings from the Python arguments, every one checked.
+StudySettings settingsFrom(py::handle n, py::handle trials, py::handle seed,
+                           py::handle firstTrial) {
+    StudySettings s;
+    s.n = arguments::checked(n, "n", limits::side);
+    s.trials = arguments::checked(trials, "trials", limits::trials);
+    s.seed = arguments::checked(seed, "seed", limits::seed);
+    s.firstTrial = arguments::checked(firstTrial, "first_trial", limits::firstTrial);
+    return s;
+}
+
+// The threads, as the command line chooses them; with observables, each holds a copy of the
+// binomial windows too, beside the run's own.
+void chooseThreads(StudySettings& s, std::optional<int> asked) {
+    std::uint64_t perThread = studyTrialBytes(s.n, s.boundary);
+    std::uint64_t available = availableMemory();
+    if (s.observables) {
+        const std::uint64_t windows = observablesBytes(s.n, s.points);
+        arguments::fitsInMemory(2 * windows + perThread,
+                                "study(observables=True, points=" + std::to_string(s.points) +
+                                    ") on a " + std::to_string(s.n) + " x " + std::to_string(s.n) +
+                                    " grid");
+        perThread += windows;
+        available = available > windows ? available - windows : 0;
     }
-    if (settings.trials < 1) {
-        throw py::value_error("trials must be at least 1");
+    const limits::ThreadChoice choice = limits::chooseThreads(
+        asked, s.trials, s.n, perThread, std::thread::hardware_concurrency(), available);
+    if (choice.refusal) {
+        PyErr_SetString(PyExc_MemoryError, choice.refusal->c_str());
+        throw py::error_already_set();
     }
-    if (settings.points < 2) {
-        throw py::value_error("points must be at least 2");
-    }
-    std::atomic<bool> cancel{false};
-    std::atomic<bool> finished{false};
-    StudyResult result;
-    std::exception_ptr failure;
-    {
-        py::gil_scoped_release released;
-        std::thread worker([&] {
-            try {
-                result = runStudy(settings, nullptr, &cancel);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            finished = true;
+    s.threads = choice.threads;
+}
+
+StudyResult runInterruptible(const StudySettings& settings) {
+    return interruptible(
+        [&](const std::atomic<bool>* cancel) { return runStudy(settings, nullptr, cancel); });
+}
+
+py::dict studyResult(const StudySettings& s) {
+    const StudyResult r = runInterruptible(s);
+    py::dict out;
+    out["counts"] = array(r.spans);
+    if (s.boundary == Boundary::periodic) {
+        out["wrap_h"] = array(r.wrapH);
+        out["wrap_v"] = array(r.wrapV);
+        const WrappingCurve w = interruptible([&](const std::atomic<bool>* cancel) {
+            return wrappingCurve(r, s.n, s.points, cancel);
         });
-        while (!finished) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            py::gil_scoped_acquire held;
-            if (PyErr_CheckSignals() != 0) {
-                cancel = true;
-                worker.join();
-                throw py::error_already_set();
-            }
+        out["p"] = array(w.p);
+        out["R_h"] = array(w.horizontal);
+        out["R_v"] = array(w.vertical);
+        out["R_e"] = array(w.either);
+        out["R_b"] = array(w.both);
+    } else {
+        const auto curve = interruptible([&](const std::atomic<bool>* cancel) {
+            return spanningCurve(r.spans, s.n, s.points, cancel);
+        });
+        std::vector<double> p;
+        std::vector<double> spanning;
+        for (const auto& [x, y] : curve) {
+            p.push_back(x);
+            spanning.push_back(y);
         }
-        worker.join();
+        out["p"] = array(p);
+        out["R"] = array(spanning);
     }
-    if (failure) {
-        std::rethrow_exception(failure);
+    if (s.observables) {
+        std::vector<double> largest, largestError, chi, chiError;
+        for (std::size_t i = 0; i < r.p.size(); ++i) {
+            largest.push_back(r.largest[i].mean);
+            largestError.push_back(r.largest[i].error);
+            chi.push_back(r.chi[i].mean);
+            chiError.push_back(r.chi[i].error);
+        }
+        out["P"] = array(largest);
+        out["P_error"] = array(largestError);
+        out["chi"] = array(chi);
+        out["chi_error"] = array(chiError);
     }
-    return result;
+    return out;
 }
 
-int threadsOrAll(int threads) {
-    return threads > 0 ? threads
-                       : static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+void bindUnionFind(py::module_& m) {
+    py::class_<UnionFind>(m, "UnionFind", docs::unionFind)
+        .def(py::init(&makeUnionFind), py::arg("n"), py::arg("debug") = false,
+             py::arg("doCompression") = false, docs::unionFindInit)
+        .def(
+            "getGroup",
+            [](UnionFind& uf, py::handle a) {
+                return uf.getGroup(element(uf, a, "getGroup()", "a"));
+            },
+            py::arg("a"), docs::getGroup, ToPythonStdout())
+        .def(
+            "unify",
+            [](UnionFind& uf, py::handle a, py::handle b) {
+                const int first = element(uf, a, "unify()", "a");
+                return uf.unify(first, element(uf, b, "unify()", "b"));
+            },
+            py::arg("a"), py::arg("b"), docs::unify, ToPythonStdout())
+        .def(
+            "isConnected",
+            [](UnionFind& uf, py::handle a, py::handle b) {
+                const int first = element(uf, a, "isConnected()", "a");
+                return uf.isConnected(first, element(uf, b, "isConnected()", "b"));
+            },
+            py::arg("a"), py::arg("b"), docs::isConnected, ToPythonStdout())
+        .def(
+            "compress",
+            [](UnionFind& uf, py::handle a, py::handle rootA) {
+                const int from = element(uf, a, "compress()", "a");
+                const int root = element(uf, rootA, "compress()", "rootA");
+                int top = from;
+                while (uf.parents[top] != top) {
+                    top = uf.parents[top];
+                }
+                if (top != root) {
+                    throw py::value_error("compress(): rootA must be the root of a's group, " +
+                                          std::to_string(top) + ", not " + std::to_string(root));
+                }
+                uf.compress(from, root);
+            },
+            py::arg("a"), py::arg("rootA"), docs::compress, ToPythonStdout())
+        .def("count", &UnionFind::count, docs::count)
+        .def("countGroups", &UnionFind::countGroups, docs::countGroups)
+        .def(
+            "pathLengthUF",
+            [](const UnionFind& uf, py::handle a) {
+                return uf.pathLengthUF(element(uf, a, "pathLengthUF()", "a"));
+            },
+            py::arg("a"), docs::pathLengthUF)
+        .def("largestGroup", &UnionFind::largestGroup, docs::largestGroup)
+        .def("longestPathUF", &UnionFind::longestPathUF, docs::longestPathUF)
+        .def("compressAll", &UnionFind::compressAll, docs::compressAll, ToPythonStdout())
+        .def("printParents", &UnionFind::printParents, docs::printParents, ToPythonStdout())
+        .def("printGroups", &UnionFind::printGroups, docs::printGroups, ToPythonStdout())
+        .def(
+            "printStats",
+            [](const UnionFind& uf, py::handle detail) {
+                uf.printStats(arguments::flag(detail, "detail"));
+            },
+            py::arg("detail") = false, docs::printStats, ToPythonStdout())
+        .def_readonly("elementCount", &UnionFind::elementCount, docs::elementCount)
+        .def_readonly("groupCount", &UnionFind::groupCount, docs::groupCount)
+        .def_readonly("compareCount", &UnionFind::compareCount, docs::compareCount)
+        .def_readonly("accessCount", &UnionFind::accessCount, docs::accessCount)
+        .def_readonly("debug", &UnionFind::debug, docs::debug)
+        .def_readonly("doCompression", &UnionFind::doCompression, docs::doCompression)
+        .def_property_readonly(
+            "parents", [](const UnionFind& uf) { return array(uf.parents); }, docs::parents)
+        .def_property_readonly(
+            "groupSize", [](const UnionFind& uf) { return array(uf.groupSize); }, docs::groupSize);
 }
 
-Boundary boundaryNamed(const std::string& name) {
-    if (name == "open") {
-        return Boundary::open;
-    }
-    if (name == "periodic") {
-        return Boundary::periodic;
-    }
-    throw py::value_error("boundary must be 'open' or 'periodic'");
+void bindPercolation(py::module_& m) {
+    py::class_<Percolation>(m, "Percolation", docs::percolation)
+        .def(py::init(&makePercolation), py::arg("n"), py::arg("debug") = false,
+             py::arg("doCompression") = false, docs::percolationInit)
+        .def(
+            "doOpen",
+            [](Percolation& grid, py::handle row, py::handle col) {
+                const int r = cell(grid, row, "doOpen()", "row");
+                grid.doOpen(r, cell(grid, col, "doOpen()", "col"));
+            },
+            py::arg("row"), py::arg("col"), docs::doOpen, ToPythonStdout())
+        .def("percolates", &Percolation::percolates, docs::percolates, ToPythonStdout())
+        .def("printGrid", &Percolation::printGrid, docs::printGrid, ToPythonStdout())
+        .def(
+            "convertRowCol",
+            [](const Percolation& grid, py::handle r, py::handle c) {
+                const int row = cell(grid, r, "convertRowCol()", "r");
+                return grid.convertRowCol(row, cell(grid, c, "convertRowCol()", "c"));
+            },
+            py::arg("r"), py::arg("c"), docs::convertRowCol)
+        .def(
+            "isOpen",
+            [](const Percolation& grid, py::handle row, py::handle col) {
+                const int r = cell(grid, row, "isOpen()", "row");
+                return grid.isOpen(r, cell(grid, col, "isOpen()", "col"));
+            },
+            py::arg("row"), py::arg("col"), docs::isOpen)
+        .def(
+            "isFull",
+            [](Percolation& grid, py::handle row, py::handle col) {
+                const int r = cell(grid, row, "isFull()", "row");
+                return grid.isFull(r, cell(grid, col, "isFull()", "col"));
+            },
+            py::arg("row"), py::arg("col"), docs::isFull, ToPythonStdout())
+        .def("numberOfOpenSites", &Percolation::numberOfOpenSites, docs::numberOfOpenSites)
+        .def_readonly("openCount", &Percolation::openCount, docs::openCount)
+        .def_readonly("dim", &Percolation::dim, docs::dim)
+        .def_readonly("debug", &Percolation::debug, docs::gridDebug)
+        .def_readonly("topUF", &Percolation::topUF, docs::topUF)
+        .def_readonly("bottomUF", &Percolation::bottomUF, docs::bottomUF)
+        .def_property_readonly(
+            "uf", [](const Percolation& grid) -> const UnionFind& { return grid.uf; },
+            py::return_value_policy::reference_internal, docs::uf);
+}
+
+void bindExplorer(py::module_& m) {
+    m.def(
+        "threshold_trials",
+        [](py::handle n, py::handle trials, py::handle seed, py::handle threads,
+           py::handle firstTrial) {
+            StudySettings s = settingsFrom(n, trials, seed, firstTrial);
+            chooseThreads(s, arguments::threads(threads));
+            return array(runInterruptible(s).spans);
+        },
+        py::arg("n"), py::arg("trials"), py::arg("seed") = limits::defaultSeed,
+        py::arg("threads") = py::none(), py::arg("first_trial") = 0, docs::thresholdTrials);
+
+    m.def(
+        "spanning_curve",
+        [](py::handle counts, py::handle n, py::handle points) {
+            const int side = arguments::checked(n, "n", limits::side);
+            const int count = arguments::checked(points, "points", limits::points);
+            const std::vector<int> given = arguments::counts(counts, side);
+            const auto curve = interruptible([&](const std::atomic<bool>* cancel) {
+                return spanningCurve(given, side, count, cancel);
+            });
+            py::array_t<double> result({static_cast<py::ssize_t>(curve.size()), py::ssize_t{2}});
+            auto at = result.mutable_unchecked<2>();
+            for (std::size_t i = 0; i < curve.size(); ++i) {
+                at(static_cast<py::ssize_t>(i), 0) = curve[i].first;
+                at(static_cast<py::ssize_t>(i), 1) = curve[i].second;
+            }
+            return result;
+        },
+        py::arg("counts"), py::arg("n"), py::arg("points") = limits::defaultPoints,
+        docs::spanningCurve);
+
+    m.def(
+        "study",
+        [](py::handle n, py::handle trials, py::handle seed, py::handle threads,
+           py::handle boundary, py::handle observables, py::handle points, py::handle firstTrial) {
+            StudySettings s = settingsFrom(n, trials, seed, firstTrial);
+            s.boundary = arguments::boundary(boundary);
+            s.observables = arguments::flag(observables, "observables");
+            s.points = arguments::checked(points, "points", limits::points);
+            chooseThreads(s, arguments::threads(threads));
+            return studyResult(s);
+        },
+        py::arg("n"), py::arg("trials"), py::arg("seed") = limits::defaultSeed,
+        py::arg("threads") = py::none(), py::arg("boundary") = "open",
+        py::arg("observables") = false, py::arg("points") = limits::defaultPoints,
+        py::arg("first_trial") = 0, docs::study);
 }
 
 }  // namespace
 
-PYBIND11_MODULE(percolation, m) {
-    m.doc() = "Site percolation: the workbench's union-find, grid and Monte Carlo explorer";
-
-    // The grid refuses a cell outside it by throwing its message text itself. pybind11 fixes
-    // the translator's signature.
-    // NOLINTNEXTLINE(performance-unnecessary-value-param)
-    py::register_exception_translator([](std::exception_ptr thrown) {
-        try {
-            if (thrown) {
-                std::rethrow_exception(thrown);
-            }
-        } catch (const char* message) {
-            PyErr_SetString(PyExc_IndexError, message);
-        }
-    });
-
-    py::class_<UnionFind>(m, "UnionFind",
-                          "Disjoint sets over 0 .. n-1; with doCompression, union by size and "
-                          "path compression")
-        .def(py::init<int, bool, bool>(), py::arg("n"), py::arg("debug") = false,
-             py::arg("doCompression") = false)
-        .def("getGroup", &UnionFind::getGroup, py::arg("a"))
-        .def("unify", &UnionFind::unify, py::arg("a"), py::arg("b"))
-        .def("isConnected", &UnionFind::isConnected, py::arg("a"), py::arg("b"))
-        .def("compress", &UnionFind::compress, py::arg("a"), py::arg("rootA"))
-        .def("count", &UnionFind::count)
-        .def("countGroups", &UnionFind::countGroups)
-        .def("pathLengthUF", &UnionFind::pathLengthUF, py::arg("a"))
-        .def("largestGroup", &UnionFind::largestGroup)
-        .def("longestPathUF", &UnionFind::longestPathUF)
-        .def("compressAll", &UnionFind::compressAll)
-        .def_readonly("elementCount", &UnionFind::elementCount)
-        .def_readonly("groupCount", &UnionFind::groupCount)
-        .def_readonly("compareCount", &UnionFind::compareCount)
-        .def_readonly("accessCount", &UnionFind::accessCount)
-        .def_readonly("debug", &UnionFind::debug)
-        .def_readonly("doCompression", &UnionFind::doCompression)
-        .def_property_readonly("parents", [](const UnionFind& uf) { return array(uf.parents); })
-        .def_property_readonly("groupSize",
-                               [](const UnionFind& uf) { return array(uf.groupSize); });
-
-    py::class_<Percolation>(m, "Percolation",
-                            "An n x n grid of cells over a UnionFind, with virtual top and "
-                            "bottom elements")
-        .def(py::init<int, bool, bool>(), py::arg("n"), py::arg("debug") = false,
-             py::arg("doCompression") = false)
-        .def("doOpen", &Percolation::doOpen, py::arg("row"), py::arg("col"))
-        .def("percolates", &Percolation::percolates)
-        .def("printGrid", &Percolation::printGrid)
-        .def("convertRowCol", &Percolation::convertRowCol, py::arg("r"), py::arg("c"))
-        .def("isOpen", &Percolation::isOpen, py::arg("row"), py::arg("col"))
-        .def("isFull", &Percolation::isFull, py::arg("row"), py::arg("col"))
-        .def("numberOfOpenSites", &Percolation::numberOfOpenSites)
-        .def_readonly("openCount", &Percolation::openCount)
-        .def_readonly("dim", &Percolation::dim)
-        .def_readonly("topUF", &Percolation::topUF)
-        .def_readonly("bottomUF", &Percolation::bottomUF)
-        .def_readonly("uf", &Percolation::uf, py::return_value_policy::reference_internal);
-
-    m.def(
-        "threshold_trials",
-        [](int n, std::int64_t trials, std::uint64_t seed, int threads, std::uint64_t firstTrial) {
-            StudySettings s;
-            s.n = n;
-            s.trials = trials;
-            s.seed = seed;
-            s.threads = threadsOrAll(threads);
-            s.firstTrial = firstTrial;
-            return array(interruptibleStudy(s).spans);
-        },
-        py::arg("n"), py::arg("trials"), py::arg("seed") = defaultSeed, py::arg("threads") = 0,
-        py::arg("first_trial") = 0,
-        "Each trial's number of open cells when the n x n grid first percolates, as "
-        "percolation-stats --json --counts gives them (threads 0: all hardware threads)");
-
-    m.def(
-        "spanning_curve",
-        [](const std::vector<int>& counts, int n, int points) {
-            return pairs(spanningCurve(counts, n, points));
-        },
-        py::arg("counts"), py::arg("n"), py::arg("points") = 101,
-        "R(p) at points evenly spaced p from 0 to 1, from trial counts (Newman and Ziff's "
-        "convolution): an array of rows p, R");
-
-    m.def(
-        "study",
-        [](int n, std::int64_t trials, std::uint64_t seed, int threads, const std::string& boundary,
-           bool observables, int points, std::uint64_t firstTrial) {
-            StudySettings s;
-            s.n = n;
-            s.trials = trials;
-            s.seed = seed;
-            s.threads = threadsOrAll(threads);
-            s.boundary = boundaryNamed(boundary);
-            s.observables = observables;
-            s.points = points;
-            s.firstTrial = firstTrial;
-            const StudyResult r = interruptibleStudy(s);
-            py::dict out;
-            out["counts"] = array(r.spans);
-            if (s.boundary == Boundary::periodic) {
-                out["wrap_h"] = array(r.wrapH);
-                out["wrap_v"] = array(r.wrapV);
-                const WrappingCurve w = wrappingCurve(r, n, points);
-                out["p"] = array(w.p);
-                out["R_h"] = array(w.horizontal);
-                out["R_v"] = array(w.vertical);
-                out["R_e"] = array(w.either);
-                out["R_b"] = array(w.both);
-            } else {
-                const auto curve = spanningCurve(r.spans, n, points);
-                std::vector<double> p;
-                std::vector<double> spanning;
-                for (const auto& [x, y] : curve) {
-                    p.push_back(x);
-                    spanning.push_back(y);
-                }
-                out["p"] = array(p);
-                out["R"] = array(spanning);
-            }
-            if (observables) {
-                std::vector<double> largest, largestError, chi, chiError;
-                for (std::size_t i = 0; i < r.p.size(); ++i) {
-                    largest.push_back(r.largest[i].mean);
-                    largestError.push_back(r.largest[i].error);
-                    chi.push_back(r.chi[i].mean);
-                    chiError.push_back(r.chi[i].error);
-                }
-                out["P"] = array(largest);
-                out["P_error"] = array(largestError);
-                out["chi"] = array(chi);
-                out["chi_error"] = array(chiError);
-            }
-            return out;
-        },
-        py::arg("n"), py::arg("trials"), py::arg("seed") = defaultSeed, py::arg("threads") = 0,
-        py::arg("boundary") = "open", py::arg("observables") = false, py::arg("points") = 101,
-        py::arg("first_trial") = 0,
-        "The explorer's trials with its research options, as a dict of numpy arrays: counts "
-        "(and wrap_h, wrap_v on the torus), the curves at p (R, or R_h, R_v, R_e, R_b), and "
-        "with observables P, P_error, chi, chi_error");
+PYBIND11_MODULE(_percolation, m) {
+    // The docstrings carry signatures CPython can read; pybind11's own would hide them.
+    py::options options;
+    options.disable_function_signatures();
+    m.doc() = docs::module;
+    bindUnionFind(m);
+    bindPercolation(m);
+    bindExplorer(m);
+    m.attr("__version__") = PERCOLATION_VERSION;
 }

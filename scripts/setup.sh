@@ -3,27 +3,30 @@
 # the npm packages pinned in web/package-lock.json):
 #   scripts/setup.sh console   build and run the console
 #   scripts/setup.sh web       build and serve the page
+#   scripts/setup.sh python    pip install the Python package into a virtual environment
 #   scripts/setup.sh test      everything scripts/check.sh runs
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=(g++ cmake ninja-build libgtest-dev libgmock-dev libcli11-dev nlohmann-json3-dev)
 web=(emscripten node-acorn)
+python=(python3-dev python3-pybind11 python3-numpy python3-venv python3-pip python3-setuptools
+    python3-wheel)
 test=(libbenchmark-dev libboost-dev clang libclang-rt-14-dev clang-format clang-tidy valgrind
-    chromium python3-dev python3-pybind11 python3-numpy python3-pytest python3-matplotlib
-    libopenmpi-dev openmpi-bin)
+    chromium python3-pytest python3-matplotlib python3-mypy libopenmpi-dev openmpi-bin)
 
 case "${1:-}" in
 console) packages=("${build[@]}") ;;
 web) packages=("${build[@]}" "${web[@]}") ;;
-test) packages=("${build[@]}" "${web[@]}" "${test[@]}") ;;
+python) packages=("${build[@]}" "${python[@]}") ;;
+test) packages=("${build[@]}" "${web[@]}" "${python[@]}" "${test[@]}") ;;
 *)
-    echo "usage: scripts/setup.sh console|web|test" >&2
+    echo "usage: scripts/setup.sh console|web|python|test" >&2
     exit 2
     ;;
 esac
 # The page's tools run on Node.js; Debian's is installed only where there is none.
-if [[ $1 != console ]] && ! command -v npm >/dev/null; then
+if [[ $1 != console && $1 != python ]] && ! command -v npm >/dev/null; then
     packages+=(nodejs npm)
 fi
 
@@ -44,7 +47,7 @@ if ((${#missing[@]} > 0)); then
     "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
-if [[ $1 != console ]]; then
+if [[ $1 != console && $1 != python ]]; then
     # npm ci installs exactly the locked versions; skipped when those are already installed.
     stamp=web/node_modules/.installed-from-lock
     if ! cmp -s web/package-lock.json "$stamp" 2>/dev/null; then

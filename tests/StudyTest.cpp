@@ -232,3 +232,20 @@ TEST(Study, ThresholdEstimateLandsNearTheKnownValue) {
 }
 
 }  // namespace
+
+// The memory check for the observables must not let through what the windows really take.
+TEST(Study, ObservablesBytesBoundTheWindows) {
+    for (const int n : {1, 2, 5, 16, 100, 700}) {
+        for (const int points : {2, 3, 11, 101, 1000}) {
+            const std::int64_t cells = static_cast<std::int64_t>(n) * n;
+            std::uint64_t actual = 0;
+            for (int i = 0; i < points; ++i) {
+                const auto window = binomialWindow(cells, static_cast<double>(i) / (points - 1));
+                actual += window.weights.size() * sizeof(double) + sizeof(BinomialWindow);
+            }
+            const std::uint64_t estimate = observablesBytes(n, points);
+            EXPECT_GE(estimate, actual) << n << " " << points;
+            EXPECT_LE(estimate, 2 * actual + 4096) << n << " " << points;
+        }
+    }
+}

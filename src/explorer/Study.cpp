@@ -21,8 +21,11 @@ constexpr std::int64_t maxChunks = 4096;
 // sites, add B(cells, k, p_i) Q(k) for every point i whose window holds k.
 class Convolution {
 public:
-    Convolution(std::int64_t cells, int points) {
+    Convolution(std::int64_t cells, int points, const std::atomic<bool>* cancel) {
         for (int i = 0; i < points; ++i) {
+            if (cancel != nullptr && *cancel) {
+                throw TrialsCancelled();
+            }
             windows.push_back(binomialWindow(cells, static_cast<double>(i) / (points - 1)));
         }
     }
@@ -112,14 +115,15 @@ struct TrialCounts {
 // trialLargest and trialChi; otherwise it stops once what it records is known.
 template <typename Engine>
 TrialCounts runOne(Engine& engine, ShuffledOrder& order, Convolution* conv,
-                   std::vector<double>& trialLargest, std::vector<double>& trialChi) {
+                   std::vector<double>& trialLargest, std::vector<double>& trialChi,
+                   const std::atomic<bool>* cancel) {
     engine.reset();
     const auto area = static_cast<double>(order.size());
     TrialCounts counts;
     if (conv != nullptr) {
         conv->start();
     }
-    sweepInOrder(engine, order, [&](std::uint32_t site, std::uint32_t opened) {
+    const auto visit = [&](std::uint32_t site, std::uint32_t opened) {
         if constexpr (std::is_same_v<Engine, PeriodicSweep>) {
             const int wraps = engine.open(static_cast<std::int32_t>(site));
             if ((wraps & PeriodicSweep::horizontal) != 0 && counts.wrapH == 0) {
@@ -146,7 +150,11 @@ TrialCounts runOne(Engine& engine, ShuffledOrder& order, Convolution* conv,
                       trialChi);
         }
         return true;
-    });
+    };
+    sweepInOrder(engine, order, visit, cancel);
+    if (cancel != nullptr && *cancel) {
+        throw TrialsCancelled();
+    }
     return counts;
 }
 
@@ -183,7 +191,7 @@ StudyResult study(const StudySettings& settings, std::atomic<std::int64_t>* done
     }
     std::optional<Convolution> convolution;
     if (settings.observables) {
-        convolution.emplace(cells, settings.points);
+        convolution.emplace(cells, settings.points, cancel);
     }
     const std::size_t points = convolution ? convolution->size() : 0;
     if (settings.keepTrialValues) {
@@ -221,8 +229,8 @@ StudyResult study(const StudySettings& settings, std::atomic<std::int64_t>* done
                     trialKey(settings.seed, settings.firstTrial + static_cast<std::uint64_t>(i)));
                 std::fill(trialLargest.begin(), trialLargest.end(), 0.0);
                 std::fill(trialChi.begin(), trialChi.end(), 0.0);
-                const TrialCounts counts =
-                    runOne(engine, worker.order, conv ? &*conv : nullptr, trialLargest, trialChi);
+                const TrialCounts counts = runOne(engine, worker.order, conv ? &*conv : nullptr,
+                                                  trialLargest, trialChi, cancel);
                 const auto at = static_cast<std::size_t>(i);
                 if (settings.boundary == Boundary::periodic) {
                     result.wrapH[at] = counts.wrapH;
@@ -301,7 +309,23 @@ std::uint64_t studyTrialBytes(int n, Boundary boundary) {
     return trialBytes(n);
 }
 
-WrappingCurve wrappingCurve(const StudyResult& result, int n, int points) {
+std::uint64_t observablesBytes(int n, int points) {
+    const double cells = static_cast<double>(n) * n;
+    // A weight below 1e-18 of the mode's is left out: beyond 9.1 standard deviations for the
+    // normal curve; the margin covers the skewed tails of small p.
+    constexpr double halfWidth = 10.0;
+    double bytes = 0;
+    for (int i = 0; i < points; ++i) {
+        const double p = static_cast<double>(i) / (points - 1);
+        const double sigma = std::sqrt(cells * p * (1 - p));
+        const double weights = std::min(cells + 1, 2 * halfWidth * sigma + 24);
+        bytes += weights * sizeof(double) + sizeof(BinomialWindow);
+    }
+    return static_cast<std::uint64_t>(bytes);
+}
+
+WrappingCurve wrappingCurve(const StudyResult& result, int n, int points,
+                            const std::atomic<bool>* cancel) {
     const auto cells = static_cast<std::int64_t>(n) * n;
     auto sorted = [](std::vector<int> counts) {
         std::sort(counts.begin(), counts.end());
@@ -317,6 +341,9 @@ WrappingCurve wrappingCurve(const StudyResult& result, int n, int points) {
     const std::vector<int> b = sorted(both);
     WrappingCurve curve;
     for (int i = 0; i < points; ++i) {
+        if (cancel != nullptr && *cancel) {
+            throw TrialsCancelled();
+        }
         const double p = static_cast<double>(i) / (points - 1);
         curve.p.push_back(p);
         curve.horizontal.push_back(convolvedFraction(h, cells, p));

@@ -59,13 +59,19 @@ StudyResult runStudy(const StudySettings& settings, std::atomic<std::int64_t>* d
 
 // Bytes one running trial needs, for refusing what memory cannot hold.
 std::uint64_t studyTrialBytes(int n, Boundary boundary);
+// With observables, bytes (at least) of the binomial windows of `points` points, which the run
+// holds once and each thread once more: from the normal approximation of each window's width,
+// kept above the true total.
+std::uint64_t observablesBytes(int n, int points);
 
 // The probabilities of wrapping across p, from a periodic study's counts: R_h, R_v, R_e
-// (either) and R_b (both), at `points` evenly spaced p from 0 to 1.
+// (either) and R_b (both), at `points` evenly spaced p from 0 to 1. Once `cancel` (if given) is
+// set, throws TrialsCancelled.
 struct WrappingCurve {
     std::vector<double> p, horizontal, vertical, either, both;
 };
-WrappingCurve wrappingCurve(const StudyResult& result, int n, int points);
+WrappingCurve wrappingCurve(const StudyResult& result, int n, int points,
+                            const std::atomic<bool>* cancel = nullptr);
 
 // The p where the probability of wrapping either way on an n x n torus, from these counts of
 // first wrapping, equals `target` (by bisection; R_e,N(p) increases with p).

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <utility>
@@ -296,9 +297,12 @@ constexpr std::uint32_t sweepLookahead = 32;
 
 // Opens the sites of `order`, from its first position, one after another into `engine`, calling
 // visit(site, opened) after each opening (opened counts from 1) until it returns false or every
-// site is open. The order may be drawn up to two batches beyond the last site visited.
+// site is open. The order may be drawn up to two batches beyond the last site visited. Once
+// `cancel` (if given) is set, the sweep ends at the next batch, so a huge grid's trial stops
+// soon too; the caller then discards it.
 template <typename Engine, typename Visit>
-void sweepInOrder(Engine& engine, ShuffledOrder& order, Visit visit) {
+void sweepInOrder(Engine& engine, ShuffledOrder& order, Visit visit,
+                  const std::atomic<bool>* cancel = nullptr) {
     const std::uint32_t cells = order.size();
     // Two batches side by side, so the look-ahead can reach into the next one.
     std::array<std::uint32_t, std::size_t{2} * sweepBatch> coming{};
@@ -313,6 +317,9 @@ void sweepInOrder(Engine& engine, ShuffledOrder& order, Visit visit) {
         engine.prefetch(coming[i]);
     }
     for (std::uint32_t base = 0; base < cells; base += sweepBatch) {
+        if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
+            return;
+        }
         const std::uint32_t end = std::min(cells, base + sweepBatch);
         for (std::uint32_t opened = base; opened < end; ++opened) {
             if (opened + sweepLookahead < cells) {

@@ -1,5 +1,7 @@
 #include "explorer/ThresholdStatistics.h"
 
+#include "explorer/ThresholdTrials.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -101,13 +103,16 @@ double convolvedFraction(const std::vector<int>& sortedCounts, std::int64_t cell
 }
 
 std::vector<std::pair<double, double>> spanningCurve(const std::vector<int>& counts, int n,
-                                                     int points) {
+                                                     int points, const std::atomic<bool>* cancel) {
     std::vector<int> sorted = counts;
     std::sort(sorted.begin(), sorted.end());
     const std::int64_t cells = static_cast<std::int64_t>(n) * n;
     std::vector<std::pair<double, double>> curve;
     curve.reserve(static_cast<std::size_t>(points));
     for (int i = 0; i < points; ++i) {
+        if (cancel != nullptr && *cancel) {
+            throw TrialsCancelled();
+        }
         const double p = static_cast<double>(i) / (points - 1);
         curve.emplace_back(p, convolvedFraction(sorted, cells, p));
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,9 +20,11 @@ ThresholdSummary summarize(const std::vector<int>& counts, int n);
 // the trials' counts by Newman and Ziff's convolution ("Fast Monte Carlo algorithm for site or
 // bond percolation", Phys. Rev. E 64, 016706, 2001): R(p) = sum_k B(cells, k, p) F(k), with F(k)
 // the fraction of trials that percolated with at most k open cells. Binomial weights come from
-// the recurrence outward from the mode and stop where they no longer matter.
+// the recurrence outward from the mode and stop where they no longer matter. Once `cancel` (if
+// given) is set, throws TrialsCancelled.
 std::vector<std::pair<double, double>> spanningCurve(const std::vector<int>& counts, int n,
-                                                     int points);
+                                                     int points,
+                                                     const std::atomic<bool>* cancel = nullptr);
 
 // B(cells, k, p) for the k where it matters (no weight left out is above 1e-18 of the largest),
 // normalised to sum to 1: weights[i] is the weight of k = first + i.

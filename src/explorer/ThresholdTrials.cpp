@@ -28,16 +28,21 @@ ShuffledOrder trialOrder(int n, std::uint64_t seed, std::uint64_t index) {
 namespace {
 
 template <typename Word>
-int openUntilSpanning(OpenSweep<Word, false>& sweep, ShuffledOrder& order) {
+int openUntilSpanning(OpenSweep<Word, false>& sweep, ShuffledOrder& order,
+                      const std::atomic<bool>* cancel) {
     sweep.reset();
     std::uint32_t spanned = order.size();  // a fully open grid spans
-    sweepInOrder(sweep, order, [&](std::uint32_t site, std::uint32_t opened) {
+    const auto visit = [&](std::uint32_t site, std::uint32_t opened) {
         if (sweep.open(site)) {
             spanned = opened;
             return false;
         }
         return true;
-    });
+    };
+    sweepInOrder(sweep, order, visit, cancel);
+    if (cancel != nullptr && *cancel) {
+        throw TrialsCancelled();
+    }
     return static_cast<int>(spanned);
 }
 
@@ -63,10 +68,10 @@ TrialRunner::~TrialRunner() = default;
 TrialRunner::TrialRunner(TrialRunner&&) noexcept = default;
 TrialRunner& TrialRunner::operator=(TrialRunner&&) noexcept = default;
 
-int TrialRunner::run(std::uint64_t seed, std::uint64_t index) {
+int TrialRunner::run(std::uint64_t seed, std::uint64_t index, const std::atomic<bool>* cancel) {
     sweeps->order.restart(trialKey(seed, index));
-    return sweeps->narrow ? openUntilSpanning(*sweeps->narrow, sweeps->order)
-                          : openUntilSpanning(*sweeps->wide, sweeps->order);
+    return sweeps->narrow ? openUntilSpanning(*sweeps->narrow, sweeps->order, cancel)
+                          : openUntilSpanning(*sweeps->wide, sweeps->order, cancel);
 }
 
 std::uint64_t trialBytes(int n) {
@@ -85,8 +90,8 @@ std::vector<int> runTrials(const TrialSettings& settings, std::atomic<std::int64
             if (cancel != nullptr && *cancel) {
                 throw TrialsCancelled();
             }
-            counts[static_cast<std::size_t>(i)] =
-                runner.run(settings.seed, settings.firstTrial + static_cast<std::uint64_t>(i));
+            counts[static_cast<std::size_t>(i)] = runner.run(
+                settings.seed, settings.firstTrial + static_cast<std::uint64_t>(i), cancel);
             if (done != nullptr) {
                 ++*done;
             }

@@ -42,8 +42,8 @@ public:
     TrialRunner& operator=(TrialRunner&&) noexcept;
 
     // Trial `index` of `seed`, as runTrials runs it: the number of open cells when the grid
-    // first percolates (n*n for n = 1).
-    int run(std::uint64_t seed, std::uint64_t index);
+    // first percolates (n*n for n = 1). Once `cancel` (if given) is set, throws TrialsCancelled.
+    int run(std::uint64_t seed, std::uint64_t index, const std::atomic<bool>* cancel = nullptr);
 
 private:
     struct Sweeps;

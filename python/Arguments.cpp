@@ -1,0 +1,120 @@
+#include "Arguments.h"
+
+#include "explorer/StatsCommand.h"
+
+#include <climits>
+
+namespace arguments {
+
+namespace {
+
+std::string typeName(py::handle value) {
+    return py::str(py::type::handle_of(value).attr("__name__"));
+}
+
+}  // namespace
+
+Whole whole(py::handle value, const char* name) {
+    if (PyBool_Check(value.ptr()) != 0 || PyIndex_Check(value.ptr()) == 0) {
+        throw py::type_error(std::string(name) + " must be an int, not " + typeName(value));
+    }
+    const auto number = py::reinterpret_steal<py::object>(PyNumber_Index(value.ptr()));
+    if (!number) {
+        throw py::error_already_set();
+    }
+    // Far beyond any limit: shown by its size, never as thousands of digits.
+    const auto bits = number.attr("bit_length")().cast<std::size_t>();
+    if (bits > 128) {
+        return {"", "an int of " + std::to_string(bits) + " bits"};
+    }
+    const std::string text = py::str(number);
+    return {text, text};
+}
+
+std::optional<int> threads(py::handle value) {
+    if (value.is_none()) {
+        return std::nullopt;
+    }
+    return checked(value, "threads", limits::threads);
+}
+
+Boundary boundary(py::handle value) {
+    if (!py::isinstance<py::str>(value)) {
+        throw py::type_error("boundary must be a str, 'open' or 'periodic', not " +
+                             typeName(value));
+    }
+    const std::string text = value.cast<std::string>();
+    if (const auto read = limits::checkBoundary(text)) {
+        return *read;
+    }
+    throw py::value_error(limits::refusal("boundary", "'open' or 'periodic'",
+                                          py::repr(value).cast<std::string>().substr(0, 66)));
+}
+
+bool flag(py::handle value, const char* name) {
+    if (PyBool_Check(value.ptr()) == 0 &&
+        !py::isinstance(value, py::module_::import("numpy").attr("bool_"))) {
+        throw py::type_error(std::string(name) + " must be True or False, not " + typeName(value));
+    }
+    return py::cast<bool>(value);
+}
+
+int index(py::handle value, const char* operation, const char* name, std::int64_t size) {
+    const Whole given = whole(value, name);
+    const limits::Whole<std::int64_t> range{0, size - 1};
+    if (const auto read = range.read(given.text)) {
+        return static_cast<int>(*read);
+    }
+    std::string message = std::string(operation) + ": " + name + " = " + given.shown;
+    message += size > 0 ? " is out of range 0 to " + std::to_string(size - 1)
+                        : " is out of range: there are no elements";
+    throw py::index_error(message);
+}
+
+std::vector<int> counts(py::handle value, int n) {
+    const py::module_ numpy = py::module_::import("numpy");
+    py::array array;
+    try {
+        array = numpy.attr("asarray")(value);
+    } catch (py::error_already_set&) {
+        throw py::type_error("counts must be a sequence of ints, not " + typeName(value));
+    }
+    if (array.ndim() != 1) {
+        throw py::value_error("counts must be one-dimensional, not of shape " +
+                              py::str(array.attr("shape")).cast<std::string>());
+    }
+    const auto size = static_cast<std::int64_t>(array.size());
+    if (!limits::trials.holds(size)) {
+        throw py::value_error(limits::refusal("the number of counts", limits::trials.accepted(),
+                                              std::to_string(size)));
+    }
+    const char kind = array.dtype().kind();
+    if (kind != 'i' && kind != 'u') {
+        throw py::type_error("counts must be ints, not " +
+                             py::str(array.dtype()).cast<std::string>());
+    }
+    const limits::Whole<std::int64_t> range = limits::trialCount(n);
+    const std::string accepted = range.accepted() + " (the open cells of a " + std::to_string(n) +
+                                 " x " + std::to_string(n) + " grid)";
+    for (const py::object& bound : {array.attr("min")(), array.attr("max")()}) {
+        const Whole given = whole(bound, "counts");
+        if (!range.read(given.text)) {
+            throw py::value_error(limits::refusal("each count", accepted, given.shown));
+        }
+    }
+    const auto narrow = array.attr("astype")(numpy.attr("int32")).cast<py::array_t<int>>();
+    return {narrow.data(), narrow.data() + narrow.size()};
+}
+
+void fitsInMemory(std::uint64_t bytes, const std::string& what) {
+    const std::uint64_t available = availableMemory();
+    if (bytes > available) {
+        PyErr_SetString(PyExc_MemoryError,
+                        (what + " needs " + limits::gibibytes(bytes) + ", but " +
+                         limits::gibibytes(available) + " of memory is available")
+                            .c_str());
+        throw py::error_already_set();
+    }
+}
+
+}  // namespace arguments

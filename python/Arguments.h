@@ -1,0 +1,53 @@
+#pragma once
+
+// The Python module's arguments, checked before C++ sees them: ints of any size and numpy
+// integers are read exactly (so 2**64 is refused, not wrapped), a wrong type is a TypeError and
+// a value outside the explorer's limits a ValueError whose text says what is accepted.
+#include "explorer/Limits.h"
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace arguments {
+
+namespace py = pybind11;
+
+// An int argument as decimal text (as the command line would take it), and as a message shows
+// it; a TypeError unless it is an int (not a bool) or has __index__.
+struct Whole {
+    std::string text;
+    std::string shown;
+};
+Whole whole(py::handle value, const char* name);
+
+template <typename Int>
+Int checked(py::handle value, const char* name, const limits::Whole<Int>& range) {
+    const Whole given = whole(value, name);
+    if (const auto read = range.read(given.text)) {
+        return *read;
+    }
+    throw py::value_error(limits::refusal(name, range.accepted(), given.shown));
+}
+
+// threads=None: all hardware threads (as the command line without --threads).
+std::optional<int> threads(py::handle value);
+Boundary boundary(py::handle value);
+bool flag(py::handle value, const char* name);
+
+// An index into a structure of `size` elements: IndexError "<operation>: <name> = <value> is out
+// of range 0 to <size-1>".
+int index(py::handle value, const char* operation, const char* name, std::int64_t size);
+
+// Trials' counts of open cells for an n x n grid: a 1-D sequence of ints, 1 to
+// limits::maxTrials of them, each from 1 to n * n.
+std::vector<int> counts(py::handle value, int n);
+
+// A MemoryError unless `bytes` fit in the memory available now.
+void fitsInMemory(std::uint64_t bytes, const std::string& what);
+
+}  // namespace arguments

@@ -1,0 +1,55 @@
+"""R(p) near the threshold for three sizes, from the same trials percolation-stats would run.
+
+Run with the package installed (or PYTHONPATH at the build's python directory); writes
+spanning.png where matplotlib is found and prints the table either way.
+"""
+
+import numpy as np
+import numpy.typing as npt
+
+import percolation
+
+
+def crossing(curve: npt.NDArray[np.float64], level: float = 0.5) -> float:
+    """The p where R(p) first reaches `level`, by linear interpolation between points."""
+    p, r = curve[:, 0], curve[:, 1]
+    above = int(np.argmax(r >= level))
+    if above == 0:
+        return float(p[0])
+    t = (level - r[above - 1]) / (r[above] - r[above - 1])
+    return float(p[above - 1] + t * (p[above] - p[above - 1]))
+
+
+def main() -> None:
+    curves: dict[int, npt.NDArray[np.float64]] = {}
+    for n in (16, 32, 64):
+        counts = percolation.threshold_trials(n, 400, seed=1, threads=2)
+        thresholds = counts / n**2
+        curves[n] = percolation.spanning_curve(counts, n, points=201)
+        print(f"{n:3} x {n:<3} mean threshold {thresholds.mean():.4f}, R = 1/2 at p = "
+              f"{crossing(curves[n]):.4f}")
+
+    torus = percolation.study(32, 200, boundary="periodic", points=51)
+    print("R_e on the 32 x 32 torus at p = 0.6:", float(np.interp(0.6, torus["p"], torus["R_e"])))
+
+    grid = percolation.Percolation(3)
+    for row in range(3):
+        grid.doOpen(row, 1)
+    grid.printGrid()
+    print("percolates:", grid.percolates(), "full (2, 1):", grid.isFull(2, 1))
+
+    try:
+        import matplotlib.pyplot as plt  # type: ignore[import]  # no stubs in Debian
+    except ImportError:
+        return
+    for n, curve in curves.items():
+        plt.plot(curve[:, 0], curve[:, 1], label=f"{n} x {n}")
+    plt.axvline(0.592746, linestyle="--", color="grey")
+    plt.xlabel("p")
+    plt.ylabel("R(p)")
+    plt.legend()
+    plt.savefig("spanning.png")
+
+
+if __name__ == "__main__":
+    main()

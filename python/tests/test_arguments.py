@@ -1,0 +1,155 @@
+"""Bad arguments raise the exception a Python user expects, before anything is allocated.
+
+Each function's table runs in a child process, so that a crash fails its test rather than
+ending the run, and the child reports how much its memory grew over the whole table.
+"""
+
+import json
+import subprocess
+import sys
+import textwrap
+
+import pytest
+
+# (call, exception, text the message must hold). `uf` is a UnionFind(3), `grid` a
+# Percolation(3); values a wrapping conversion would turn into accepted ones are among them.
+TABLES = {
+    "UnionFind": [
+        ("UnionFind(-1)", "ValueError", "n must be a whole number from 0 to 2147483647, not -1"),
+        ("UnionFind(2**31)", "ValueError", "not 2147483648"),
+        ("UnionFind(3.0)", "TypeError", "n must be an int, not float"),
+        ("UnionFind('3')", "TypeError", "n must be an int, not str"),
+        ("UnionFind(3, debug=1)", "TypeError", "debug must be True or False, not int"),
+        ("UnionFind(3, doCompression=None)", "TypeError", "doCompression must be True or False"),
+        ("uf.getGroup(10**6)", "IndexError", "getGroup(): a = 1000000 is out of range 0 to 2"),
+        ("uf.getGroup(-1)", "IndexError", "getGroup(): a = -1 is out of range 0 to 2"),
+        ("uf.getGroup(2**64)", "IndexError", "a = 18446744073709551616 is out of range"),
+        ("uf.getGroup(2**1000)", "IndexError", "a = an int of 1001 bits is out of range"),
+        ("uf.getGroup(1.0)", "TypeError", "a must be an int, not float"),
+        ("uf.getGroup(True)", "TypeError", "a must be an int, not bool"),
+        ("uf.pathLengthUF(9)", "IndexError", "pathLengthUF(): a = 9 is out of range 0 to 2"),
+        ("uf.compress(9, 0)", "IndexError", "compress(): a = 9 is out of range 0 to 2"),
+        ("uf.compress(0, 9)", "IndexError", "compress(): rootA = 9 is out of range 0 to 2"),
+        ("uf.compress(0, 1)", "ValueError", "rootA must be the root of a's group, 0, not 1"),
+        ("uf.isConnected(0, 99)", "IndexError", "isConnected(): b = 99 is out of range 0 to 2"),
+        ("uf.isConnected(-2**63 - 1, 0)", "IndexError", "isConnected(): a = -9223372036854775809"),
+        ("uf.unify(0, 7)", "IndexError", "unify(): b = 7 is out of range 0 to 2"),
+        ("uf.unify(-1, 0)", "IndexError", "unify(): a = -1 is out of range 0 to 2"),
+        ("UnionFind(0).getGroup(0)", "IndexError", "a = 0 is out of range: there are no elements"),
+        ("uf.printStats(detail='yes')", "TypeError", "detail must be True or False, not str"),
+    ],
+    "Percolation": [
+        ("Percolation(-1)", "ValueError", "n must be a whole number from 0 to 46340, not -1"),
+        ("Percolation(46341)", "ValueError", "not 46341"),
+        ("Percolation(2**32 + 3)", "ValueError", "not 4294967299"),
+        ("Percolation(None)", "TypeError", "n must be an int, not NoneType"),
+        ("grid.doOpen(3, 0)", "IndexError", "doOpen(): row = 3 is out of range 0 to 2"),
+        ("grid.doOpen(0, -1)", "IndexError", "doOpen(): col = -1 is out of range 0 to 2"),
+        ("grid.isFull(5, 0)", "IndexError", "isFull(): row = 5 is out of range 0 to 2"),
+        ("grid.isOpen(0, 2**40)", "IndexError", "isOpen(): col = 1099511627776 is out of range"),
+        ("grid.convertRowCol(3, 0)", "IndexError", "convertRowCol(): r = 3 is out of range 0 to 2"),
+        ("grid.doOpen(0.5, 0)", "TypeError", "row must be an int, not float"),
+        ("Percolation(0).isOpen(0, 0)", "IndexError", "there are no elements"),
+    ],
+    "threshold_trials": [
+        ("threshold_trials(0, 10)", "ValueError", "n must be a whole number from 1 to 46340, not 0"),
+        ("threshold_trials(-10, 10)", "ValueError", "not -10"),
+        ("threshold_trials(46341, 10)", "ValueError", "not 46341"),
+        ("threshold_trials(10, 0)", "ValueError", "trials must be a whole number from 1 to 100000000"),
+        ("threshold_trials(10, 10**9)", "ValueError", "not 1000000000"),
+        ("threshold_trials(10, 5, threads=-1)", "ValueError", "threads must be a whole number from 1 to 4096, not -1"),
+        ("threshold_trials(10, 5, threads=0)", "ValueError", "not 0"),
+        ("threshold_trials(10, 5, threads=10**6)", "ValueError", "not 1000000"),
+        ("threshold_trials(10, 5, threads=2**32 + 1)", "ValueError", "not 4294967297"),
+        ("threshold_trials(10, 5, seed=-1)", "ValueError", "seed must be a whole number from 0 to 18446744073709551615, not -1"),
+        ("threshold_trials(10, 5, seed=2**64)", "ValueError", "not 18446744073709551616"),
+        ("threshold_trials(10, 5, first_trial=2**64 - 1)", "ValueError", "first_trial must be a whole number from 0 to 18446744073609551615"),
+        ("threshold_trials(10, 5, first_trial=-1)", "ValueError", "not -1"),
+        ("threshold_trials(10.0, 5)", "TypeError", "n must be an int, not float"),
+        ("threshold_trials(10, '5')", "TypeError", "trials must be an int, not str"),
+        ("threshold_trials(10, 5, seed=1.5)", "TypeError", "seed must be an int, not float"),
+        ("threshold_trials(10, 5, threads='all')", "TypeError", "threads must be an int, not str"),
+        # Terabytes, refused before any is had.
+        ("threshold_trials(46340, 10**4, threads=4096)", "MemoryError", "4096 threads need"),
+    ],
+    "spanning_curve": [
+        ("spanning_curve([50], 10, points=1)", "ValueError", "points must be a whole number from 2 to 1000000, not 1"),
+        ("spanning_curve([50], 10, points=10**9)", "ValueError", "not 1000000000"),
+        ("spanning_curve([50], 10, points=-3)", "ValueError", "not -3"),
+        ("spanning_curve([50], 10, points=2**64 + 2)", "ValueError", "not 18446744073709551618"),
+        ("spanning_curve([500], 10)", "ValueError", "each count must be a whole number from 1 to 100 (the open cells of a 10 x 10 grid), not 500"),
+        ("spanning_curve([-5], 10)", "ValueError", "not -5"),
+        ("spanning_curve([50, 0], 10)", "ValueError", "not 0"),
+        ("spanning_curve(numpy.array([50, 2**63], dtype='uint64'), 10)", "ValueError", "not 9223372036854775808"),
+        ("spanning_curve([], 10)", "ValueError", "the number of counts must be a whole number from 1 to 100000000, not 0"),
+        ("spanning_curve([[50]], 10)", "ValueError", "counts must be one-dimensional, not of shape (1, 1)"),
+        ("spanning_curve([50.0], 10)", "TypeError", "counts must be ints, not float64"),
+        ("spanning_curve(['a'], 10)", "TypeError", "counts must be ints"),
+        ("spanning_curve([2**70], 10)", "TypeError", "counts must be ints, not object"),
+        ("spanning_curve([5], 0)", "ValueError", "n must be a whole number from 1 to 46340, not 0"),
+        ("spanning_curve([5], -10)", "ValueError", "not -10"),
+        ("spanning_curve(5, 10)", "ValueError", "counts must be one-dimensional, not of shape ()"),
+        ("spanning_curve([5], 10, points=None)", "TypeError", "points must be an int, not NoneType"),
+    ],
+    "study": [
+        ("study(0, 10)", "ValueError", "n must be a whole number from 1 to 46340, not 0"),
+        ("study(8, 0)", "ValueError", "trials must be a whole number from 1 to 100000000, not 0"),
+        ("study(8, 10, threads=-1)", "ValueError", "threads must be a whole number from 1 to 4096"),
+        ("study(8, 10, seed=2**64)", "ValueError", "seed must be a whole number"),
+        ("study(8, 10, first_trial=2**64 - 1)", "ValueError", "first_trial must be a whole number"),
+        ("study(8, 10, boundary='spherical')", "ValueError", "boundary must be 'open' or 'periodic', not 'spherical'"),
+        ("study(8, 10, boundary=None)", "TypeError", "boundary must be a str"),
+        ("study(8, 10, observables=1)", "TypeError", "observables must be True or False, not int"),
+        ("study(8, 10, points=1)", "ValueError", "points must be a whole number from 2 to 1000000, not 1"),
+        ("study(8, 10, observables=True, points=10**9)", "ValueError", "not 1000000000"),
+        ("study(8, 10, boundary='periodic', points=-3)", "ValueError", "not -3"),
+        ("study(4096, 10, observables=True, points=10**6)", "MemoryError",
+         "study(observables=True, points=1000000) on a 4096 x 4096 grid needs"),
+    ],
+}
+
+CHILD = textwrap.dedent(
+    """
+    import json, resource, sys
+    import numpy
+    from percolation import *
+    uf = UnionFind(3)
+    grid = Percolation(3)
+    before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+    results = []
+    for call, _, _ in json.loads(sys.argv[1]):
+        print(call, file=sys.stderr, flush=True)  # the last one named is the one that crashed
+        try:
+            eval(call)
+            results.append(["returned", ""])
+        except Exception as e:
+            results.append([type(e).__name__, str(e)])
+    grown = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before
+    print(json.dumps({"results": results, "grown_kib": grown}))
+    """
+)
+
+
+@pytest.mark.parametrize("function", TABLES)
+def test_bad_arguments_raise_before_anything_is_allocated(function):
+    table = TABLES[function]
+    child = subprocess.run(
+        [sys.executable, "-c", CHILD, json.dumps(table)], capture_output=True, text=True, timeout=60
+    )
+    last = child.stderr.strip().splitlines()[-1:] or ["(none)"]
+    assert child.returncode == 0, f"the child died ({child.returncode}) at {last[0]}"
+    report = json.loads(child.stdout)
+    for (call, kind, text), (raised, message) in zip(table, report["results"]):
+        assert (raised, text in message) == (kind, True), f"{call}: {raised}: {message}"
+    # Several calls would need gigabytes if their checks came after an allocation.
+    assert report["grown_kib"] < 64 * 1024
+
+
+def test_unify_out_of_range_prints_nothing_and_changes_nothing(capfd):
+    import percolation
+
+    uf = percolation.UnionFind(3)
+    with pytest.raises(IndexError):
+        uf.unify(0, 7)
+    assert capfd.readouterr() == ("", "")
+    assert uf.groupCount == 3 and list(uf.parents) == [0, 1, 2]

@@ -1,0 +1,113 @@
+#include "explorer/Limits.h"
+
+#include <algorithm>
+#include <charconv>
+#include <iomanip>
+#include <sstream>
+#include <system_error>
+
+namespace limits {
+
+template <typename Int>
+std::optional<Int> Whole<Int>::read(std::string_view text) const {
+    Int value{};
+    const char* end = text.data() + text.size();
+    const auto [at, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || at != end || !holds(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+template <typename Int>
+std::string Whole<Int>::accepted() const {
+    return "a whole number from " + std::to_string(low) + " to " + std::to_string(high);
+}
+
+template struct Whole<int>;
+template struct Whole<std::int64_t>;
+template struct Whole<std::uint64_t>;
+
+std::optional<int> checkSide(std::string_view text) {
+    return side.read(text);
+}
+
+std::optional<std::int64_t> checkTrials(std::string_view text) {
+    return trials.read(text);
+}
+
+std::optional<std::uint64_t> checkSeed(std::string_view text) {
+    return seed.read(text);
+}
+
+std::optional<int> checkThreads(std::string_view text) {
+    return threads.read(text);
+}
+
+std::optional<int> checkPoints(std::string_view text) {
+    return points.read(text);
+}
+
+std::optional<std::uint64_t> checkFirstTrial(std::string_view text) {
+    return firstTrial.read(text);
+}
+
+std::optional<Boundary> checkBoundary(std::string_view text) {
+    if (text == "open") {
+        return Boundary::open;
+    }
+    if (text == "periodic") {
+        return Boundary::periodic;
+    }
+    return std::nullopt;
+}
+
+Whole<std::int64_t> trialCount(int n) {
+    return {1, static_cast<std::int64_t>(n) * n};
+}
+
+std::string gibibytes(std::uint64_t bytes) {
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(1) << static_cast<double>(bytes) / (1ULL << 30)
+         << " GiB";
+    return text.str();
+}
+
+ThreadChoice chooseThreads(std::optional<int> asked, std::int64_t trialsToRun, int n,
+                           std::uint64_t perThread, unsigned hardwareThreads,
+                           std::uint64_t availableMemory) {
+    const std::uint64_t results = static_cast<std::uint64_t>(trialsToRun) * sizeof(int);
+    const std::uint64_t room = availableMemory > results ? availableMemory - results : 0;
+    const std::uint64_t fits = room / perThread;
+
+    std::int64_t count = asked ? *asked : std::max(1U, hardwareThreads);
+    count = std::min(count, trialsToRun);
+    if (!asked) {
+        const auto fitting = static_cast<std::int64_t>(std::min<std::uint64_t>(fits, threads.high));
+        count = std::min(count, std::max<std::int64_t>(fitting, 1));
+    }
+    ThreadChoice choice;
+    choice.threads = static_cast<int>(count);
+    if (static_cast<std::uint64_t>(count) > fits) {
+        std::string message = "a " + std::to_string(n) + " x " + std::to_string(n) +
+                              " grid needs " + gibibytes(perThread) + " per thread";
+        if (count > 1) {
+            message += ", " + std::to_string(count) + " threads need " +
+                       gibibytes(perThread * static_cast<std::uint64_t>(count));
+        }
+        choice.refusal =
+            message + ", but " + gibibytes(availableMemory) + " of memory is available";
+    }
+    return choice;
+}
+
+std::string refusal(std::string_view name, std::string_view accepted, std::string_view shown) {
+    std::string line(name);
+    line += " must be ";
+    line += accepted;
+    line += ", not ";
+    line += shown;
+    return line;
+}
+
+}  // namespace limits

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "core/Percolation.h"
+#include "explorer/Study.h"
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The accepted values of the explorer's arguments, once for every front end (the command line,
+// the Python module). Each check reads an argument as typed (decimal text) and gives its value,
+// or nothing when it is refused; `accepted` says what would have been taken, for the message
+// "<name> must be <accepted>, not <value>".
+namespace limits {
+
+template <typename Int>
+struct Whole {
+    Int low;
+    Int high;
+
+    bool holds(Int value) const { return value >= low && value <= high; }
+    // The value of text that is wholly a decimal number from low to high.
+    std::optional<Int> read(std::string_view text) const;
+    std::string accepted() const;  // "a whole number from 1 to 46340"
+};
+
+inline constexpr std::int64_t maxTrials = 100'000'000;
+
+inline constexpr Whole<int> side{1, Percolation::maxDim};
+inline constexpr std::size_t maxSizes = 16;  // sizes in one run
+inline constexpr Whole<std::int64_t> trials{1, maxTrials};
+inline constexpr Whole<std::uint64_t> seed{0, std::numeric_limits<std::uint64_t>::max()};
+inline constexpr Whole<int> threads{1, 4096};
+inline constexpr Whole<int> points{2, 1'000'000};
+// So that the last trial's index, firstTrial + trials - 1, cannot wrap around.
+inline constexpr Whole<std::uint64_t> firstTrial{
+    0, std::numeric_limits<std::uint64_t>::max() - maxTrials};
+
+// --cost: the largest side of its doubling series, and the seconds a trial may take.
+inline constexpr Whole<int> costMaxSide{8, Percolation::maxDim};
+inline constexpr double maxBudgetSeconds = 1e9;
+inline constexpr const char* acceptedBudget = "a number of seconds above 0";
+
+inline constexpr std::uint64_t defaultSeed = 592746;
+inline constexpr int defaultPoints = 101;
+
+// One check per argument: the value, or nothing when refused (with `accepted` from the limit
+// above).
+std::optional<int> checkSide(std::string_view text);
+std::optional<std::int64_t> checkTrials(std::string_view text);
+std::optional<std::uint64_t> checkSeed(std::string_view text);
+std::optional<int> checkThreads(std::string_view text);
+std::optional<int> checkPoints(std::string_view text);
+std::optional<std::uint64_t> checkFirstTrial(std::string_view text);
+
+std::optional<Boundary> checkBoundary(std::string_view text);
+inline constexpr const char* acceptedBoundary = "open or periodic";
+
+// A trial's number of open cells when an n x n grid first spans or wraps: 1 to n * n, as the
+// saved runs that are merged are checked.
+Whole<std::int64_t> trialCount(int n);
+
+// The threads a run of `trials` trials uses, each needing `perThread` bytes: as asked, or all
+// the hardware threads; never more than there are trials and, when not asked, no more than
+// memory holds. `refusal` is set (and `threads` meaningless) when memory cannot hold them.
+struct ThreadChoice {
+    int threads = 1;
+    std::optional<std::string> refusal;  // "a 4096 x 4096 grid needs ..., but ... is available"
+};
+ThreadChoice chooseThreads(std::optional<int> asked, std::int64_t trialsToRun, int n,
+                           std::uint64_t perThread, unsigned hardwareThreads,
+                           std::uint64_t availableMemory);
+std::string gibibytes(std::uint64_t bytes);  // "1.5 GiB"
+
+// "<name> must be <accepted>, not <shown>": the one line a refused argument gets.
+std::string refusal(std::string_view name, std::string_view accepted, std::string_view shown);
+
+}  // namespace limits
