@@ -1,4 +1,5 @@
-// The page's view of the library. Arguments arrive validated by the page; seeds and trial
+// The page's view of the library. The page validates its fields; what reaches C++ is checked
+// again here, so a bad call answers (false, 0) rather than breaking the module. Seeds and trial
 // numbers come as decimal text because they need all 64 bits.
 #include "GridSession.h"
 
@@ -9,6 +10,7 @@
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
@@ -30,41 +32,74 @@ val view(const std::vector<T>& values) {
     return val(emscripten::typed_memory_view(values.size(), values.data()));
 }
 
+// The largest grid whose structures (about 25 bytes a cell) fit the module's 2 GB.
+constexpr int maxSide = 4096;
+
 class PageGrid {
 public:
     PageGrid(int n, bool compression, const std::string& seed, const std::string& trial)
-        : session(n, compression, wholeNumber(seed), wholeNumber(trial)) {}
+        : session(std::clamp(n, 1, maxSide), compression, wholeNumber(seed), wholeNumber(trial)) {}
 
     int size() const { return session.size(); }
     bool compression() const { return session.compression(); }
     void setCompression(bool on) { session.setCompression(on); }
     bool open(int row, int col) { return session.open(row, col); }
     int step() { return session.step(); }
-    int fillTo(int target) { return session.fillTo(target); }
+    // Steps for at most `ms` milliseconds; see GridSession::advance.
+    int advance(int count, int target, double ms, bool stopAtPercolation) {
+        if (count <= 0 || !(ms >= 0)) {
+            return 0;
+        }
+        return session.advance(count, target, GridSession::nowMs() + ms, stopAtPercolation);
+    }
+    // Whether k was a number of cells the grid has (and so was shown).
+    bool showPrefix(int k) {
+        if (k < 0 || k > session.cells()) {
+            return false;
+        }
+        session.showPrefix(k);
+        return true;
+    }
+    bool work(double ms) { return session.work(GridSession::nowMs() + (ms >= 0 ? ms : 0)); }
+    bool pictureReady() const { return session.pictureReady(); }
+    bool figuresReady() const { return session.figuresReady(); }
+    int countedOpenings() const { return session.countedOpenings(); }
     bool percolates() const { return session.percolates(); }
     int percolatedAt() const { return session.percolatedAt(); }
+    int openSites() const { return session.openSites(); }
 
-    int openSites() const { return grid().openCount; }
-    int groups() const { return grid().uf.countGroups(); }
-    int largestGroup() const { return grid().uf.largestGroup(); }
-    int longestPath() const { return grid().uf.longestPathUF(); }
+    // The console grid's figures, as far as it has counted the openings (0 before it is built).
+    int groups() const { return built() ? grid().uf.countGroups() : 0; }
+    int largestGroup() const { return built() ? grid().uf.largestGroup() : 0; }
+    int longestPath() const { return built() ? grid().uf.longestPathUF() : 0; }
     // Exact as doubles up to 2^53, far beyond what a page can do.
-    double compareCount() const { return static_cast<double>(grid().uf.compareCount); }
-    double accessCount() const { return static_cast<double>(grid().uf.accessCount); }
-    int topElement() const { return grid().topUF; }
-    int bottomElement() const { return grid().bottomUF; }
+    double compareCount() const {
+        return built() ? static_cast<double>(grid().uf.compareCount) : 0;
+    }
+    double accessCount() const { return built() ? static_cast<double>(grid().uf.accessCount) : 0; }
+    int topElement() const { return session.cells(); }
+    int bottomElement() const { return session.cells() + 1; }
 
     // Views into the module's memory: valid until the next call that may allocate.
-    val states() {
-        const std::vector<GridSession::State>& s = session.states();
-        return val(emscripten::typed_memory_view(s.size(),
-                                                 reinterpret_cast<const std::uint8_t*>(s.data())));
+    val states(bool clusters) { return view(session.states(clusters)); }
+    // closed (0), open (1), full (2) or spanning (3); closed outside the grid or before the
+    // picture is ready.
+    int cellState(int row, int col) {
+        const int n = session.size();
+        if (row < 0 || row >= n || col < 0 || col >= n || !session.pictureReady()) {
+            return 0;
+        }
+        return session.stateOf(row, col);
     }
-    val parents() const { return view(grid().uf.parents); }
+    val parents() const {
+        static const std::vector<int> none;
+        return view(built() ? grid().uf.parents : none);
+    }
 
 private:
     GridSession session;
 
+    bool built() const { return session.hasPercolation(); }
     const Percolation& grid() const { return session.percolation(); }
 };
 
@@ -140,7 +175,12 @@ EMSCRIPTEN_BINDINGS(percolation) {
         .function("setCompression", &PageGrid::setCompression)
         .function("open", &PageGrid::open)
         .function("step", &PageGrid::step)
-        .function("fillTo", &PageGrid::fillTo)
+        .function("advance", &PageGrid::advance)
+        .function("showPrefix", &PageGrid::showPrefix)
+        .function("work", &PageGrid::work)
+        .function("pictureReady", &PageGrid::pictureReady)
+        .function("figuresReady", &PageGrid::figuresReady)
+        .function("countedOpenings", &PageGrid::countedOpenings)
         .function("percolates", &PageGrid::percolates)
         .function("percolatedAt", &PageGrid::percolatedAt)
         .function("openSites", &PageGrid::openSites)
@@ -152,6 +192,7 @@ EMSCRIPTEN_BINDINGS(percolation) {
         .function("topElement", &PageGrid::topElement)
         .function("bottomElement", &PageGrid::bottomElement)
         .function("states", &PageGrid::states)
+        .function("cellState", &PageGrid::cellState)
         .function("parents", &PageGrid::parents);
     class_<ExplorerRun>("ExplorerRun")
         .constructor<int, const std::string&>()

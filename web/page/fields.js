@@ -40,3 +40,13 @@ export function showReading(field, reading) {
   field.setAttribute("aria-invalid", reading.error ? "true" : "false");
   return !reading.error;
 }
+
+// Whole numbers grouped by thousands, as people read them: 1,048,576.
+export function grouped(value) {
+  return Number(value).toLocaleString("en");
+}
+
+// "1 cell", "2 cells", "1,024 cells": a count and its noun, plural unless the count is one.
+export function count(value, noun) {
+  return `${grouped(value)} ${value === 1 ? noun : `${noun}s`}`;
+}

@@ -149,7 +149,7 @@ test("clicks open cells; colours tell closed, open, full and spanning apart; per
   await waitForFigure("Open sites", "4");
   assert.match(await status().textContent(), /Percolates/);
   assert.deepEqual(await cellColours(3), grid(".s.", ".s.", "ss."));
-  assert.equal(await figure("Fraction open"), "0.444444");
+  assert.equal(await figure("Open fraction"), "0.444444");
 
   await clickCell(3, 2, 1); // already open: nothing changes
   assert.equal(await figure("Open sites"), "4");
@@ -317,17 +317,17 @@ test("random fill, Step and Fill to p open cells in the explorer's order", async
     "false",
     "the fill stops at percolation",
   );
-  assert.equal(await figure("Open sites"), String(counts[2]));
+  assert.equal(await figure("Open sites"), counts[2].toLocaleString("en"));
 
   await button("Step").click();
-  await waitForFigure("Open sites", String(counts[2] + 1));
+  await waitForFigure("Open sites", (counts[2] + 1).toLocaleString("en"));
 
   await button("Reset").click();
   await waitForFigure("Open sites", "0");
   await setField("Fraction p", "0.25");
   await button("Fill to p").click();
   await waitForFigure("Open sites", "256");
-  assert.equal(await figure("Fraction open"), "0.250000");
+  assert.equal(await figure("Open fraction"), "0.250000");
 });
 
 test("bad input gets a message saying what is accepted and changes nothing", async () => {
@@ -440,7 +440,7 @@ test("a 1024 x 1024 grid fills and percolates", async () => {
   await field("Speed").fill("60");
   await setField("Fraction p", "0.58");
   await button("Fill to p").click();
-  await waitForFigure("Open sites", String(Math.ceil(0.58 * 1024 * 1024)));
+  await waitForFigure("Open sites", Math.ceil(0.58 * 1024 * 1024).toLocaleString("en"));
   await button("Random fill").click();
   await status().filter({ hasText: "Percolates" }).waitFor({ timeout: 60000 });
   const colours = new Set(await cellColours(64)); // a sample of 64 x 64 cells
@@ -473,4 +473,293 @@ test("controls and figures have their accessible names", async () => {
     assert.equal(await field(label).count(), 1, label);
   }
   assert.equal(await status().count(), 1);
+});
+
+// Starts recording the gaps between animation frames in the page; stop() gives the longest, ms.
+async function frameGaps() {
+  await page.evaluate(() => {
+    const gaps = { last: performance.now(), longest: 0, running: true };
+    window.frameGapsRecord = gaps;
+    const tick = (time) => {
+      if (!gaps.running) {
+        return;
+      }
+      gaps.longest = Math.max(gaps.longest, time - gaps.last);
+      gaps.last = time;
+      requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+  });
+  return {
+    stop: () =>
+      page.evaluate(() => {
+        window.frameGapsRecord.running = false;
+        return Math.round(window.frameGapsRecord.longest);
+      }),
+  };
+}
+
+const settled = () =>
+  page.waitForFunction(() => document.getElementById("figures-note").textContent === "", null, {
+    timeout: 120000,
+  });
+
+test("at 1024 x 1024, Compression off, every action runs in slices; Pause and Resume", async (t) => {
+  const n = 1024;
+  const cells = n * n;
+  const gaps = {};
+  const measure = async (name, action) => {
+    const record = await frameGaps();
+    await action();
+    gaps[name] = await record.stop();
+  };
+
+  await measure("size change", async () => {
+    await setField("Grid size", String(n));
+    await status()
+      .filter({ hasText: `0 of ${cells.toLocaleString("en")} cells open` })
+      .waitFor();
+  });
+  await field("Speed").fill("50"); // 100 000 cells a second: the pause comes before percolation
+  const fill = page.getByRole("button", { name: /^(Random fill|Pause|Resume)$/ });
+  await measure("random fill, then Pause", async () => {
+    await fill.click();
+    assert.equal(await fill.textContent(), "Pause");
+    assert.equal(await fill.getAttribute("aria-pressed"), "true");
+    await page.waitForTimeout(600);
+    await fill.click();
+  });
+  assert.equal(await fill.textContent(), "Resume");
+  const paused = await figure("Open sites");
+  assert.notEqual(paused, "0");
+  await page.waitForTimeout(300);
+  assert.equal(await figure("Open sites"), paused, "nothing opens while paused");
+
+  await field("Speed").fill("60");
+  await measure("random fill to percolation", async () => {
+    await fill.click();
+    await status().filter({ hasText: "Percolates" }).waitFor({ timeout: 60000 });
+  });
+  assert.equal(await fill.textContent(), "Random fill");
+  const atPercolation = await figure("Open sites");
+  await fill.click(); // late: the fill has ended
+  assert.match(await page.locator("#notice").textContent(), /percolates already/);
+  await page.waitForTimeout(200);
+  assert.equal(await figure("Open sites"), atPercolation, "no fill past percolation");
+  await measure("figures catching up", settled);
+
+  await measure("Fill to p = 0.65", async () => {
+    await setField("Fraction p", "0.65");
+    await button("Fill to p").click();
+    await waitForFigure("Open sites", Math.ceil(0.65 * cells).toLocaleString("en"));
+    await settled();
+  });
+  await measure("slider to 1 and back to 0.3", async () => {
+    await field("Fraction open").fill("1");
+    await waitForFigure("Open sites", cells.toLocaleString("en"));
+    await field("Fraction open").fill("0.3");
+    await waitForFigure("Open sites", Math.ceil(0.3 * cells).toLocaleString("en"));
+    await settled();
+  });
+  await measure("Compression on: replaying the openings", async () => {
+    await field("Compression").check();
+    await settled();
+  });
+  await field("Compression").uncheck();
+  await measure("Compression off: replaying the openings", settled);
+  await measure("Reset", async () => {
+    await button("Reset").click();
+    await waitForFigure("Open sites", "0");
+  });
+  for (const [name, gap] of Object.entries(gaps)) {
+    t.diagnostic(`longest frame gap, ${name}: ${gap} ms`);
+  }
+});
+
+test("a fill to p shows its progress and Stop ends it; actions that can do nothing say so", async () => {
+  await newGrid(1024);
+  await field("Fraction p").fill("0.9");
+  await page.evaluate(() => {
+    window.statusTexts = [];
+    const status = document.getElementById("status");
+    new MutationObserver(() => window.statusTexts.push(status.textContent)).observe(status, {
+      childList: true,
+      characterData: true,
+      subtree: true,
+    });
+    // Both in one task, so no frame runs between them.
+    document.getElementById("fill-to-p").click();
+    window.stopWasEnabled = !document.getElementById("stop").disabled;
+    document.getElementById("stop").click();
+  });
+  assert.equal(await page.evaluate(() => window.stopWasEnabled), true);
+  assert.equal(await button("Stop").isDisabled(), true);
+  await page.waitForTimeout(200);
+  assert.equal(await figure("Open sites"), "0", "stopped before it opened anything");
+
+  await button("Fill to p").click();
+  await waitForFigure("Open sites", Math.ceil(0.9 * 1024 * 1024).toLocaleString("en"));
+  const texts = await page.evaluate(() => window.statusTexts);
+  assert.ok(
+    texts.some((text) => /Filling to 943,719 open…$/.test(text)),
+    texts.join("\n"),
+  );
+
+  await newGrid(2);
+  await setField("Fraction p", "1");
+  await button("Fill to p").click();
+  await waitForFigure("Open sites", "4");
+  const notices = [
+    ["Step", /Every cell is open already/],
+    ["Random fill", /Every cell is open already/],
+  ];
+  for (const [name, line] of notices) {
+    await button(name).click();
+    assert.match(await page.locator("#notice").textContent(), line, name);
+  }
+  await setField("Fraction p", "0.5");
+  await button("Fill to p").click();
+  assert.match(
+    await page.locator("#notice").textContent(),
+    /^4 cells open already, at least p = 0.5/,
+  );
+  assert.equal(await figure("Open sites"), "4");
+});
+
+test("the status region changes at most about once a second during a fill", async () => {
+  await newGrid(128);
+  await field("Speed").fill("30"); // 1 000 cells a second: a change every frame
+  await page.evaluate(() => {
+    window.statusChanges = 0;
+    new MutationObserver(() => (window.statusChanges += 1)).observe(
+      document.getElementById("status"),
+      { childList: true, characterData: true, subtree: true },
+    );
+  });
+  await button("Random fill").click();
+  await page.waitForTimeout(3000);
+  await button("Pause").click();
+  const changes = await page.evaluate(() => window.statusChanges);
+  // The start, three seconds of fill, the pause.
+  assert.ok(changes >= 2 && changes <= 6, `${changes} changes`);
+});
+
+test("the Fraction open slider shows the first cells of the trial's order, up and down", async () => {
+  const n = 32;
+  const cells = n * n;
+  const { counts } = JSON.parse(
+    native("percolation-stats", [String(n), "3", "--seed", "31", "--json", "--counts"]),
+  );
+  const count = counts[2];
+  await newGrid(n, { seed: "31", trial: "2" });
+  const slider = field("Fraction open");
+  assert.equal(await slider.getAttribute("role"), null, "a range input is a slider by itself");
+  assert.equal(await page.getByRole("slider", { name: "Fraction open" }).count(), 1);
+  await clickCell(n, 0, 0); // opened by hand: the slider shows the order's cells alone
+  for (const [k, percolates] of [
+    [count, true],
+    [count - 1, false],
+    [cells, true],
+    [count, true],
+  ]) {
+    await slider.fill(String(k / cells));
+    await waitForFigure("Open sites", k.toLocaleString("en"));
+    const text = await status().textContent();
+    if (percolates) {
+      assert.match(text, new RegExp(`first did with ${count.toLocaleString("en")} of`), `${k}`);
+    } else {
+      assert.match(text, /Does not percolate yet/, `${k}`);
+    }
+  }
+  const shown = await cellColours(n);
+  // The same cells as Fill to p from an empty grid.
+  await button("Reset").click();
+  await waitForFigure("Open sites", "0");
+  await setField("Fraction p", String(count / cells));
+  await button("Fill to p").click();
+  await waitForFigure("Open sites", count.toLocaleString("en"));
+  assert.deepEqual(await cellColours(n), shown);
+});
+
+test("Colour clusters: each cluster its own colour, one after a join; off draws as before", async () => {
+  await newGrid(6);
+  await field("Colour clusters").check();
+  for (const [row, col] of [
+    [2, 0],
+    [2, 2],
+    [2, 3],
+  ]) {
+    await clickCell(6, row, col);
+  }
+  await waitForFigure("Open sites", "3");
+  let colours = await cellColours(6);
+  const [a, b, c] = [colours[12], colours[14], colours[15]];
+  assert.notEqual(a, colours[0], "open cells are not drawn as closed");
+  assert.equal(b, c, "one cluster, one colour");
+  assert.notEqual(a, b, "two clusters, two colours");
+  await clickCell(6, 2, 1);
+  await waitForFigure("Open sites", "4");
+  colours = await cellColours(6);
+  assert.equal(new Set(colours.slice(12, 16)).size, 1, "after the join, one colour");
+  assert.notEqual(colours[12], "closed");
+  await field("Colour clusters").uncheck();
+  assert.deepEqual((await cellColours(6)).slice(12, 16), ["open", "open", "open", "open"]);
+});
+
+test("the forest stands beside the grid, fits its box and lights a cell's path to its root", async () => {
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await newGrid(8);
+  await field("Fraction open").fill("0.5");
+  await waitForFigure("Open sites", "32");
+  const boxes = await page.evaluate(() => {
+    const rect = (element) => element.getBoundingClientRect().toJSON();
+    return {
+      grid: rect(document.getElementById("grid")),
+      forest: rect(document.getElementById("forest")),
+      nodes: [...document.querySelectorAll("#forest g.node")].map(rect),
+    };
+  });
+  assert.ok(boxes.forest.left >= boxes.grid.right, "beside the grid");
+  assert.ok(boxes.forest.top < boxes.grid.bottom);
+  assert.equal(boxes.nodes.length, 66);
+  for (const node of boxes.nodes) {
+    assert.ok(
+      node.left >= boxes.forest.left - 1 &&
+        node.right <= boxes.forest.right + 1 &&
+        node.top >= boxes.forest.top - 1 &&
+        node.bottom <= boxes.forest.bottom + 1,
+      `a node at ${JSON.stringify(node)} is outside ${JSON.stringify(boxes.forest)}`,
+    );
+  }
+  assert.ok(boxes.grid.bottom <= 800, "the whole grid on screen at 1280 x 800");
+  assert.match(
+    await page.locator('#forest g.node[data-element="9"] title').textContent(),
+    /^9 \(1, 1\): parent/,
+  );
+
+  // Hovering a cell lights its node and each node up to the root.
+  const point = await cellPoint(8, 7, 7);
+  await page.locator("#grid").hover({ position: point });
+  const lit = await page
+    .locator("#forest g.node.lit")
+    .evaluateAll((nodes) => nodes.map((node) => Number(node.dataset.element)));
+  const parents = await page
+    .locator("#parents tbody tr")
+    .evaluateAll((rows) => rows.map((row) => Number(row.cells[1].textContent)));
+  const path = [63];
+  while (parents[path.at(-1)] !== path.at(-1)) {
+    path.push(parents[path.at(-1)]);
+  }
+  assert.deepEqual(
+    lit.sort((x, y) => x - y),
+    path.sort((x, y) => x - y),
+  );
+  // The last opening's changes are marked: a closed cell beside an open one joins its tree.
+  const colours = await cellColours(8);
+  const next = colours.findIndex(
+    (colour, i) => colour === "closed" && i >= 8 && colours[i - 8] !== "closed",
+  );
+  await clickCell(8, Math.floor(next / 8), next % 8);
+  await waitForFigure("Open sites", "33");
+  await page.waitForFunction(() => document.querySelectorAll("#forest .changed").length > 0);
 });
