@@ -122,9 +122,11 @@ export class GridView {
     const { context, canvas, n } = this;
     const cell = canvas.width / n;
     const width = Math.max(2, Math.min(4, cell / 6));
-    const side = Math.max(cell, 10);
-    const x = (col + 0.5) * cell - side / 2;
-    const y = (row + 0.5) * cell - side / 2;
+    const side = Math.max(cell, 14);
+    // Kept inside the canvas, so that a ring on an edge cell shows whole.
+    const inside = (centre) => Math.min(Math.max(centre - side / 2, 0), canvas.width - side);
+    const x = inside((col + 0.5) * cell);
+    const y = inside((row + 0.5) * cell);
     context.strokeStyle = colour;
     context.lineWidth = width;
     context.strokeRect(x + width / 2, y + width / 2, side - width, side - width);

@@ -4,7 +4,10 @@ import { after, afterEach, before, beforeEach, test } from "node:test";
 import assert from "node:assert/strict";
 import { chromium } from "playwright-core";
 import { startServer } from "../serve.mjs";
+import { createRequire } from "node:module";
 import { chromiumPath, native, pageFolder } from "./support.mjs";
+
+const axePath = createRequire(import.meta.url).resolve("axe-core/axe.min.js");
 
 const COLOURS = {
   closed: [39, 48, 63],
@@ -762,4 +765,145 @@ test("the forest stands beside the grid, fits its box and lights a cell's path t
   await clickCell(8, Math.floor(next / 8), next % 8);
   await waitForFigure("Open sites", "33");
   await page.waitForFunction(() => document.querySelectorAll("#forest .changed").length > 0);
+});
+
+// axe-core's serious and critical findings on the page as it is now.
+async function accessibilityViolations() {
+  await page.addScriptTag({ path: axePath });
+  const violations = await page.evaluate(async () => {
+    const result = await window.axe.run(document, { resultTypes: ["violations"] });
+    return result.violations.map(({ id, impact, nodes }) => ({
+      id,
+      impact,
+      targets: nodes.map((node) => node.target.join(" ")),
+    }));
+  });
+  return violations.filter(({ impact }) => impact === "serious" || impact === "critical");
+}
+
+test("axe-core finds no serious or critical violation in any of the page's states", async () => {
+  const states = {
+    "as loaded": async () => {},
+    "an 8 x 8 grid percolating, its forest drawn, clusters in colour": async () => {
+      await newGrid(8);
+      await field("Fraction open").fill("0.7");
+      await status().filter({ hasText: "Percolates" }).waitFor();
+      await field("Colour clusters").check();
+      await page.locator("details.definitions").first().locator("summary").click();
+      await page.locator("details.parents-box summary").click();
+    },
+    "bad input shown": async () => {
+      await setField("Grid size", "0");
+      await setField("Fraction p", "2");
+      await button("Fill to p").click();
+    },
+    "a random fill running at 1024": async () => {
+      await setField("Grid size", "1024");
+      await button("Random fill").click();
+    },
+    "the explorer's results": async () => {
+      await field("Explorer size").fill("8");
+      await field("Trials").fill("20");
+      await button("Run").click();
+      await page.locator("#explorer-status").filter({ hasText: "20 trials done." }).waitFor();
+    },
+  };
+  for (const [name, reach] of Object.entries(states)) {
+    await reach();
+    assert.deepEqual(await accessibilityViolations(), [], name);
+  }
+});
+
+// Pixels of the focus colour in the grid's top left corner.
+async function focusPixels() {
+  await page.evaluate(
+    () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))),
+  );
+  return page.locator("#grid").evaluate((canvas) => {
+    const copy = document.createElement("canvas");
+    copy.width = 30;
+    copy.height = 30;
+    const context = copy.getContext("2d", { willReadFrequently: true });
+    context.drawImage(canvas, 0, 0);
+    const data = context.getImageData(0, 0, 30, 30).data;
+    let count = 0;
+    for (let i = 0; i < data.length; i += 4) {
+      count += data[i] === 232 && data[i + 1] === 23 && data[i + 2] === 93 ? 1 : 0;
+    }
+    return count;
+  });
+}
+
+test("keys move the focus cell by cells, rows and the grid's edges; the focus cell is announced", async () => {
+  const n = 1024;
+  await newGrid(n);
+  const canvas = page.locator("#grid");
+  await canvas.focus();
+  const announced = () => page.locator("#cell-announcement").textContent();
+  for (const [key, text] of [
+    ["End", "Row 0, column 1023: closed"],
+    ["PageDown", "Row 102, column 1023: closed"],
+    ["Home", "Row 102, column 0: closed"],
+    ["ArrowRight", "Row 102, column 1: closed"],
+    ["PageUp", "Row 0, column 1: closed"],
+  ]) {
+    await canvas.press(key);
+    assert.equal(await announced(), text, key);
+  }
+  await canvas.press("Enter");
+  await page.waitForFunction(() =>
+    /column 1: full$/.test(document.getElementById("cell-announcement").textContent),
+  );
+  // The focus ring shows at 1024 (cells under a pixel wide): pixels of the focus colour near it.
+  const ringPixels = await focusPixels();
+  assert.ok(ringPixels > 10, `${ringPixels} focus pixels`);
+  // A mouse click hides it.
+  await clickCell(n, 500, 500);
+  await waitForFigure("Open sites", "2");
+  const after = await focusPixels();
+  assert.equal(after, 0);
+});
+
+test("on a touch screen a tap opens a cell, a swipe does not unless Draw is on", async () => {
+  const context = await browser.newContext({
+    hasTouch: true,
+    viewport: { width: 800, height: 900 },
+  });
+  const touchPage = await context.newPage();
+  try {
+    await touchPage.goto(`${origin}/`);
+    await touchPage.getByRole("status").filter({ hasText: "percolate" }).waitFor();
+    const canvas = touchPage.locator("#grid");
+    const open = () => touchPage.locator("#open-sites").textContent();
+    const box = await canvas.boundingBox();
+    const swipe = async () => {
+      const client = await context.newCDPSession(touchPage);
+      const at = (y) => [{ x: box.x + box.width / 2, y: box.y + y }];
+      await client.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: at(40) });
+      for (let y = 60; y <= 200; y += 20) {
+        await client.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: at(y) });
+      }
+      await client.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+      await client.detach();
+    };
+    assert.equal(
+      await canvas.evaluate((element) => getComputedStyle(element).touchAction),
+      "pan-x pan-y",
+    );
+    await swipe();
+    await touchPage.waitForTimeout(200);
+    assert.equal(await open(), "0", "a swipe scrolls");
+    await canvas.tap({ position: { x: 5, y: 5 } });
+    await touchPage.waitForFunction(
+      () => document.getElementById("open-sites").textContent === "1",
+    );
+    await touchPage.getByLabel("Draw", { exact: true }).check();
+    assert.equal(await canvas.evaluate((element) => getComputedStyle(element).touchAction), "none");
+    await swipe();
+    await touchPage.waitForFunction(
+      () => Number(document.getElementById("open-sites").textContent) > 3,
+    );
+  } finally {
+    await context.close();
+  }
 });
