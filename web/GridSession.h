@@ -54,6 +54,14 @@ public:
     // undone. The structures that held more rebuild in work().
     void showPrefix(int k);
 
+    // What the page's address records: the openings, how many of them begin as the order does,
+    // and where step() looks next in the order (which may be set to any position not before
+    // the prefix's end).
+    const std::vector<std::uint32_t>& openings() const { return opened; }
+    int prefixLength() const { return static_cast<int>(orderPrefix); }
+    int nextPosition() const { return static_cast<int>(nextInOrder); }
+    void setNextPosition(int position) { nextInOrder = static_cast<std::size_t>(position); }
+
     // Brings the sweep, then the console grid, up to the openings until the deadline (ms on
     // nowMs()'s clock); whether both are up to date.
     bool work(double deadlineMs);

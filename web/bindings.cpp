@@ -60,6 +60,29 @@ public:
         session.showPrefix(k);
         return true;
     }
+    // The grid an address describes: the first k cells of the order, then `cells` (element
+    // numbers) opened by hand, then step() going on from position `next`; false (and only the
+    // prefix shown) if any of them is not one the grid can have.
+    bool restore(int k, const val& cells, int next) {
+        if (!showPrefix(k)) {
+            return false;
+        }
+        const int total = session.cells();
+        bool ok = true;
+        for (const int cell : emscripten::vecFromJSArray<int>(cells)) {
+            ok = cell >= 0 && cell < total &&
+                 session.open(cell / session.size(), cell % session.size()) && ok;
+        }
+        if (next >= k && next <= total) {
+            session.setNextPosition(next);
+        } else {
+            ok = false;
+        }
+        return ok;
+    }
+    val openings() const { return view(session.openings()); }
+    int prefixLength() const { return session.prefixLength(); }
+    int nextPosition() const { return session.nextPosition(); }
     bool work(double ms) { return session.work(GridSession::nowMs() + (ms >= 0 ? ms : 0)); }
     bool pictureReady() const { return session.pictureReady(); }
     bool figuresReady() const { return session.figuresReady(); }
@@ -139,7 +162,7 @@ public:
     // p and R(p) at `points` evenly spaced p, each formatted as the text output prints them.
     val curve(int points) const {
         val rows = val::array();
-        for (const auto& [p, r] : spanningCurve(counts, n, points)) {
+        for (const auto& [p, r] : spanningCurve(counts, n, std::max(points, 2))) {
             val row = val::array();
             row.call<void>("push", fixedDecimals(p, 6));
             row.call<void>("push", fixedDecimals(r, 6));
@@ -148,8 +171,34 @@ public:
         return rows;
     }
 
+    // The same figures as numbers, for the JSON the command writes: mean, stddev and ci95
+    // (null for one trial), and the curve as [p, R(p)] pairs.
+    val values(int points) const {
+        const ThresholdSummary s = summarize(counts, n);
+        val result = val::object();
+        result.set("mean", s.mean);
+        result.set("stddev", s.stddev ? val(*s.stddev) : val::null());
+        if (s.ci95) {
+            val interval = val::array();
+            interval.call<void>("push", s.ci95->first);
+            interval.call<void>("push", s.ci95->second);
+            result.set("ci95", interval);
+        } else {
+            result.set("ci95", val::null());
+        }
+        val rows = val::array();
+        for (const auto& [p, r] : spanningCurve(counts, n, std::max(points, 2))) {
+            val row = val::array();
+            row.call<void>("push", p);
+            row.call<void>("push", r);
+            rows.call<void>("push", row);
+        }
+        result.set("curve", rows);
+        return result;
+    }
+
     std::string curveSvg(int points) const {
-        return spanningCurveSvg(spanningCurve(counts, n, points), n,
+        return spanningCurveSvg(spanningCurve(counts, n, std::max(points, 2)), n,
                                 static_cast<std::int64_t>(counts.size()));
     }
 
@@ -178,6 +227,10 @@ EMSCRIPTEN_BINDINGS(percolation) {
         .function("advance", &PageGrid::advance)
         .function("showPrefix", &PageGrid::showPrefix)
         .function("work", &PageGrid::work)
+        .function("restore", &PageGrid::restore)
+        .function("openings", &PageGrid::openings)
+        .function("prefixLength", &PageGrid::prefixLength)
+        .function("nextPosition", &PageGrid::nextPosition)
         .function("pictureReady", &PageGrid::pictureReady)
         .function("figuresReady", &PageGrid::figuresReady)
         .function("countedOpenings", &PageGrid::countedOpenings)
@@ -201,6 +254,7 @@ EMSCRIPTEN_BINDINGS(percolation) {
         .function("elapsed", &ExplorerRun::elapsed)
         .function("summary", &ExplorerRun::summary)
         .function("curve", &ExplorerRun::curve)
+        .function("values", &ExplorerRun::values)
         .function("curveSvg", &ExplorerRun::curveSvg)
         .function("trialCounts", &ExplorerRun::trialCounts);
 }

@@ -1,5 +1,6 @@
 // The explorer panel: reads its fields, runs the trials in a worker and shows the figures.
-import { seed, showReading, wholeNumber } from "./fields.js";
+import { count, grouped, seed, showReading, wholeNumber } from "./fields.js";
+import { download, statsJson, trialsCsv } from "./results.js";
 
 const MAX_SIZE = 2048;
 const MAX_TRIALS = 1000000;
@@ -14,6 +15,41 @@ export class ExplorerPanel {
       this.start();
     });
     elements.cancel.addEventListener("click", () => this.cancel());
+    this.results = null;
+    const name = (extension) => {
+      const { n, trials, seed: runSeed } = this.results;
+      return `percolation-stats-${n}-${trials}-seed-${runSeed}.${extension}`;
+    };
+    elements.downloadJson.addEventListener("click", () =>
+      download(name("json"), statsJson(this.results), "application/json"),
+    );
+    elements.downloadCsv.addEventListener("click", () =>
+      download(name("csv"), trialsCsv(this.results), "text/csv"),
+    );
+    elements.downloadSvg.addEventListener("click", () =>
+      download(name("svg"), this.results.svg, "image/svg+xml"),
+    );
+    this.showDownloads(false);
+  }
+
+  showDownloads(on) {
+    const { downloadJson, downloadCsv, downloadSvg } = this.elements;
+    for (const button of [downloadJson, downloadCsv, downloadSvg]) {
+      button.disabled = !on;
+    }
+  }
+
+  // The fields as they are, for the page's address.
+  settings() {
+    const { size, trials, seedField } = this.elements;
+    return { size: size.value, trials: trials.value, seed: seedField.value };
+  }
+
+  setSettings({ size, trials, seed: seedText }) {
+    const { elements } = this;
+    if (size !== undefined) elements.size.value = size;
+    if (trials !== undefined) elements.trials.value = trials;
+    if (seedText !== undefined) elements.seedField.value = seedText;
   }
 
   read() {
@@ -52,7 +88,13 @@ export class ExplorerPanel {
     }
     elements.curve.replaceChildren();
     elements.curveRows.replaceChildren();
-    elements.status.textContent = `Running ${settings.trials} trials of ${settings.n} × ${settings.n}…`;
+    elements.status.textContent = `Running ${count(settings.trials, "trial")} of ${settings.n} × ${settings.n}…`;
+    this.results = null;
+    this.showDownloads(false);
+    this.running = settings;
+    for (const field of [elements.size, elements.trials, elements.seedField]) {
+      field.readOnly = true;
+    }
     elements.run.disabled = true;
     elements.cancel.disabled = false;
     this.worker.postMessage(settings);
@@ -63,7 +105,7 @@ export class ExplorerPanel {
     if (message.type === "progress") {
       this.progress = message.done;
       elements.progress.value = message.done;
-      elements.status.textContent = `${message.done} of ${message.trials} trials done…`;
+      elements.status.textContent = `${grouped(message.done)} of ${count(message.trials, "trial")} done…`;
     } else if (message.type === "done") {
       const { summary } = message;
       const notAvailable = "not available (one trial)";
@@ -85,7 +127,9 @@ export class ExplorerPanel {
           return row;
         }),
       );
-      this.finish(`${message.trials} trials done.`);
+      this.results = { ...this.running, ...message, seed: this.running.seed };
+      this.showDownloads(true);
+      this.finish(`${count(message.trials, "trial")} done.`);
     } else if (message.type === "error") {
       this.finish(`The explorer stopped: ${message.message}.`);
     }
@@ -93,7 +137,7 @@ export class ExplorerPanel {
 
   cancel() {
     if (this.worker) {
-      this.finish(`Cancelled after ${this.progress} trials.`);
+      this.finish(`Cancelled after ${count(this.progress, "trial")}.`);
     }
   }
 
@@ -101,6 +145,9 @@ export class ExplorerPanel {
     this.worker?.terminate();
     this.worker = null;
     this.elements.status.textContent = text;
+    for (const field of [this.elements.size, this.elements.trials, this.elements.seedField]) {
+      field.readOnly = false;
+    }
     this.elements.run.disabled = false;
     this.elements.cancel.disabled = true;
   }

@@ -26,6 +26,8 @@ async function run({ n, trials, seed }) {
       summary: explorer.summary(),
       curve: explorer.curve(CURVE_POINTS),
       svg: explorer.curveSvg(CURVE_POINTS),
+      values: explorer.values(CURVE_POINTS),
+      seconds: explorer.elapsed(),
       counts: Array.from(explorer.trialCounts()),
     });
   } finally {

@@ -6,18 +6,21 @@ import { ExplorerPanel } from "./explorer-panel.js";
 import { count, fraction, grouped, seed, showReading, wholeNumber } from "./fields.js";
 import { ForestView } from "./forest-view.js";
 import { GridView, cellsBetween } from "./grid-view.js";
+import { download } from "./results.js";
 
 const MAX_GRID = 1024;
 const MAX_TRIAL = 99999999; // the highest trial index of the largest percolation-stats run
 const MAX_FOREST = 8;
 // Time per frame for the module's work and the drawing together: what the drawing took last
 // time is left for it, the rest goes to the work, so a frame stays well under 50 ms.
-const FRAME_MS = 25;
+const FRAME_MS = 20;
 const MIN_WORK_MS = 2;
 // The figures that take a pass over every element are read this often while work goes on.
 const SLOW_FIGURES_MS = 400;
 // The status region is read out by screen readers: while a fill runs it changes this often.
 const STATUS_MS = 1000;
+// The address follows what is on screen at most this often (browsers refuse faster updates).
+const ADDRESS_MS = 1000;
 
 const $ = (id) => document.getElementById(id);
 
@@ -57,11 +60,103 @@ class Page {
       trial: $("trial"),
       p: $("fill-p"),
     };
+    this.addressAt = -Infinity;
+    this.address = "";
     this.bindControls();
     this.bindGrid();
     this.updateSpeed();
-    this.build(this.readSettings());
+    const saved = new URLSearchParams(window.location.hash.slice(1));
+    this.fromAddress(saved);
+    this.build(this.readSettings() ?? this.defaults);
+    this.restoreOpenings(saved);
+    // An address typed or pasted over this one opens what it says.
+    window.addEventListener("hashchange", () => {
+      if (window.location.hash.slice(1) !== this.address) {
+        window.location.reload();
+      }
+    });
     this.changed(true);
+  }
+
+  // The fields an address sets; what it lacks keeps the page's defaults. A bad value shows its
+  // line beside its field, as if typed, and the defaults stand in for it.
+  fromAddress(saved) {
+    this.defaults = { n: 16, seed: "592746", trial: "0", compression: false };
+    for (const [key, id] of [
+      ["n", "grid-size"],
+      ["seed", "seed"],
+      ["trial", "trial"],
+    ]) {
+      if (saved.has(key)) {
+        $(id).value = saved.get(key);
+      }
+    }
+    $("compression").checked = saved.get("compression") === "1";
+    $("colour-clusters").checked = saved.get("clusters") === "1";
+    $("legend").classList.toggle("clusters", $("colour-clusters").checked);
+    if (saved.has("explorer")) {
+      const [size, trials, seedText] = saved.get("explorer").split(",");
+      this.explorerSettings = { size, trials, seed: seedText };
+    }
+  }
+
+  restoreOpenings(saved) {
+    if (!saved.has("k")) {
+      return;
+    }
+    const k = Number(saved.get("k"));
+    const cells = (saved.get("open") ?? "")
+      .split(".")
+      .filter((text) => text !== "")
+      .map((text) => parseInt(text, 36));
+    const next = saved.has("next") ? Number(saved.get("next")) : k;
+    if (
+      !this.grid.restore(Number.isInteger(k) ? k : -1, cells, Number.isInteger(next) ? next : -1)
+    ) {
+      this.say("The address's openings do not all fit this grid: only those that do are shown.");
+    }
+  }
+
+  // What is on screen, as the address's fragment.
+  addressText() {
+    const { grid, settings } = this;
+    const values = new URLSearchParams({
+      n: String(settings.n),
+      seed: settings.seed,
+      trial: settings.trial,
+    });
+    if (settings.compression) values.set("compression", "1");
+    if ($("colour-clusters").checked) values.set("clusters", "1");
+    const k = grid.prefixLength();
+    const openings = grid.openings();
+    if (openings.length > 0) {
+      values.set("k", String(k));
+      const extra = Array.from(openings.subarray(k), (cell) => cell.toString(36));
+      if (extra.length > 0) {
+        values.set("open", extra.join("."));
+      }
+      if (grid.nextPosition() !== k) {
+        values.set("next", String(grid.nextPosition()));
+      }
+    }
+    if (this.explorer) {
+      const { size, trials, seed: seedText } = this.explorer.settings();
+      values.set("explorer", `${size},${trials},${seedText}`);
+    }
+    return values.toString();
+  }
+
+  updateAddress(time, now = false) {
+    if (!now && time - this.addressAt < ADDRESS_MS) {
+      return false;
+    }
+    const text = this.addressText();
+    if (text !== this.address) {
+      this.address = text;
+      this.addressAt = time;
+      window.history.replaceState(null, "", `#${text}`);
+    }
+    return true;
   }
 
   // The grid's settings from the fields, each bad field explained beside it; null if any is bad.
@@ -118,6 +213,7 @@ class Page {
       col: Math.min(this.focus.col, settings.n - 1),
     };
     this.lastParents = null;
+    this.forest.clear(); // drawn again once the new grid's figures are counted
     this.say("");
   }
 
@@ -157,6 +253,23 @@ class Page {
       }
     });
     $("stop").addEventListener("click", () => this.stopTask(true));
+    $("copy-link").addEventListener("click", async () => {
+      this.updateAddress(performance.now(), true);
+      try {
+        await navigator.clipboard.writeText(window.location.href);
+        this.say("Link copied: it opens this grid as it is now.");
+      } catch {
+        this.say(
+          `The browser did not allow copying; the link is the page's address: ${window.location.href}`,
+        );
+      }
+    });
+    $("download-png").addEventListener("click", () => {
+      const { n, seed: gridSeed, trial } = this.settings;
+      this.view.cells.toBlob((blob) =>
+        download(`percolation-${n}-seed-${gridSeed}-trial-${trial}.png`, blob, "image/png"),
+      );
+    });
     $("speed").addEventListener("input", () => this.updateSpeed());
     $("fill-to-p").addEventListener("click", () => this.fillToP());
     this.fields.p.addEventListener("keydown", (event) => {
@@ -400,6 +513,16 @@ class Page {
       this.build(this.pending);
       this.pending = null;
       this.pictureDirty = true;
+      this.drawOnly = true;
+      this.changed();
+      return;
+    }
+    if (this.drawOnly) {
+      // The first drawing of a new grid, alone, so that the next frames know what it costs.
+      this.drawOnly = false;
+      const drawing = performance.now();
+      this.render(time, false);
+      this.renderMs = performance.now() - drawing;
       this.changed();
       return;
     }
@@ -439,10 +562,15 @@ class Page {
         this.showTask();
       }
     }
-    const settled = grid.work(Math.max(0, deadline - performance.now()));
+    const caughtUp = grid.work(Math.max(0, deadline - performance.now()));
+    // The last passes over every element wait for a frame of their own.
+    const settled = caughtUp && this.caughtUp;
+    this.caughtUp = caughtUp;
     const drawing = performance.now();
     this.slowFiguresSpent = 0;
     this.render(time, settled);
+    // The address is brought up to date once the page is still, and at intervals before.
+    this.updateAddress(time, !this.task && settled);
     this.renderMs = performance.now() - drawing - this.slowFiguresSpent;
     if (this.task || !settled) {
       this.changed();
@@ -586,8 +714,8 @@ async function start() {
   const status = $("status");
   try {
     const module = await createPercolationModule();
-    new Page(module);
-    new ExplorerPanel({
+    const page = new Page(module);
+    const explorer = new ExplorerPanel({
       form: $("explorer-controls"),
       size: $("explorer-size"),
       trials: $("trials"),
@@ -602,7 +730,15 @@ async function start() {
       rate: $("trials-per-second"),
       curve: $("curve"),
       curveRows: $("curve-table").tBodies[0],
+      downloadJson: $("download-json"),
+      downloadCsv: $("download-csv"),
+      downloadSvg: $("download-svg"),
     });
+    if (page.explorerSettings) {
+      explorer.setSettings(page.explorerSettings);
+    }
+    page.explorer = explorer;
+    $("explorer-controls").addEventListener("input", () => page.changed());
   } catch (error) {
     status.textContent = `The page could not start its WebAssembly module: ${error.message ?? error}`;
   }

@@ -52,7 +52,8 @@ beforeEach(async () => {
   });
   page.on("request", (request) => {
     const url = request.url();
-    if (!url.startsWith(`${origin}/`) && !url.startsWith("data:")) {
+    // Downloads are blob: addresses the page makes itself.
+    if (!url.startsWith(`${origin}/`) && !url.startsWith("data:") && !url.startsWith("blob:")) {
       problems.push(`request outside the page's folder: ${url}`);
     }
   });
@@ -420,7 +421,7 @@ test("Cancel stops a long run at once and the explorer can run again", async () 
   assert.equal(await button("Run").isDisabled(), true);
   await button("Cancel").click();
   const stopped = await page.locator("#explorer-status").textContent();
-  assert.match(stopped, /^Cancelled after \d+ trials\.$/);
+  assert.match(stopped, /^Cancelled after [\d,]+ trials?\.$/);
   const value = await page.locator("#explorer-progress").evaluate((bar) => bar.value);
   await page.waitForTimeout(400);
   assert.equal(
@@ -905,5 +906,168 @@ test("on a touch screen a tap opens a cell, a swipe does not unless Draw is on",
     );
   } finally {
     await context.close();
+  }
+});
+
+test("the address reproduces the grid, its figures and its status, and the explorer's fields", async () => {
+  await newGrid(12, { compression: true, seed: "8", trial: "3" });
+  await field("Colour clusters").check();
+  await field("Fraction open").fill(String(40 / 144));
+  await waitForFigure("Open sites", "40");
+  await button("Step").click();
+  for (const [row, col] of [
+    [0, 0],
+    [5, 5],
+    [11, 11],
+  ]) {
+    await clickCell(12, row, col);
+  }
+  await button("Step").click();
+  await field("Explorer size").fill("20");
+  await field("Trials").fill("30");
+  await settled();
+  const read = async () => ({
+    status: await status().textContent(),
+    figures: await page
+      .locator(".figures td")
+      .evaluateAll((cells) => cells.map((cell) => cell.textContent)),
+    colours: await cellColours(12),
+    fields: await page
+      .locator("input")
+      .evaluateAll((inputs) =>
+        inputs.map((input) => `${input.id}=${input.value}:${input.checked}`),
+      ),
+  });
+  const before = await read();
+  const context = await browser.newContext({ permissions: ["clipboard-read", "clipboard-write"] });
+  const copied = await context.newPage();
+  try {
+    page.on("dialog", () => {});
+    await button("Copy link").click();
+    await page.locator("#notice").filter({ hasText: "Link copied" }).waitFor();
+    const link = await page.evaluate(() =>
+      navigator.clipboard.readText().catch(() => location.href),
+    );
+    assert.equal(link, page.url());
+    assert.match(link, /#n=12&seed=8&trial=3&compression=1&clusters=1&k=4\d&open=/);
+    const original = page;
+    page = copied;
+    await page.goto(link);
+    await status().filter({ hasText: "percolate" }).waitFor();
+    await settled();
+    assert.deepEqual(await read(), before);
+    // The next Step goes on where the original's would.
+    await button("Step").click();
+    page = original;
+    await button("Step").click();
+    assert.deepEqual(
+      await cellColours(12),
+      await (async () => {
+        page = copied;
+        const colours = await cellColours(12);
+        page = original;
+        return colours;
+      })(),
+    );
+  } finally {
+    await context.close();
+  }
+});
+
+test("an address that does not fit says so and shows what it can", async () => {
+  await page.goto("about:blank");
+  await page.goto(`${origin}/#n=4&seed=1&trial=0&k=99`);
+  await status().filter({ hasText: "percolate" }).waitFor();
+  assert.match(await page.locator("#notice").textContent(), /do not all fit this grid/);
+  await page.goto("about:blank");
+  await page.goto(`${origin}/#n=abc`);
+  await status().filter({ hasText: "percolate" }).waitFor();
+  assert.equal(
+    (await page.locator("#grid-size-error").textContent()).trim(),
+    "Grid size must be a whole number from 1 to 1024.",
+  );
+});
+
+async function downloaded(name) {
+  const [file] = await Promise.all([page.waitForEvent("download"), button(name).click()]);
+  const { readFile } = await import("node:fs/promises");
+  return { name: file.suggestedFilename(), content: await readFile(await file.path()) };
+}
+
+test("downloads: the grid as PNG, the curve as SVG, the results as CSV and as the command's JSON", async () => {
+  await newGrid(6, { seed: "5" });
+  await field("Fraction open").fill("0.5");
+  await waitForFigure("Open sites", "18");
+  const png = await downloaded("Download grid (PNG)");
+  assert.equal(png.name, "percolation-6-seed-5-trial-0.png");
+  // Read back in the page: one pixel a cell, the colours of the canvas.
+  const pixels = await page.evaluate(async (base64) => {
+    const image = new Image();
+    image.src = `data:image/png;base64,${base64}`;
+    await image.decode();
+    const canvas = document.createElement("canvas");
+    canvas.width = image.width;
+    canvas.height = image.height;
+    const context = canvas.getContext("2d", { willReadFrequently: true });
+    context.drawImage(image, 0, 0);
+    const data = context.getImageData(0, 0, image.width, image.height).data;
+    const result = [];
+    for (let i = 0; i < data.length; i += 4) {
+      result.push([data[i], data[i + 1], data[i + 2]]);
+    }
+    return { width: image.width, result };
+  }, png.content.toString("base64"));
+  assert.equal(pixels.width, 6);
+  const names = pixels.result.map(
+    (rgb) => Object.keys(COLOURS).find((key) => COLOURS[key].every((v, i) => v === rgb[i])) ?? "?",
+  );
+  assert.deepEqual(names, await cellColours(6));
+
+  for (const disabled of ["Download JSON", "Download CSV", "Download curve (SVG)"]) {
+    assert.equal(await button(disabled).isDisabled(), true, `${disabled} before a run`);
+  }
+  const [n, trials, seed] = ["10", "25", "123"];
+  await field("Explorer size").fill(n);
+  await field("Trials").fill(trials);
+  await field("Explorer seed").fill(seed);
+  await button("Run").click();
+  await page.locator("#explorer-status").filter({ hasText: "25 trials done." }).waitFor();
+
+  const json = await downloaded("Download JSON");
+  assert.equal(json.name, "percolation-stats-10-25-seed-123.json");
+  const nativeJson = native("percolation-stats", [
+    n,
+    trials,
+    "--seed",
+    seed,
+    "--json",
+    "--curve",
+    "--counts",
+  ]);
+  // Byte for byte, but for the time and the threads, which are the run's own.
+  const steady = (text) =>
+    text.replace(/"seconds":[^,]+,/, '"seconds":S,').replace(/"threads":\d+/, '"threads":T');
+  assert.equal(steady(json.content.toString()), steady(nativeJson));
+
+  const csv = (await downloaded("Download CSV")).content.toString().trim().split("\n");
+  const { counts } = JSON.parse(nativeJson);
+  assert.equal(csv[0], "trial,open_cells,fraction");
+  assert.deepEqual(
+    csv.slice(1).map((line) => Number(line.split(",")[1])),
+    counts,
+  );
+  assert.equal(Number(csv[1].split(",")[2]), counts[0] / 100);
+
+  const svg = await downloaded("Download curve (SVG)");
+  assert.equal(svg.name, "percolation-stats-10-25-seed-123.svg");
+  const { mkdtempSync, readFileSync, rmSync } = await import("node:fs");
+  const { tmpdir } = await import("node:os");
+  const { join } = await import("node:path");
+  const folder = mkdtempSync(join(tmpdir(), "plot-"));
+  try {
+    native("percolation-stats", [n, trials, "--seed", seed, "--plot", join(folder, "curve.svg")]);
+    assert.equal(svg.content.toString(), readFileSync(join(folder, "curve.svg"), "utf8"));
+  } finally {
+    rmSync(folder, { recursive: true });
   }
 });
