@@ -2,12 +2,18 @@
 
 #include "explorer/ThresholdTrials.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
 
 // Cells handled between two looks at the clock: a few microseconds of sweep work.
 constexpr int cellsPerClockCheck = 64;
+
+// The time a slice must have left to build the console grid of side n: about 10 ns a cell.
+double constructionRoomMs(int n) {
+    return 1e-5 * static_cast<double>(n) * n;
+}
 
 }  // namespace
 
@@ -40,6 +46,10 @@ void GridSession::append(std::uint32_t cell) {
     if (orderPrefix == opened.size() && order[orderPrefix] == cell) {
         ++orderPrefix;
     }
+    // A row-order rebuild reads the open cells themselves: it ends before the cell is added.
+    if (rowMajor) {
+        catchUpSweep(nowMs() + 1e9);
+    }
     opened.push_back(cell);
     isOpen[cell] = 1;
     // The sweep is cheap: it follows at once unless it is rebuilding.
@@ -51,7 +61,44 @@ void GridSession::append(std::uint32_t cell) {
 void GridSession::sweepOne() {
     if (sweep.open(opened[swept++]) && firstPercolation == 0) {
         firstPercolation = static_cast<int>(swept);
+        if (swept <= orderPrefix) {
+            trialCount = firstPercolation;
+        }
     }
+}
+
+bool GridSession::catchUpSweep(double deadlineMs) {
+    const auto total = static_cast<std::uint32_t>(order.size());
+    while (rowMajor) {
+        const std::uint32_t end = std::min<std::uint32_t>(rowMajorNext + 1024, total);
+        for (; rowMajorNext < end; ++rowMajorNext) {
+            if (isOpen[rowMajorNext] && sweep.open(rowMajorNext)) {
+                rowMajorSpans = true;
+            }
+        }
+        if (rowMajorNext == total) {
+            rowMajor = false;
+            swept = opened.size();
+            firstPercolation = rowMajorSpans ? trialCount : 0;
+            if (rowMajorSpans && trialCount == 0) {
+                // When it first percolated needs the pass in order.
+                sweep.reset();
+                swept = 0;
+            }
+        }
+        if (nowMs() >= deadlineMs) {
+            return pictureReady();
+        }
+    }
+    while (!pictureReady()) {
+        for (int k = 0; k < cellsPerClockCheck && !pictureReady(); ++k) {
+            sweepOne();
+        }
+        if (nowMs() >= deadlineMs) {
+            return pictureReady();
+        }
+    }
+    return true;
 }
 
 bool GridSession::open(int row, int col) {
@@ -79,13 +126,8 @@ int GridSession::step() {
 
 int GridSession::advance(int count, int target, double deadlineMs, bool stopAtPercolation) {
     // The steps depend on the sweep being current, so a rebuild finishes first.
-    while (!pictureReady()) {
-        for (int k = 0; k < cellsPerClockCheck && !pictureReady(); ++k) {
-            sweepOne();
-        }
-        if (nowMs() >= deadlineMs) {
-            return 0;
-        }
+    if (!catchUpSweep(deadlineMs)) {
+        return 0;
     }
     int done = 0;
     while (done < count && openSites() < target) {
@@ -111,10 +153,13 @@ void GridSession::showPrefix(int k) {
         isOpen[opened[i]] = 0;
     }
     opened.resize(kept);
-    if (swept > kept) {
+    if (swept > kept || rowMajor) {
         sweep.reset();
         swept = 0;
         firstPercolation = 0;
+        rowMajor = true;
+        rowMajorNext = 0;
+        rowMajorSpans = false;
     }
     if (counted > kept) {
         grid.reset();
@@ -131,15 +176,15 @@ void GridSession::showPrefix(int k) {
 }
 
 bool GridSession::work(double deadlineMs) {
-    while (!pictureReady()) {
-        for (int k = 0; k < cellsPerClockCheck && !pictureReady(); ++k) {
-            sweepOne();
-        }
-        if (nowMs() >= deadlineMs) {
-            return false;
-        }
+    if (!catchUpSweep(deadlineMs)) {
+        return false;
     }
     if (!grid) {
+        // Building the console grid cannot be cut short (about 10 ms at 1024 x 1024): it waits
+        // for a slice with room for it.
+        if (deadlineMs - nowMs() < constructionRoomMs(n)) {
+            return false;
+        }
         grid.emplace(n, false, withCompression);
         counted = 0;
         if (nowMs() >= deadlineMs) {

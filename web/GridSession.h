@@ -65,7 +65,7 @@ public:
     // Brings the sweep, then the console grid, up to the openings until the deadline (ms on
     // nowMs()'s clock); whether both are up to date.
     bool work(double deadlineMs);
-    bool pictureReady() const { return swept == opened.size(); }
+    bool pictureReady() const { return !rowMajor && swept == opened.size(); }
     bool figuresReady() const { return grid && counted == opened.size(); }
     int countedOpenings() const { return static_cast<int>(counted); }
 
@@ -96,9 +96,17 @@ private:
     std::vector<std::uint8_t> isOpen;
     std::size_t orderPrefix = 0;  // opened[0 .. orderPrefix) are order[0 .. orderPrefix)
 
+    // The sweep holds opened[0 .. swept). After a prefix smaller than what it held, it is
+    // rebuilt in row order (its memory read in sequence: several times faster than in the
+    // opening order); the count at which the prefix first percolated is then the trial's, if
+    // known from an earlier pass in order, and otherwise that pass is made.
     Sweep sweep;
     std::size_t swept = 0;
     int firstPercolation = 0;
+    bool rowMajor = false;
+    std::uint32_t rowMajorNext = 0;  // the next cell the row-order rebuild looks at
+    bool rowMajorSpans = false;
+    int trialCount = 0;  // open cells when this trial's order first percolates; 0 if not known
 
     std::optional<Percolation> grid;
     std::size_t counted = 0;
@@ -107,5 +115,7 @@ private:
 
     void append(std::uint32_t cell);
     void sweepOne();
+    // Brings the sweep up to the openings, looking at the clock every few cells; whether it is.
+    bool catchUpSweep(double deadlineMs);
     std::uint8_t plainState(std::uint32_t cell);
 };
