@@ -100,19 +100,31 @@ export class ExplorerPanel {
     this.worker.postMessage(settings);
   }
 
+  showSummary(summary) {
+    const { elements } = this;
+    const notAvailable = "not available (one trial)";
+    elements.mean.textContent = summary.mean;
+    elements.stddev.textContent = summary.stddev || notAvailable;
+    elements.ci95.textContent = summary.ci95 || notAvailable;
+    elements.rate.textContent = summary.rate;
+  }
+
   receive(message) {
     const { elements } = this;
     if (message.type === "progress") {
+      // The figures so far: the mean runs as the trials come in.
       this.progress = message.done;
       elements.progress.value = message.done;
-      elements.status.textContent = `${grouped(message.done)} of ${count(message.trials, "trial")} done…`;
+      if (!this.cancelling) {
+        elements.status.textContent = `${grouped(message.done)} of ${count(message.trials, "trial")} done…`;
+      }
+      this.showSummary(message.summary);
     } else if (message.type === "done") {
-      const { summary } = message;
-      const notAvailable = "not available (one trial)";
-      elements.mean.textContent = summary.mean;
-      elements.stddev.textContent = summary.stddev || notAvailable;
-      elements.ci95.textContent = summary.ci95 || notAvailable;
-      elements.rate.textContent = summary.rate;
+      if (message.trials === 0) {
+        this.finish("Cancelled before any trial finished.");
+        return;
+      }
+      this.showSummary(message.summary);
       // The plot is the library's own SVG, the same as percolation-stats --plot writes.
       const plot = new DOMParser().parseFromString(message.svg, "image/svg+xml").documentElement;
       plot.setAttribute("role", "img");
@@ -129,21 +141,30 @@ export class ExplorerPanel {
       );
       this.results = { ...this.running, ...message, seed: this.running.seed };
       this.showDownloads(true);
-      this.finish(`${count(message.trials, "trial")} done.`);
+      this.finish(
+        message.cancelled
+          ? `Cancelled after ${count(message.trials, "trial")}: the figures are those of the trials that finished.`
+          : `${count(message.trials, "trial")} done.`,
+      );
     } else if (message.type === "error") {
       this.finish(`The explorer stopped: ${message.message}.`);
     }
   }
 
+  // The worker stops after the batch under way and sends what finished.
   cancel() {
-    if (this.worker) {
-      this.finish(`Cancelled after ${count(this.progress, "trial")}.`);
+    if (this.worker && !this.cancelling) {
+      this.cancelling = true;
+      this.worker.postMessage({ type: "cancel" });
+      this.elements.cancel.disabled = true;
+      this.elements.status.textContent = `Cancelling after ${count(this.progress, "trial")}…`;
     }
   }
 
   finish(text) {
     this.worker?.terminate();
     this.worker = null;
+    this.cancelling = false;
     this.elements.status.textContent = text;
     for (const field of [this.elements.size, this.elements.trials, this.elements.seedField]) {
       field.readOnly = false;

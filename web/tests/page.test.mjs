@@ -413,15 +413,22 @@ test("the explorer's figures and curve equal percolation-stats' printed ones", a
   assert.equal(await page.locator("#explorer-progress").evaluate((bar) => bar.value), 300);
 });
 
-test("Cancel stops a long run at once and the explorer can run again", async () => {
+test("Cancel stops a long run, keeps the trials that finished, and the explorer can run again", async () => {
   await field("Explorer size").fill("512");
   await field("Trials").fill("100000");
   await button("Run").click();
   await page.waitForFunction(() => document.getElementById("explorer-progress").value > 0);
   assert.equal(await button("Run").isDisabled(), true);
+  assert.equal(await field("Explorer size").evaluate((input) => input.readOnly), true, "locked");
+  // The running mean is shown while the trials come in.
+  assert.match(await figure("Mean threshold"), /^0\.\d{6}$/);
   await button("Cancel").click();
-  const stopped = await page.locator("#explorer-status").textContent();
-  assert.match(stopped, /^Cancelled after [\d,]+ trials?\.$/);
+  const stopped = page.locator("#explorer-status").filter({ hasText: /^Cancelled after/ });
+  await stopped.waitFor();
+  const text = await stopped.textContent();
+  const [, finished] = text.match(
+    /^Cancelled after ([\d,]+) trials?: the figures are those of the trials that finished\.$/,
+  );
   const value = await page.locator("#explorer-progress").evaluate((bar) => bar.value);
   await page.waitForTimeout(400);
   assert.equal(
@@ -430,7 +437,12 @@ test("Cancel stops a long run at once and the explorer can run again", async () 
     "no progress after Cancel",
   );
   assert.equal(await button("Cancel").isDisabled(), true);
-  assert.equal(await figure("Mean threshold"), "");
+  assert.equal(await field("Explorer size").evaluate((input) => input.readOnly), false);
+  // The figures are those of the finished trials, as the command gives them for as many.
+  const trials = finished.replaceAll(",", "");
+  const native512 = native("percolation-stats", ["512", trials, "--seed", "592746", "--curve"]);
+  const row = (label) => native512.match(new RegExp(`^${label} +(.*)$`, "m"))[1];
+  assert.equal(await figure("Mean threshold"), row("mean threshold"));
 
   await field("Explorer size").fill("8");
   await field("Trials").fill("20");
