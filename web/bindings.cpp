@@ -212,11 +212,38 @@ private:
     double seconds = 0;
 };
 
+// The curves of several sizes on one plot, as percolation-stats draws them for a list of sizes:
+// sizes[i] with the counts countsList[i] of `trials` trials each; "" if a size or a count is
+// not one a grid can have.
+std::string sizesCurveSvg(int trials, const val& sizes, const val& countsList, int points) {
+    const std::vector<int> sides = emscripten::vecFromJSArray<int>(sizes);
+    PlotPanel panel{"spanning probability R(p)", {}};
+    for (std::size_t i = 0; i < sides.size(); ++i) {
+        const int n = sides[i];
+        const std::vector<int> counts = emscripten::vecFromJSArray<int>(countsList[i]);
+        if (n < 1 || n > Percolation::maxDim || counts.empty()) {
+            return {};
+        }
+        for (const int count : counts) {
+            if (count < 1 || static_cast<std::int64_t>(count) > static_cast<std::int64_t>(n) * n) {
+                return {};
+            }
+        }
+        panel.series.push_back({std::to_string(n) + " \u00d7 " + std::to_string(n),
+                                spanningCurve(counts, n, std::max(points, 2)), static_cast<int>(i),
+                                false});
+    }
+    return curvesSvg("Site percolation, " + std::to_string(trials) +
+                         (trials == 1 ? " trial" : " trials") + " a size",
+                     {panel});
+}
+
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(percolation) {
     using emscripten::class_;
     emscripten::constant("maxDim", Percolation::maxDim);
+    emscripten::function("sizesCurveSvg", &sizesCurveSvg);
     class_<PageGrid>("PageGrid")
         .constructor<int, bool, const std::string&, const std::string&>()
         .function("size", &PageGrid::size)

@@ -31,7 +31,7 @@ try {
     );
     nativeRates.push(TRIALS / json.seconds);
 
-    await field("Explorer size").fill(String(N));
+    await field("Explorer sizes").fill(String(N));
     await field("Trials").fill(String(TRIALS));
     await page.getByRole("button", { name: "Run", exact: true }).click();
     await page

@@ -1,8 +1,9 @@
 // The explorer panel: reads its fields, runs the trials in a worker and shows the figures.
-import { count, grouped, seed, showReading, wholeNumber } from "./fields.js";
+import { count, grouped, seed, showReading, wholeNumber, wholeNumbers } from "./fields.js";
 import { download, statsJson, trialsCsv } from "./results.js";
 
 const MAX_SIZE = 2048;
+const MAX_SIZES = 8;
 const MAX_TRIALS = 1000000;
 
 export class ExplorerPanel {
@@ -17,8 +18,8 @@ export class ExplorerPanel {
     elements.cancel.addEventListener("click", () => this.cancel());
     this.results = null;
     const name = (extension) => {
-      const { n, trials, seed: runSeed } = this.results;
-      return `percolation-stats-${n}-${trials}-seed-${runSeed}.${extension}`;
+      const { sizes, trials, seed: runSeed } = this.results;
+      return `percolation-stats-${sizes.join("_")}-${trials}-seed-${runSeed}.${extension}`;
     };
     elements.downloadJson.addEventListener("click", () =>
       download(name("json"), statsJson(this.results), "application/json"),
@@ -55,7 +56,7 @@ export class ExplorerPanel {
   read() {
     const { size, trials, seedField } = this.elements;
     const readings = [
-      [size, wholeNumber(size.value, 1, MAX_SIZE, "Explorer size")],
+      [size, wholeNumbers(size.value, 1, MAX_SIZE, MAX_SIZES, "Explorer sizes")],
       [trials, wholeNumber(trials.value, 1, MAX_TRIALS, "Trials")],
       [seedField, seed(seedField.value, "Explorer seed")],
     ];
@@ -64,7 +65,7 @@ export class ExplorerPanel {
       ok = showReading(field, reading) && ok;
     }
     return ok
-      ? { n: readings[0][1].value, trials: readings[1][1].value, seed: readings[2][1].value }
+      ? { sizes: readings[0][1].value, trials: readings[1][1].value, seed: readings[2][1].value }
       : null;
   }
 
@@ -81,14 +82,16 @@ export class ExplorerPanel {
       this.finish(`The explorer stopped: ${event.message || "the worker failed"}.`);
     };
     this.progress = 0;
-    elements.progress.max = settings.trials;
+    elements.progress.max = settings.trials * settings.sizes.length;
     elements.progress.value = 0;
     for (const output of [elements.mean, elements.stddev, elements.ci95, elements.rate]) {
       output.textContent = "";
     }
     elements.curve.replaceChildren();
     elements.curveRows.replaceChildren();
-    elements.status.textContent = `Running ${count(settings.trials, "trial")} of ${settings.n} × ${settings.n}…`;
+    const sides = settings.sizes.map((n) => `${n} × ${n}`).join(", ");
+    elements.status.textContent = `Running ${count(settings.trials, "trial")} of ${settings.sizes.length === 1 ? "" : "each of "}${sides}…`;
+    elements.sizesTable.hidden = true;
     this.results = null;
     this.showDownloads(false);
     this.running = settings;
@@ -116,39 +119,70 @@ export class ExplorerPanel {
       this.progress = message.done;
       elements.progress.value = message.done;
       if (!this.cancelling) {
-        elements.status.textContent = `${grouped(message.done)} of ${count(message.trials, "trial")} done…`;
+        elements.status.textContent = `${grouped(message.done)} of ${count(message.total, "trial")} done (now ${message.n} × ${message.n})…`;
       }
       this.showSummary(message.summary);
     } else if (message.type === "done") {
-      if (message.trials === 0) {
+      const { runs } = message;
+      if (runs.length === 0) {
         this.finish("Cancelled before any trial finished.");
         return;
       }
-      this.showSummary(message.summary);
+      this.showSummary(runs[0].summary);
+      elements.summaryCaption.textContent = `Threshold, ${runs[0].n} × ${runs[0].n}`;
+      this.showSizes(runs);
       // The plot is the library's own SVG, the same as percolation-stats --plot writes.
       const plot = new DOMParser().parseFromString(message.svg, "image/svg+xml").documentElement;
       plot.setAttribute("role", "img");
       plot.setAttribute("aria-label", "Spanning probability R(p) with the threshold marked");
       elements.curve.replaceChildren(document.importNode(plot, true));
+      const head = elements.curveRows.parentElement.tHead.rows[0];
+      head.replaceChildren(
+        ...["p", ...runs.map((r) => (runs.length === 1 ? "R(p)" : `R(p), ${r.n} × ${r.n}`))].map(
+          (title) => {
+            const cell = document.createElement("th");
+            cell.scope = "col";
+            cell.textContent = title;
+            return cell;
+          },
+        ),
+      );
       elements.curveRows.replaceChildren(
-        ...message.curve.map(([p, r]) => {
+        ...runs[0].curve.map(([p], k) => {
           const row = document.createElement("tr");
-          for (const text of [p, r]) {
+          for (const text of [p, ...runs.map((r) => r.curve[k][1])]) {
             row.insertCell().textContent = text;
           }
           return row;
         }),
       );
-      this.results = { ...this.running, ...message, seed: this.running.seed };
+      this.results = { ...this.running, runs, svg: message.svg };
       this.showDownloads(true);
+      const finished = runs.reduce((sum, r) => sum + r.trials, 0);
       this.finish(
         message.cancelled
-          ? `Cancelled after ${count(message.trials, "trial")}: the figures are those of the trials that finished.`
-          : `${count(message.trials, "trial")} done.`,
+          ? `Cancelled after ${count(finished, "trial")}: the figures are those of the trials that finished.`
+          : `${count(finished, "trial")} done.`,
       );
     } else if (message.type === "error") {
       this.finish(`The explorer stopped: ${message.message}.`);
     }
+  }
+
+  // With several sizes, a row of figures for each.
+  showSizes(runs) {
+    const { sizesTable } = this.elements;
+    sizesTable.hidden = runs.length < 2;
+    sizesTable.tBodies[0].replaceChildren(
+      ...runs.map((run) => {
+        const row = document.createElement("tr");
+        const { mean, stddev, ci95, rate } = run.summary;
+        for (const text of [`${run.n} × ${run.n}`, grouped(run.trials), mean, stddev, ci95, rate]) {
+          row.insertCell().textContent = text;
+        }
+        return row;
+      }),
+    );
   }
 
   // The worker stops after the batch under way and sends what finished.

@@ -94,9 +94,12 @@ class Page {
     $("compression").checked = saved.get("compression") === "1";
     $("colour-clusters").checked = saved.get("clusters") === "1";
     $("legend").classList.toggle("clusters", $("colour-clusters").checked);
-    if (saved.has("explorer")) {
-      const [size, trials, seedText] = saved.get("explorer").split(",");
-      this.explorerSettings = { size, trials, seed: seedText };
+    if (saved.has("sizes") || saved.has("trials") || saved.has("explorer-seed")) {
+      this.explorerSettings = {
+        size: saved.get("sizes") ?? undefined,
+        trials: saved.get("trials") ?? undefined,
+        seed: saved.get("explorer-seed") ?? undefined,
+      };
     }
   }
 
@@ -141,7 +144,9 @@ class Page {
     }
     if (this.explorer) {
       const { size, trials, seed: seedText } = this.explorer.settings();
-      values.set("explorer", `${size},${trials},${seedText}`);
+      values.set("sizes", size);
+      values.set("trials", trials);
+      values.set("explorer-seed", seedText);
     }
     return values.toString();
   }
@@ -733,6 +738,8 @@ async function start() {
       downloadJson: $("download-json"),
       downloadCsv: $("download-csv"),
       downloadSvg: $("download-svg"),
+      sizesTable: $("sizes-table"),
+      summaryCaption: $("summary-caption"),
     });
     if (page.explorerSettings) {
       explorer.setSettings(page.explorerSettings);

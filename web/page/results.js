@@ -30,30 +30,45 @@ export function jsonNumber(value) {
   return `${sign}${shown}e${e < 0 ? "-" : "+"}${String(Math.abs(e)).padStart(2, "0")}`;
 }
 
-// run: { n, trials, seed (decimal text), seconds, values: { mean, stddev, ci95, curve }, counts }.
-export function statsJson(run) {
+// One size's object: run is { n, trials, seconds, values: { mean, stddev, ci95, curve },
+// counts }, seed the decimal text.
+function sizeJson(run, seed) {
   const { values } = run;
   const list = (items, write) => `[${items.map(write).join(",")}]`;
   const pair = (pairValues) => list(pairValues, jsonNumber);
-  return `${[
-    `{"n":${run.n}`,
+  return `{${[
+    `"n":${run.n}`,
     `"trials":${run.trials}`,
-    `"seed":${run.seed}`,
+    `"seed":${seed}`,
     `"threads":1`,
     `"mean":${jsonNumber(values.mean)}`,
     `"stddev":${values.stddev === null ? "null" : jsonNumber(values.stddev)}`,
     `"ci95":${values.ci95 === null ? "null" : pair(values.ci95)}`,
     `"seconds":${jsonNumber(run.seconds)}`,
     `"curve":${list(values.curve, pair)}`,
-    `"counts":${list(run.counts, String)}}`,
-  ].join(",")}\n`;
+    `"counts":${list(run.counts, String)}`,
+  ].join(",")}}`;
 }
 
-// One row a trial: its index, the open cells when it first percolated, and their fraction.
-export function trialsCsv(run) {
-  const cells = run.n * run.n;
-  const rows = run.counts.map((count, trial) => `${trial},${count},${jsonNumber(count / cells)}`);
-  return `trial,open_cells,fraction\n${rows.join("\n")}\n`;
+// results: { seed, runs: [run, ...] }: one size's object alone, several in "sizes", as the
+// command writes them.
+export function statsJson({ seed, runs }) {
+  if (runs.length === 1) {
+    return `${sizeJson(runs[0], seed)}\n`;
+  }
+  const seconds = runs.reduce((sum, run) => sum + run.seconds, 0);
+  return `{"sizes":[${runs.map((run) => sizeJson(run, seed)).join(",")}],"seconds":${jsonNumber(seconds)}}\n`;
+}
+
+// One row a trial: the size, the trial's index, the open cells when it first percolated, and
+// their fraction.
+export function trialsCsv({ runs }) {
+  const rows = runs.flatMap((run) =>
+    run.counts.map(
+      (count, trial) => `${run.n},${trial},${count},${jsonNumber(count / (run.n * run.n))}`,
+    ),
+  );
+  return `n,trial,open_cells,fraction\n${rows.join("\n")}\n`;
 }
 
 // Offers text or a blob as a file to save.

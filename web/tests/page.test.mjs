@@ -366,7 +366,7 @@ test("bad input gets a message saying what is accepted and changes nothing", asy
   assert.equal((await page.locator("#seed-error").textContent()).trim(), "");
 
   for (const [label, text] of [
-    ["Explorer size", "0"],
+    ["Explorer sizes", "0"],
     ["Trials", "many"],
     ["Explorer seed", "18446744073709551616"],
   ]) {
@@ -374,13 +374,13 @@ test("bad input gets a message saying what is accepted and changes nothing", asy
     await button("Run").click();
     assert.equal(await field(label).getAttribute("aria-invalid"), "true", label);
     assert.equal(await page.locator("#explorer-status").textContent(), "", "no run started");
-    await field(label).fill(label === "Trials" ? "10" : label === "Explorer size" ? "8" : "1");
+    await field(label).fill(label === "Trials" ? "10" : label === "Explorer sizes" ? "8" : "1");
   }
 });
 
 test("the explorer's figures and curve equal percolation-stats' printed ones", async () => {
   const [n, trials, seed] = ["16", "300", "77"];
-  await field("Explorer size").fill(n);
+  await field("Explorer sizes").fill(n);
   await field("Trials").fill(trials);
   await field("Explorer seed").fill(seed);
   await button("Run").click();
@@ -414,12 +414,12 @@ test("the explorer's figures and curve equal percolation-stats' printed ones", a
 });
 
 test("Cancel stops a long run, keeps the trials that finished, and the explorer can run again", async () => {
-  await field("Explorer size").fill("512");
+  await field("Explorer sizes").fill("512");
   await field("Trials").fill("100000");
   await button("Run").click();
   await page.waitForFunction(() => document.getElementById("explorer-progress").value > 0);
   assert.equal(await button("Run").isDisabled(), true);
-  assert.equal(await field("Explorer size").evaluate((input) => input.readOnly), true, "locked");
+  assert.equal(await field("Explorer sizes").evaluate((input) => input.readOnly), true, "locked");
   // The running mean is shown while the trials come in.
   assert.match(await figure("Mean threshold"), /^0\.\d{6}$/);
   await button("Cancel").click();
@@ -437,14 +437,14 @@ test("Cancel stops a long run, keeps the trials that finished, and the explorer 
     "no progress after Cancel",
   );
   assert.equal(await button("Cancel").isDisabled(), true);
-  assert.equal(await field("Explorer size").evaluate((input) => input.readOnly), false);
+  assert.equal(await field("Explorer sizes").evaluate((input) => input.readOnly), false);
   // The figures are those of the finished trials, as the command gives them for as many.
   const trials = finished.replaceAll(",", "");
   const native512 = native("percolation-stats", ["512", trials, "--seed", "592746", "--curve"]);
   const row = (label) => native512.match(new RegExp(`^${label} +(.*)$`, "m"))[1];
   assert.equal(await figure("Mean threshold"), row("mean threshold"));
 
-  await field("Explorer size").fill("8");
+  await field("Explorer sizes").fill("8");
   await field("Trials").fill("20");
   await button("Run").click();
   await page.locator("#explorer-status").filter({ hasText: "20 trials done." }).waitFor();
@@ -473,7 +473,7 @@ test("controls and figures have their accessible names", async () => {
     "Seed",
     "Trial",
     "Speed",
-    "Explorer size",
+    "Explorer sizes",
     "Trials",
     "Open sites",
     "Groups",
@@ -815,7 +815,7 @@ test("axe-core finds no serious or critical violation in any of the page's state
       await button("Random fill").click();
     },
     "the explorer's results": async () => {
-      await field("Explorer size").fill("8");
+      await field("Explorer sizes").fill("8");
       await field("Trials").fill("20");
       await button("Run").click();
       await page.locator("#explorer-status").filter({ hasText: "20 trials done." }).waitFor();
@@ -935,7 +935,7 @@ test("the address reproduces the grid, its figures and its status, and the explo
     await clickCell(12, row, col);
   }
   await button("Step").click();
-  await field("Explorer size").fill("20");
+  await field("Explorer sizes").fill("20");
   await field("Trials").fill("30");
   await settled();
   const read = async () => ({
@@ -1039,7 +1039,7 @@ test("downloads: the grid as PNG, the curve as SVG, the results as CSV and as th
     assert.equal(await button(disabled).isDisabled(), true, `${disabled} before a run`);
   }
   const [n, trials, seed] = ["10", "25", "123"];
-  await field("Explorer size").fill(n);
+  await field("Explorer sizes").fill(n);
   await field("Trials").fill(trials);
   await field("Explorer seed").fill(seed);
   await button("Run").click();
@@ -1058,17 +1058,17 @@ test("downloads: the grid as PNG, the curve as SVG, the results as CSV and as th
   ]);
   // Byte for byte, but for the time and the threads, which are the run's own.
   const steady = (text) =>
-    text.replace(/"seconds":[^,]+,/, '"seconds":S,').replace(/"threads":\d+/, '"threads":T');
+    text.replace(/"seconds":[^,}]+/g, '"seconds":S').replace(/"threads":\d+/g, '"threads":T');
   assert.equal(steady(json.content.toString()), steady(nativeJson));
 
   const csv = (await downloaded("Download CSV")).content.toString().trim().split("\n");
   const { counts } = JSON.parse(nativeJson);
-  assert.equal(csv[0], "trial,open_cells,fraction");
+  assert.equal(csv[0], "n,trial,open_cells,fraction");
   assert.deepEqual(
-    csv.slice(1).map((line) => Number(line.split(",")[1])),
+    csv.slice(1).map((line) => Number(line.split(",")[2])),
     counts,
   );
-  assert.equal(Number(csv[1].split(",")[2]), counts[0] / 100);
+  assert.equal(csv[1], `10,0,${counts[0]},${counts[0] / 100}`);
 
   const svg = await downloaded("Download curve (SVG)");
   assert.equal(svg.name, "percolation-stats-10-25-seed-123.svg");
@@ -1082,4 +1082,63 @@ test("downloads: the grid as PNG, the curve as SVG, the results as CSV and as th
   } finally {
     rmSync(folder, { recursive: true });
   }
+});
+
+test("several explorer sizes: a row of figures for each, one plot, the command's JSON", async () => {
+  const [sizes, trials, seed] = ["8,16", "40", "9"];
+  await field("Explorer sizes").fill(sizes);
+  await field("Trials").fill(trials);
+  await field("Explorer seed").fill(seed);
+  await button("Run").click();
+  await page.locator("#explorer-status").filter({ hasText: "80 trials done." }).waitFor();
+  const rows = await page
+    .locator("#sizes-table tbody tr")
+    .evaluateAll((all) => all.map((row) => [...row.cells].map((cell) => cell.textContent)));
+  for (const [k, n] of ["8", "16"].entries()) {
+    const text = native("percolation-stats", [n, trials, "--seed", seed]);
+    const value = (label) => text.match(new RegExp(`^${label} +(.*)$`, "m"))[1];
+    assert.deepEqual(rows[k].slice(0, 5), [
+      `${n} × ${n}`,
+      trials,
+      value("mean threshold"),
+      value("std deviation"),
+      value("95% confidence"),
+    ]);
+  }
+  assert.deepEqual(await page.locator("#curve-table thead th").allTextContents(), [
+    "p",
+    "R(p), 8 × 8",
+    "R(p), 16 × 16",
+  ]);
+  const json = await downloaded("Download JSON");
+  const nativeJson = native("percolation-stats", [
+    sizes,
+    trials,
+    "--seed",
+    seed,
+    "--json",
+    "--curve",
+    "--counts",
+  ]);
+  const steady = (text) =>
+    text.replace(/"seconds":[^,}]+/g, '"seconds":S').replace(/"threads":\d+/g, '"threads":T');
+  assert.equal(steady(json.content.toString()), steady(nativeJson));
+  const svg = await downloaded("Download curve (SVG)");
+  const { mkdtempSync, readFileSync, rmSync } = await import("node:fs");
+  const { tmpdir } = await import("node:os");
+  const { join } = await import("node:path");
+  const folder = mkdtempSync(join(tmpdir(), "plot-"));
+  try {
+    native("percolation-stats", [sizes, trials, "--seed", seed, "--plot", join(folder, "c.svg")]);
+    assert.equal(svg.content.toString(), readFileSync(join(folder, "c.svg"), "utf8"));
+  } finally {
+    rmSync(folder, { recursive: true });
+  }
+
+  await field("Explorer sizes").fill("8,8");
+  await button("Run").click();
+  assert.equal(
+    (await page.locator("#explorer-size-error").textContent()).trim(),
+    "Explorer sizes must be one to 8 different whole numbers from 1 to 2048, separated by commas.",
+  );
 });
