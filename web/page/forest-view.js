@@ -224,16 +224,41 @@ export class ForestView {
       }
       onNode(null);
     });
+    // From the keyboard: Left and Right step through the elements, each lit with its path and
+    // its cell, and announced.
+    this.current = null;
+    this.lit = null;
+    forestBox.addEventListener("keydown", (event) => {
+      const count = this.parents.length;
+      const steps = { ArrowLeft: -1, ArrowRight: 1, ArrowUp: -1, ArrowDown: 1 };
+      if (count === 0 || !(event.key in steps)) {
+        return;
+      }
+      event.preventDefault();
+      const from = this.current ?? (steps[event.key] > 0 ? -1 : count);
+      this.current = Math.min(count - 1, Math.max(0, from + steps[event.key]));
+      highlightPath(this.svg, this.parents, this.current);
+      onNode(this.current);
+      const title = this.svg.querySelector(`g[data-element="${this.current}"] title`);
+      document.getElementById("forest-announcement").textContent = title?.textContent ?? "";
+    });
+    forestBox.addEventListener("blur", () => {
+      this.current = null;
+      onNode(null);
+    });
   }
 
   draw(parents, n, isOpen, changed) {
     this.parents = parents;
     this.svg = drawForest(this.forestBox, parents, n, isOpen, changed);
     drawParents(this.parentsBox, parents, n * n, n * n + 1);
+    highlightPath(this.svg, parents, this.current ?? this.lit ?? null);
   }
 
+  // Lights an element's path (null: none), unless the keyboard is stepping through them.
   highlight(element) {
-    if (this.svg) {
+    this.lit = element;
+    if (this.svg && this.current === null) {
       highlightPath(this.svg, this.parents, element);
     }
   }

@@ -696,7 +696,6 @@ class Page {
       : [];
     this.lastParents = parents;
     this.forest.draw(parents, settings.n, (i) => states[i] !== 0, changed);
-    this.hoverCell(this.hovered ?? null);
   }
 
   // Highlights the node of a cell and its path to the root (null: none).

@@ -85,10 +85,11 @@ async function newGrid(n, { compression = false, seed = "592746", trial = "0" } 
   await waitForFigure("Open sites", "0");
 }
 
-async function waitForFigure(label, text) {
+async function waitForFigure(label, text, timeout = 30000) {
   await page.waitForFunction(
     ([id, expected]) => document.getElementById(id).textContent.trim() === expected,
     [await field(label).getAttribute("id"), text],
+    { timeout },
   );
 }
 
@@ -515,6 +516,9 @@ async function frameGaps() {
   };
 }
 
+// Generous waits for the 1024 x 1024 grid on a machine shared with other work.
+const SLOW = 120000;
+
 const settled = () =>
   page.waitForFunction(() => document.getElementById("figures-note").textContent === "", null, {
     timeout: 120000,
@@ -554,7 +558,7 @@ test("at 1024 x 1024, Compression off, every action runs in slices; Pause and Re
   await field("Speed").fill("60");
   await measure("random fill to percolation", async () => {
     await fill.click();
-    await status().filter({ hasText: "Percolates" }).waitFor({ timeout: 60000 });
+    await status().filter({ hasText: "Percolates" }).waitFor({ timeout: SLOW });
   });
   assert.equal(await fill.textContent(), "Random fill");
   const atPercolation = await figure("Open sites");
@@ -567,14 +571,14 @@ test("at 1024 x 1024, Compression off, every action runs in slices; Pause and Re
   await measure("Fill to p = 0.65", async () => {
     await setField("Fraction p", "0.65");
     await button("Fill to p").click();
-    await waitForFigure("Open sites", Math.ceil(0.65 * cells).toLocaleString("en"));
+    await waitForFigure("Open sites", Math.ceil(0.65 * cells).toLocaleString("en"), SLOW);
     await settled();
   });
   await measure("slider to 1 and back to 0.3", async () => {
     await field("Fraction open").fill("1");
-    await waitForFigure("Open sites", cells.toLocaleString("en"));
+    await waitForFigure("Open sites", cells.toLocaleString("en"), SLOW);
     await field("Fraction open").fill("0.3");
-    await waitForFigure("Open sites", Math.ceil(0.3 * cells).toLocaleString("en"));
+    await waitForFigure("Open sites", Math.ceil(0.3 * cells).toLocaleString("en"), SLOW);
     await settled();
   });
   await measure("Compression on: replaying the openings", async () => {
@@ -585,7 +589,7 @@ test("at 1024 x 1024, Compression off, every action runs in slices; Pause and Re
   await measure("Compression off: replaying the openings", settled);
   await measure("Reset", async () => {
     await button("Reset").click();
-    await waitForFigure("Open sites", "0");
+    await waitForFigure("Open sites", "0", SLOW);
   });
   for (const [name, gap] of Object.entries(gaps)) {
     t.diagnostic(`longest frame gap, ${name}: ${gap} ms`);
@@ -770,6 +774,14 @@ test("the forest stands beside the grid, fits its box and lights a cell's path t
     lit.sort((x, y) => x - y),
     path.sort((x, y) => x - y),
   );
+  // From the keyboard: the forest steps through its elements, each lit with its path and cell.
+  await page.locator("#forest").focus();
+  for (let k = 0; k < 10; k += 1) {
+    await page.locator("#forest").press("ArrowRight");
+  }
+  assert.match(await page.locator("#forest-announcement").textContent(), /^9 \(1, 1\): parent \d+/);
+  assert.equal(await page.locator('#forest g.node.lit[data-element="9"]').count(), 1);
+
   // The last opening's changes are marked: a closed cell beside an open one joins its tree.
   const colours = await cellColours(8);
   const next = colours.findIndex(
