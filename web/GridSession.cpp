@@ -2,109 +2,253 @@
 
 #include "explorer/ThresholdTrials.h"
 
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+// Cells handled between two looks at the clock: a few microseconds of sweep work.
+constexpr int cellsPerClockCheck = 64;
+
+// The time a slice must have left to build the console grid of side n: about 10 ns a cell.
+double constructionRoomMs(int n) {
+    return 1e-5 * static_cast<double>(n) * n;
+}
+
+}  // namespace
+
+double GridSession::nowMs() {
+    return std::chrono::duration<double, std::milli>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 GridSession::GridSession(int n, bool compression, std::uint64_t seed, std::uint64_t trial)
-    : grid(n, false, compression), order(trialOrder(n, seed, trial)) {}
+    : n(n),
+      withCompression(compression),
+      order(static_cast<std::size_t>(n) * static_cast<std::size_t>(n)),
+      isOpen(order.size(), 0),
+      sweep(n) {
+    ShuffledOrder shuffled = trialOrder(n, seed, trial);
+    shuffled.fill(static_cast<std::uint32_t>(order.size()), order.data());
+    opened.reserve(order.size());
+}
 
 void GridSession::setCompression(bool on) {
-    if (on == compression()) {
-        return;
-    }
-    grid = Percolation(grid.dim, false, on);
-    percolated = false;
-    firstPercolation = 0;
-    const std::vector<int> replay = std::move(opened);
-    opened.clear();
-    for (const int cell : replay) {
-        grid.doOpen(cell / grid.dim, cell % grid.dim);
-        record(cell);
+    if (on != withCompression) {
+        withCompression = on;
+        grid.reset();
+        counted = 0;
     }
 }
 
-void GridSession::record(int cell) {
-    opened.push_back(cell);
-    if (grid.percolates() && !percolated) {
-        percolated = true;
-        firstPercolation = grid.openCount;
+void GridSession::append(std::uint32_t cell) {
+    if (orderPrefix == opened.size() && order[orderPrefix] == cell) {
+        ++orderPrefix;
     }
+    // A row-order rebuild reads the open cells themselves: it ends before the cell is added.
+    if (rowMajor) {
+        catchUpSweep(nowMs() + 1e9);
+    }
+    opened.push_back(cell);
+    isOpen[cell] = 1;
+    // The sweep is cheap: it follows at once unless it is rebuilding.
+    if (swept + 1 == opened.size()) {
+        sweepOne();
+    }
+}
+
+void GridSession::sweepOne() {
+    if (sweep.open(opened[swept++]) && firstPercolation == 0) {
+        firstPercolation = static_cast<int>(swept);
+        if (swept <= orderPrefix) {
+            trialCount = firstPercolation;
+        }
+    }
+}
+
+bool GridSession::catchUpSweep(double deadlineMs) {
+    const auto total = static_cast<std::uint32_t>(order.size());
+    while (rowMajor) {
+        const std::uint32_t end = std::min<std::uint32_t>(rowMajorNext + 1024, total);
+        for (; rowMajorNext < end; ++rowMajorNext) {
+            if (isOpen[rowMajorNext] && sweep.open(rowMajorNext)) {
+                rowMajorSpans = true;
+            }
+        }
+        if (rowMajorNext == total) {
+            rowMajor = false;
+            swept = opened.size();
+            firstPercolation = rowMajorSpans ? trialCount : 0;
+            if (rowMajorSpans && trialCount == 0) {
+                // When it first percolated needs the pass in order.
+                sweep.reset();
+                swept = 0;
+            }
+        }
+        if (nowMs() >= deadlineMs) {
+            return pictureReady();
+        }
+    }
+    while (!pictureReady()) {
+        for (int k = 0; k < cellsPerClockCheck && !pictureReady(); ++k) {
+            sweepOne();
+        }
+        if (nowMs() >= deadlineMs) {
+            return pictureReady();
+        }
+    }
+    return true;
 }
 
 bool GridSession::open(int row, int col) {
-    const int n = grid.dim;
-    if (row < 0 || row >= n || col < 0 || col >= n || grid.grid[row][col]) {
+    if (row < 0 || row >= n || col < 0 || col >= n) {
         return false;
     }
-    grid.doOpen(row, col);
-    record(grid.convertRowCol(row, col));
+    const auto cell = static_cast<std::uint32_t>(row * n + col);
+    if (isOpen[cell]) {
+        return false;
+    }
+    append(cell);
     return true;
 }
 
 int GridSession::step() {
-    const int n = grid.dim;
-    const auto cells = static_cast<std::uint32_t>(n) * static_cast<std::uint32_t>(n);
-    while (order.drawn() < cells) {
-        const auto cell = static_cast<int>(order.next());
-        if (!grid.grid[cell / n][cell % n]) {
-            grid.doOpen(cell / n, cell % n);
-            record(cell);
-            return cell;
+    while (nextInOrder < order.size()) {
+        const std::uint32_t cell = order[nextInOrder++];
+        if (!isOpen[cell]) {
+            append(cell);
+            return static_cast<int>(cell);
         }
     }
     return -1;
 }
 
-int GridSession::fillTo(int target) {
-    int count = 0;
-    while (grid.openCount < target && step() >= 0) {
-        ++count;
+int GridSession::advance(int count, int target, double deadlineMs, bool stopAtPercolation) {
+    // The steps depend on the sweep being current, so a rebuild finishes first.
+    if (!catchUpSweep(deadlineMs)) {
+        return 0;
     }
-    return count;
+    int done = 0;
+    while (done < count && openSites() < target) {
+        const bool was = percolates();
+        if (step() < 0) {
+            break;
+        }
+        ++done;
+        if (stopAtPercolation && !was && percolates()) {
+            break;
+        }
+        if (done % cellsPerClockCheck == 0 && nowMs() >= deadlineMs) {
+            break;
+        }
+    }
+    return done;
 }
 
-const std::vector<GridSession::State>& GridSession::states() {
-    const int n = grid.dim;
-    stateBuffer.assign(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), State::closed);
-    for (int r = 0; r < n; ++r) {
-        for (int c = 0; c < n; ++c) {
-            if (grid.grid[r][c]) {
-                stateBuffer[static_cast<std::size_t>(r * n + c)] =
-                    grid.isFull(r, c) ? State::full : State::open;
+void GridSession::showPrefix(int k) {
+    const auto wanted = static_cast<std::size_t>(k);
+    const std::size_t kept = std::min(orderPrefix, wanted);
+    for (std::size_t i = kept; i < opened.size(); ++i) {
+        isOpen[opened[i]] = 0;
+    }
+    opened.resize(kept);
+    if (swept > kept || rowMajor) {
+        sweep.reset();
+        swept = 0;
+        firstPercolation = 0;
+        rowMajor = true;
+        rowMajorNext = 0;
+        rowMajorSpans = false;
+    }
+    if (counted > kept) {
+        grid.reset();
+        counted = 0;
+    }
+    orderPrefix = kept;
+    for (std::size_t i = kept; i < wanted; ++i) {
+        const std::uint32_t cell = order[i];
+        opened.push_back(cell);
+        isOpen[cell] = 1;
+    }
+    orderPrefix = wanted;
+    nextInOrder = wanted;
+}
+
+bool GridSession::work(double deadlineMs) {
+    if (!catchUpSweep(deadlineMs)) {
+        return false;
+    }
+    if (!grid) {
+        // Building the console grid cannot be cut short (about 10 ms at 1024 x 1024): it waits
+        // for a slice with room for it.
+        if (deadlineMs - nowMs() < constructionRoomMs(n)) {
+            return false;
+        }
+        grid.emplace(n, false, withCompression);
+        counted = 0;
+        if (nowMs() >= deadlineMs) {
+            return figuresReady();
+        }
+    }
+    while (counted < opened.size()) {
+        const std::uint32_t cell = opened[counted++];
+        grid->doOpen(static_cast<int>(cell) / n, static_cast<int>(cell) % n);
+        grid->percolates();
+        if (nowMs() >= deadlineMs) {
+            break;
+        }
+    }
+    return figuresReady();
+}
+
+std::uint8_t GridSession::stateOf(int row, int col) {
+    return plainState(static_cast<std::uint32_t>(row * n + col));
+}
+
+std::uint8_t GridSession::plainState(std::uint32_t cell) {
+    if (!isOpen[cell]) {
+        return closedCell;
+    }
+    const std::uint32_t root = sweep.find(cell);
+    return !sweep.reachesTop(root) ? openCell : sweep.reachesBottom(root) ? spanningCell : fullCell;
+}
+
+const std::vector<std::uint8_t>& GridSession::states(bool clusters) {
+    const auto total = static_cast<std::uint32_t>(order.size());
+    stateBuffer.assign(total, closedCell);
+    if (!clusters) {
+        for (std::uint32_t cell = 0; cell < total; ++cell) {
+            stateBuffer[cell] = plainState(cell);
+        }
+        return stateBuffer;
+    }
+    // The largest cluster that does not span; the first in row order among equals.
+    std::uint32_t largestRoot = total;
+    std::int64_t largestSize = 0;
+    for (std::uint32_t cell = 0; cell < total; ++cell) {
+        if (isOpen[cell]) {
+            const std::uint32_t root = sweep.find(cell);
+            const std::int64_t size = sweep.clusterSize(root);
+            if (size > largestSize && !(sweep.reachesTop(root) && sweep.reachesBottom(root))) {
+                largestSize = size;
+                largestRoot = root;
             }
         }
     }
-    if (!percolated) {
-        return stateBuffer;
-    }
-    // The clusters that span: flood the full cells from those of the bottom row.
-    queue.clear();
-    for (int c = 0; c < n; ++c) {
-        const int cell = (n - 1) * n + c;
-        if (stateBuffer[static_cast<std::size_t>(cell)] == State::full) {
-            stateBuffer[static_cast<std::size_t>(cell)] = State::spanning;
-            queue.push_back(cell);
-        }
-    }
-    auto visit = [&](int cell) {
-        State& state = stateBuffer[static_cast<std::size_t>(cell)];
-        if (state == State::full) {
-            state = State::spanning;
-            queue.push_back(cell);
-        }
-    };
-    for (std::size_t next = 0; next < queue.size(); ++next) {
-        const int cell = queue[next];
-        const int r = cell / n;
-        const int c = cell % n;
-        if (r > 0) {
-            visit(cell - n);
-        }
-        if (r < n - 1) {
-            visit(cell + n);
-        }
-        if (c > 0) {
-            visit(cell - 1);
-        }
-        if (c < n - 1) {
-            visit(cell + 1);
+    for (std::uint32_t cell = 0; cell < total; ++cell) {
+        if (isOpen[cell]) {
+            const std::uint32_t root = sweep.find(cell);
+            if (sweep.reachesTop(root) && sweep.reachesBottom(root)) {
+                stateBuffer[cell] = spanningCell;
+            } else if (root == largestRoot) {
+                stateBuffer[cell] = largestCell;
+            } else {
+                // Neighbouring roots get unrelated colours (Knuth's multiplicative hash).
+                const std::uint32_t mixed = root * 2654435761U;
+                stateBuffer[cell] =
+                    static_cast<std::uint8_t>(firstColour + (mixed >> 16) % colours);
+            }
         }
     }
     return stateBuffer;

@@ -1,4 +1,5 @@
-// The page's view of the library. Arguments arrive validated by the page; seeds and trial
+// The page's view of the library. The page validates its fields; what reaches C++ is checked
+// again here, so a bad call answers (false, 0) rather than breaking the module. Seeds and trial
 // numbers come as decimal text because they need all 64 bits.
 #include "GridSession.h"
 
@@ -9,6 +10,7 @@
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
@@ -30,41 +32,97 @@ val view(const std::vector<T>& values) {
     return val(emscripten::typed_memory_view(values.size(), values.data()));
 }
 
+// The largest grid whose structures (about 25 bytes a cell) fit the module's 2 GB.
+constexpr int maxSide = 4096;
+
 class PageGrid {
 public:
     PageGrid(int n, bool compression, const std::string& seed, const std::string& trial)
-        : session(n, compression, wholeNumber(seed), wholeNumber(trial)) {}
+        : session(std::clamp(n, 1, maxSide), compression, wholeNumber(seed), wholeNumber(trial)) {}
 
     int size() const { return session.size(); }
     bool compression() const { return session.compression(); }
     void setCompression(bool on) { session.setCompression(on); }
     bool open(int row, int col) { return session.open(row, col); }
     int step() { return session.step(); }
-    int fillTo(int target) { return session.fillTo(target); }
+    // Steps for at most `ms` milliseconds; see GridSession::advance.
+    int advance(int count, int target, double ms, bool stopAtPercolation) {
+        if (count <= 0 || !(ms >= 0)) {
+            return 0;
+        }
+        return session.advance(count, target, GridSession::nowMs() + ms, stopAtPercolation);
+    }
+    // Whether k was a number of cells the grid has (and so was shown).
+    bool showPrefix(int k) {
+        if (k < 0 || k > session.cells()) {
+            return false;
+        }
+        session.showPrefix(k);
+        return true;
+    }
+    // The grid an address describes: the first k cells of the order, then `cells` (element
+    // numbers) opened by hand, then step() going on from position `next`; false (and only the
+    // prefix shown) if any of them is not one the grid can have.
+    bool restore(int k, const val& cells, int next) {
+        if (!showPrefix(k)) {
+            return false;
+        }
+        const int total = session.cells();
+        bool ok = true;
+        for (const int cell : emscripten::vecFromJSArray<int>(cells)) {
+            ok = cell >= 0 && cell < total &&
+                 session.open(cell / session.size(), cell % session.size()) && ok;
+        }
+        if (next >= k && next <= total) {
+            session.setNextPosition(next);
+        } else {
+            ok = false;
+        }
+        return ok;
+    }
+    val openings() const { return view(session.openings()); }
+    int prefixLength() const { return session.prefixLength(); }
+    int nextPosition() const { return session.nextPosition(); }
+    bool work(double ms) { return session.work(GridSession::nowMs() + (ms >= 0 ? ms : 0)); }
+    bool pictureReady() const { return session.pictureReady(); }
+    bool figuresReady() const { return session.figuresReady(); }
+    int countedOpenings() const { return session.countedOpenings(); }
     bool percolates() const { return session.percolates(); }
     int percolatedAt() const { return session.percolatedAt(); }
+    int openSites() const { return session.openSites(); }
 
-    int openSites() const { return grid().openCount; }
-    int groups() const { return grid().uf.countGroups(); }
-    int largestGroup() const { return grid().uf.largestGroup(); }
-    int longestPath() const { return grid().uf.longestPathUF(); }
+    // The console grid's figures, as far as it has counted the openings (0 before it is built).
+    int groups() const { return built() ? grid().uf.countGroups() : 0; }
+    int largestGroup() const { return built() ? grid().uf.largestGroup() : 0; }
+    int longestPath() const { return built() ? grid().uf.longestPathUF() : 0; }
     // Exact as doubles up to 2^53, far beyond what a page can do.
-    double compareCount() const { return static_cast<double>(grid().uf.compareCount); }
-    double accessCount() const { return static_cast<double>(grid().uf.accessCount); }
-    int topElement() const { return grid().topUF; }
-    int bottomElement() const { return grid().bottomUF; }
+    double compareCount() const {
+        return built() ? static_cast<double>(grid().uf.compareCount) : 0;
+    }
+    double accessCount() const { return built() ? static_cast<double>(grid().uf.accessCount) : 0; }
+    int topElement() const { return session.cells(); }
+    int bottomElement() const { return session.cells() + 1; }
 
     // Views into the module's memory: valid until the next call that may allocate.
-    val states() {
-        const std::vector<GridSession::State>& s = session.states();
-        return val(emscripten::typed_memory_view(s.size(),
-                                                 reinterpret_cast<const std::uint8_t*>(s.data())));
+    val states(bool clusters) { return view(session.states(clusters)); }
+    // closed (0), open (1), full (2) or spanning (3); closed outside the grid or before the
+    // picture is ready.
+    int cellState(int row, int col) {
+        const int n = session.size();
+        if (row < 0 || row >= n || col < 0 || col >= n || !session.pictureReady()) {
+            return 0;
+        }
+        return session.stateOf(row, col);
     }
-    val parents() const { return view(grid().uf.parents); }
+    val parents() const {
+        static const std::vector<int> none;
+        return view(built() ? grid().uf.parents : none);
+    }
 
 private:
     GridSession session;
 
+    bool built() const { return session.hasPercolation(); }
     const Percolation& grid() const { return session.percolation(); }
 };
 
@@ -104,7 +162,7 @@ public:
     // p and R(p) at `points` evenly spaced p, each formatted as the text output prints them.
     val curve(int points) const {
         val rows = val::array();
-        for (const auto& [p, r] : spanningCurve(counts, n, points)) {
+        for (const auto& [p, r] : spanningCurve(counts, n, std::max(points, 2))) {
             val row = val::array();
             row.call<void>("push", fixedDecimals(p, 6));
             row.call<void>("push", fixedDecimals(r, 6));
@@ -113,8 +171,34 @@ public:
         return rows;
     }
 
+    // The same figures as numbers, for the JSON the command writes: mean, stddev and ci95
+    // (null for one trial), and the curve as [p, R(p)] pairs.
+    val values(int points) const {
+        const ThresholdSummary s = summarize(counts, n);
+        val result = val::object();
+        result.set("mean", s.mean);
+        result.set("stddev", s.stddev ? val(*s.stddev) : val::null());
+        if (s.ci95) {
+            val interval = val::array();
+            interval.call<void>("push", s.ci95->first);
+            interval.call<void>("push", s.ci95->second);
+            result.set("ci95", interval);
+        } else {
+            result.set("ci95", val::null());
+        }
+        val rows = val::array();
+        for (const auto& [p, r] : spanningCurve(counts, n, std::max(points, 2))) {
+            val row = val::array();
+            row.call<void>("push", p);
+            row.call<void>("push", r);
+            rows.call<void>("push", row);
+        }
+        result.set("curve", rows);
+        return result;
+    }
+
     std::string curveSvg(int points) const {
-        return spanningCurveSvg(spanningCurve(counts, n, points), n,
+        return spanningCurveSvg(spanningCurve(counts, n, std::max(points, 2)), n,
                                 static_cast<std::int64_t>(counts.size()));
     }
 
@@ -128,11 +212,38 @@ private:
     double seconds = 0;
 };
 
+// The curves of several sizes on one plot, as percolation-stats draws them for a list of sizes:
+// sizes[i] with the counts countsList[i] of `trials` trials each; "" if a size or a count is
+// not one a grid can have.
+std::string sizesCurveSvg(int trials, const val& sizes, const val& countsList, int points) {
+    const std::vector<int> sides = emscripten::vecFromJSArray<int>(sizes);
+    PlotPanel panel{"spanning probability R(p)", {}};
+    for (std::size_t i = 0; i < sides.size(); ++i) {
+        const int n = sides[i];
+        const std::vector<int> counts = emscripten::vecFromJSArray<int>(countsList[i]);
+        if (n < 1 || n > Percolation::maxDim || counts.empty()) {
+            return {};
+        }
+        for (const int count : counts) {
+            if (count < 1 || static_cast<std::int64_t>(count) > static_cast<std::int64_t>(n) * n) {
+                return {};
+            }
+        }
+        panel.series.push_back({std::to_string(n) + " \u00d7 " + std::to_string(n),
+                                spanningCurve(counts, n, std::max(points, 2)), static_cast<int>(i),
+                                false});
+    }
+    return curvesSvg("Site percolation, " + std::to_string(trials) +
+                         (trials == 1 ? " trial" : " trials") + " a size",
+                     {panel});
+}
+
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(percolation) {
     using emscripten::class_;
     emscripten::constant("maxDim", Percolation::maxDim);
+    emscripten::function("sizesCurveSvg", &sizesCurveSvg);
     class_<PageGrid>("PageGrid")
         .constructor<int, bool, const std::string&, const std::string&>()
         .function("size", &PageGrid::size)
@@ -140,7 +251,16 @@ EMSCRIPTEN_BINDINGS(percolation) {
         .function("setCompression", &PageGrid::setCompression)
         .function("open", &PageGrid::open)
         .function("step", &PageGrid::step)
-        .function("fillTo", &PageGrid::fillTo)
+        .function("advance", &PageGrid::advance)
+        .function("showPrefix", &PageGrid::showPrefix)
+        .function("work", &PageGrid::work)
+        .function("restore", &PageGrid::restore)
+        .function("openings", &PageGrid::openings)
+        .function("prefixLength", &PageGrid::prefixLength)
+        .function("nextPosition", &PageGrid::nextPosition)
+        .function("pictureReady", &PageGrid::pictureReady)
+        .function("figuresReady", &PageGrid::figuresReady)
+        .function("countedOpenings", &PageGrid::countedOpenings)
         .function("percolates", &PageGrid::percolates)
         .function("percolatedAt", &PageGrid::percolatedAt)
         .function("openSites", &PageGrid::openSites)
@@ -152,6 +272,7 @@ EMSCRIPTEN_BINDINGS(percolation) {
         .function("topElement", &PageGrid::topElement)
         .function("bottomElement", &PageGrid::bottomElement)
         .function("states", &PageGrid::states)
+        .function("cellState", &PageGrid::cellState)
         .function("parents", &PageGrid::parents);
     class_<ExplorerRun>("ExplorerRun")
         .constructor<int, const std::string&>()
@@ -160,6 +281,7 @@ EMSCRIPTEN_BINDINGS(percolation) {
         .function("elapsed", &ExplorerRun::elapsed)
         .function("summary", &ExplorerRun::summary)
         .function("curve", &ExplorerRun::curve)
+        .function("values", &ExplorerRun::values)
         .function("curveSvg", &ExplorerRun::curveSvg)
         .function("trialCounts", &ExplorerRun::trialCounts);
 }

@@ -1,27 +1,34 @@
-// Writes docs/page-random-fill.png: the page during a random fill (here, once it percolated).
-//   node web/screenshot.mjs        (after the page is built)
+// Writes the README's pictures of the page (after the page is built):
+//   docs/page-forest.png    an 8 x 8 grid in cluster colours, its forest beside it, a cell's
+//                           path to its root lit;
+//   docs/page-clusters.png  a 160 x 160 grid at the Fraction open slider's 0.6, in cluster
+//                           colours.
+//   node web/screenshot.mjs
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
 import { startServer } from "./serve.mjs";
 import { chromiumPath, pageFolder } from "./tests/support.mjs";
 
-const output = fileURLToPath(new URL("../docs/page-random-fill.png", import.meta.url));
+const docs = (name) => fileURLToPath(new URL(`../docs/${name}`, import.meta.url));
 const server = await startServer(pageFolder);
 const browser = await chromium.launch({ executablePath: chromiumPath() });
 try {
-  const page = await browser.newPage({ viewport: { width: 1200, height: 1000 } });
-  await page.goto(`http://127.0.0.1:${server.address().port}/`);
-  await page.getByRole("status").filter({ hasText: "percolate" }).waitFor();
-  const field = (label) => page.getByLabel(label, { exact: true });
-  await field("Grid size").fill("96");
-  await field("Grid size").press("Enter");
-  await field("Fraction p").fill("0.57");
-  await page.getByRole("button", { name: "Fill to p", exact: true }).click();
-  await field("Speed").fill("20");
-  await page.getByRole("button", { name: "Random fill", exact: true }).click();
-  await page.waitForTimeout(1500);
-  await page.screenshot({ path: output });
-  console.log(`wrote ${output}`);
+  const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+  const open = async (address) => {
+    await page.goto(`http://127.0.0.1:${server.address().port}/#${address}`);
+    await page.getByRole("status").filter({ hasText: "percolate" }).waitFor();
+    await page.waitForTimeout(500);
+  };
+  await open("n=8&seed=592746&trial=0&clusters=1&k=27");
+  const canvas = page.locator("#grid");
+  const side = await canvas.evaluate((element) => element.clientWidth);
+  await canvas.hover({ position: { x: (1.5 * side) / 8, y: (1.5 * side) / 8 } });
+  await page.waitForTimeout(200);
+  await page.screenshot({ path: docs("page-forest.png") });
+
+  await open(`n=160&seed=592746&trial=0&clusters=1&k=${Math.ceil(0.6 * 160 * 160)}`);
+  await page.screenshot({ path: docs("page-clusters.png") });
+  console.log(`wrote ${docs("page-forest.png")} and ${docs("page-clusters.png")}`);
 } finally {
   await browser.close();
   server.close();

@@ -120,6 +120,9 @@ public:
     std::int64_t clusterSize(Word site) {
         return static_cast<std::int64_t>(words[find(site)] & sizeMask);
     }
+    // Whether an open site's cluster touches the top row, the bottom row.
+    bool reachesTop(Word site) { return (words[find(site)] & topBit) != 0; }
+    bool reachesBottom(Word site) { return (words[find(site)] & bottomBit) != 0; }
 
 private:
     Word n;

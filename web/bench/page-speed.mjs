@@ -1,6 +1,8 @@
 // The page's speed in Chromium against the native library, measured in one run:
 //  - the explorer, one worker, N = 256: trials per second over percolation-stats --threads 1;
-//  - random fill of a 512 x 512 grid at full speed: frames per second and cells per second.
+//  - random fill of a 512 x 512 grid at full speed: frames per second and cells per second;
+//  - at 1024 x 1024, Compression off: the longest gap between frames during a random fill to
+//    percolation, and the Fraction open slider dragged from 0 to 1 and back, a position a frame.
 //   node bench/page-speed.mjs [ROUNDS]     (from web/, after the native and web builds)
 import { chromium } from "playwright-core";
 import { startServer } from "../serve.mjs";
@@ -29,7 +31,7 @@ try {
     );
     nativeRates.push(TRIALS / json.seconds);
 
-    await field("Explorer size").fill(String(N));
+    await field("Explorer sizes").fill(String(N));
     await field("Trials").fill(String(TRIALS));
     await page.getByRole("button", { name: "Run", exact: true }).click();
     await page
@@ -64,7 +66,9 @@ try {
             requestAnimationFrame(tick);
           } else {
             const seconds = (now - start) / 1000;
-            const cells = Number(document.getElementById("open-sites").textContent);
+            const cells = Number(
+              document.getElementById("open-sites").textContent.replaceAll(",", ""),
+            );
             done({ seconds, fps: frames / seconds, cells, longest });
           }
         };
@@ -76,6 +80,64 @@ try {
   console.log(
     `  ${fill.cells} cells in ${fill.seconds.toFixed(2)} s (${Math.round(fill.cells / fill.seconds)} cells/s), ` +
       `${fill.fps.toFixed(1)} frames/s, longest frame ${fill.longest.toFixed(1)} ms`,
+  );
+
+  await field("Grid size").fill("1024");
+  await field("Grid size").press("Enter");
+  await page.getByRole("status").filter({ hasText: "0 of 1,048,576 cells open" }).waitFor();
+  const gaps = await page.evaluate(
+    () =>
+      new Promise((done) => {
+        let last = performance.now();
+        let longest = 0;
+        const tick = (now) => {
+          longest = Math.max(longest, now - last);
+          last = now;
+          if (document.getElementById("random-fill").getAttribute("aria-pressed") === "true") {
+            requestAnimationFrame(tick);
+          } else {
+            done(longest);
+          }
+        };
+        document.getElementById("random-fill").click();
+        requestAnimationFrame(tick);
+      }),
+  );
+  console.log("random fill, 1024 x 1024, Compression off, full speed, until it percolates:");
+  console.log(`  longest gap between frames ${gaps.toFixed(1)} ms   (target <= 50)`);
+
+  const drag = await page.evaluate(
+    () =>
+      new Promise((done) => {
+        const slider = document.getElementById("fraction");
+        const positions = [];
+        for (let k = 0; k <= 50; k += 1) positions.push(k / 50);
+        for (let k = 49; k >= 0; k -= 1) positions.push(k / 50);
+        let last = null;
+        let longest = 0;
+        let total = 0;
+        let index = 0;
+        const tick = (now) => {
+          if (last !== null) {
+            longest = Math.max(longest, now - last);
+            total += now - last;
+          }
+          last = now;
+          if (index < positions.length) {
+            slider.value = String(positions[index]);
+            slider.dispatchEvent(new Event("input", { bubbles: true }));
+            index += 1;
+            requestAnimationFrame(tick);
+          } else {
+            done({ frames: positions.length, mean: total / positions.length, longest });
+          }
+        };
+        requestAnimationFrame(tick);
+      }),
+  );
+  console.log("Fraction open slider, 1024 x 1024, 0 to 1 and back, a position a frame:");
+  console.log(
+    `  ${drag.frames} frames, ${drag.mean.toFixed(1)} ms a frame on average, longest ${drag.longest.toFixed(1)} ms   (target <= 50)`,
   );
 } finally {
   await browser.close();

@@ -1,7 +1,9 @@
 // The explorer panel: reads its fields, runs the trials in a worker and shows the figures.
-import { seed, showReading, wholeNumber } from "./fields.js";
+import { count, grouped, seed, showReading, wholeNumber, wholeNumbers } from "./fields.js";
+import { download, statsJson, trialsCsv } from "./results.js";
 
 const MAX_SIZE = 2048;
+const MAX_SIZES = 8;
 const MAX_TRIALS = 1000000;
 
 export class ExplorerPanel {
@@ -14,12 +16,47 @@ export class ExplorerPanel {
       this.start();
     });
     elements.cancel.addEventListener("click", () => this.cancel());
+    this.results = null;
+    const name = (extension) => {
+      const { sizes, trials, seed: runSeed } = this.results;
+      return `percolation-stats-${sizes.join("_")}-${trials}-seed-${runSeed}.${extension}`;
+    };
+    elements.downloadJson.addEventListener("click", () =>
+      download(name("json"), statsJson(this.results), "application/json"),
+    );
+    elements.downloadCsv.addEventListener("click", () =>
+      download(name("csv"), trialsCsv(this.results), "text/csv"),
+    );
+    elements.downloadSvg.addEventListener("click", () =>
+      download(name("svg"), this.results.svg, "image/svg+xml"),
+    );
+    this.showDownloads(false);
+  }
+
+  showDownloads(on) {
+    const { downloadJson, downloadCsv, downloadSvg } = this.elements;
+    for (const button of [downloadJson, downloadCsv, downloadSvg]) {
+      button.disabled = !on;
+    }
+  }
+
+  // The fields as they are, for the page's address.
+  settings() {
+    const { size, trials, seedField } = this.elements;
+    return { size: size.value, trials: trials.value, seed: seedField.value };
+  }
+
+  setSettings({ size, trials, seed: seedText }) {
+    const { elements } = this;
+    if (size !== undefined) elements.size.value = size;
+    if (trials !== undefined) elements.trials.value = trials;
+    if (seedText !== undefined) elements.seedField.value = seedText;
   }
 
   read() {
     const { size, trials, seedField } = this.elements;
     const readings = [
-      [size, wholeNumber(size.value, 1, MAX_SIZE, "Explorer size")],
+      [size, wholeNumbers(size.value, 1, MAX_SIZE, MAX_SIZES, "Explorer sizes")],
       [trials, wholeNumber(trials.value, 1, MAX_TRIALS, "Trials")],
       [seedField, seed(seedField.value, "Explorer seed")],
     ];
@@ -28,7 +65,7 @@ export class ExplorerPanel {
       ok = showReading(field, reading) && ok;
     }
     return ok
-      ? { n: readings[0][1].value, trials: readings[1][1].value, seed: readings[2][1].value }
+      ? { sizes: readings[0][1].value, trials: readings[1][1].value, seed: readings[2][1].value }
       : null;
   }
 
@@ -45,62 +82,127 @@ export class ExplorerPanel {
       this.finish(`The explorer stopped: ${event.message || "the worker failed"}.`);
     };
     this.progress = 0;
-    elements.progress.max = settings.trials;
+    elements.progress.max = settings.trials * settings.sizes.length;
     elements.progress.value = 0;
     for (const output of [elements.mean, elements.stddev, elements.ci95, elements.rate]) {
       output.textContent = "";
     }
     elements.curve.replaceChildren();
     elements.curveRows.replaceChildren();
-    elements.status.textContent = `Running ${settings.trials} trials of ${settings.n} × ${settings.n}…`;
+    const sides = settings.sizes.map((n) => `${n} × ${n}`).join(", ");
+    elements.status.textContent = `Running ${count(settings.trials, "trial")} of ${settings.sizes.length === 1 ? "" : "each of "}${sides}…`;
+    elements.sizesTable.hidden = true;
+    this.results = null;
+    this.showDownloads(false);
+    this.running = settings;
+    for (const field of [elements.size, elements.trials, elements.seedField]) {
+      field.readOnly = true;
+    }
     elements.run.disabled = true;
     elements.cancel.disabled = false;
     this.worker.postMessage(settings);
   }
 
+  showSummary(summary) {
+    const { elements } = this;
+    const notAvailable = "not available (one trial)";
+    elements.mean.textContent = summary.mean;
+    elements.stddev.textContent = summary.stddev || notAvailable;
+    elements.ci95.textContent = summary.ci95 || notAvailable;
+    elements.rate.textContent = summary.rate;
+  }
+
   receive(message) {
     const { elements } = this;
     if (message.type === "progress") {
+      // The figures so far: the mean runs as the trials come in.
       this.progress = message.done;
       elements.progress.value = message.done;
-      elements.status.textContent = `${message.done} of ${message.trials} trials done…`;
+      if (!this.cancelling) {
+        elements.status.textContent = `${grouped(message.done)} of ${count(message.total, "trial")} done (now ${message.n} × ${message.n})…`;
+      }
+      this.showSummary(message.summary);
     } else if (message.type === "done") {
-      const { summary } = message;
-      const notAvailable = "not available (one trial)";
-      elements.mean.textContent = summary.mean;
-      elements.stddev.textContent = summary.stddev || notAvailable;
-      elements.ci95.textContent = summary.ci95 || notAvailable;
-      elements.rate.textContent = summary.rate;
+      const { runs } = message;
+      if (runs.length === 0) {
+        this.finish("Cancelled before any trial finished.");
+        return;
+      }
+      this.showSummary(runs[0].summary);
+      elements.summaryCaption.textContent = `Threshold, ${runs[0].n} × ${runs[0].n}`;
+      this.showSizes(runs);
       // The plot is the library's own SVG, the same as percolation-stats --plot writes.
       const plot = new DOMParser().parseFromString(message.svg, "image/svg+xml").documentElement;
       plot.setAttribute("role", "img");
       plot.setAttribute("aria-label", "Spanning probability R(p) with the threshold marked");
       elements.curve.replaceChildren(document.importNode(plot, true));
+      const head = elements.curveRows.parentElement.tHead.rows[0];
+      head.replaceChildren(
+        ...["p", ...runs.map((r) => (runs.length === 1 ? "R(p)" : `R(p), ${r.n} × ${r.n}`))].map(
+          (title) => {
+            const cell = document.createElement("th");
+            cell.scope = "col";
+            cell.textContent = title;
+            return cell;
+          },
+        ),
+      );
       elements.curveRows.replaceChildren(
-        ...message.curve.map(([p, r]) => {
+        ...runs[0].curve.map(([p], k) => {
           const row = document.createElement("tr");
-          for (const text of [p, r]) {
+          for (const text of [p, ...runs.map((r) => r.curve[k][1])]) {
             row.insertCell().textContent = text;
           }
           return row;
         }),
       );
-      this.finish(`${message.trials} trials done.`);
+      this.results = { ...this.running, runs, svg: message.svg };
+      this.showDownloads(true);
+      const finished = runs.reduce((sum, r) => sum + r.trials, 0);
+      this.finish(
+        message.cancelled
+          ? `Cancelled after ${count(finished, "trial")}: the figures are those of the trials that finished.`
+          : `${count(finished, "trial")} done.`,
+      );
     } else if (message.type === "error") {
       this.finish(`The explorer stopped: ${message.message}.`);
     }
   }
 
+  // With several sizes, a row of figures for each.
+  showSizes(runs) {
+    const { sizesTable } = this.elements;
+    sizesTable.hidden = runs.length < 2;
+    sizesTable.tBodies[0].replaceChildren(
+      ...runs.map((run) => {
+        const row = document.createElement("tr");
+        const { mean, stddev, ci95, rate } = run.summary;
+        for (const text of [`${run.n} × ${run.n}`, grouped(run.trials), mean, stddev, ci95, rate]) {
+          row.insertCell().textContent = text;
+        }
+        return row;
+      }),
+    );
+  }
+
+  // The worker stops after the batch under way and sends what finished.
   cancel() {
-    if (this.worker) {
-      this.finish(`Cancelled after ${this.progress} trials.`);
+    if (this.worker && !this.cancelling) {
+      this.cancelling = true;
+      this.worker.postMessage({ type: "cancel" });
+      this.elements.cancel.disabled = true;
+      this.elements.status.textContent = `Cancelling after ${count(this.progress, "trial")}…`;
     }
   }
 
   finish(text) {
     this.worker?.terminate();
     this.worker = null;
+    this.cancelling = false;
     this.elements.status.textContent = text;
+    for (const field of [this.elements.size, this.elements.trials, this.elements.seedField]) {
+      field.readOnly = false;
+    }
     this.elements.run.disabled = false;
     this.elements.cancel.disabled = true;
   }

@@ -40,3 +40,31 @@ export function showReading(field, reading) {
   field.setAttribute("aria-invalid", reading.error ? "true" : "false");
   return !reading.error;
 }
+
+// Whole numbers grouped by thousands, as people read them: 1,048,576.
+export function grouped(value) {
+  return Number(value).toLocaleString("en");
+}
+
+// "1 cell", "2 cells", "1,024 cells": a count and its noun, plural unless the count is one.
+export function count(value, noun) {
+  return `${grouped(value)} ${value === 1 ? noun : `${noun}s`}`;
+}
+
+// A list of distinct whole numbers separated by commas ("32,64,128"), at most `most` of them.
+export function wholeNumbers(text, low, high, most, name) {
+  const accepted = `${name} must be one to ${most} different whole numbers from ${low} to ${high}, separated by commas.`;
+  const parts = String(text).split(",");
+  if (parts.length > most) {
+    return { error: accepted };
+  }
+  const values = [];
+  for (const part of parts) {
+    const reading = wholeNumber(part, low, high, name);
+    if ("error" in reading || values.includes(reading.value)) {
+      return { error: accepted };
+    }
+    values.push(reading.value);
+  }
+  return { value: values };
+}

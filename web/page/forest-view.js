@@ -1,5 +1,6 @@
-// The union-find forest of a small grid as SVG: every element, an arrow from each element to
-// its parent, roots ringed; and the parents array beside it.
+// The union-find forest of a small grid as SVG: every element (its number and its cell), an
+// arrow from each element to its parent, roots ringed, what the last change set marked; and the
+// parents array beside it.
 
 const SVG = "http://www.w3.org/2000/svg";
 const SLOT = 30; // horizontal distance between leaves
@@ -75,33 +76,47 @@ function element(name, attributes, parent) {
   return node;
 }
 
-// parents: the parents array; top and bottom: the virtual elements' ids; isOpen(i): whether
-// cell i is open.
-export function drawForest(container, parents, top, bottom, isOpen) {
+// The forest of a grid of side n: the last elements are its virtual top and bottom.
+// isOpen(i): whether cell i is open; changed: the elements whose parent the last change set.
+export function drawForest(container, parents, n, isOpen, changed = []) {
+  const top = n * n;
+  const bottom = n * n + 1;
   const { positions, width, height } = layoutForest(parents);
-  const name = (i) => (i === top ? "top" : i === bottom ? "bottom" : String(i));
+  const name = (i) => (i === top ? "T" : i === bottom ? "B" : String(i));
+  const where = (i) =>
+    i === top
+      ? "virtual top"
+      : i === bottom
+        ? "virtual bottom"
+        : `(${Math.floor(i / n)}, ${i % n})`;
+  // Scaled to its box, never clipped: the drawing's own size is only its aspect ratio.
   const svg = element("svg", {
-    width,
-    height,
     viewBox: `0 0 ${width} ${height}`,
+    preserveAspectRatio: "xMidYMin meet",
     role: "img",
     "aria-label": "Union-find forest",
   });
   const defs = element("defs", {}, svg);
-  const marker = element(
-    "marker",
-    {
-      id: "arrowhead",
-      viewBox: "0 0 10 10",
-      refX: 10,
-      refY: 5,
-      markerWidth: 7,
-      markerHeight: 7,
-      orient: "auto-start-reverse",
-    },
-    defs,
-  );
-  element("path", { d: "M 0 0 L 10 5 L 0 10 z", fill: "#5b6472" }, marker);
+  for (const [id, colour] of [
+    ["arrowhead", "#5b6472"],
+    ["arrowhead-lit", "#e8175d"],
+  ]) {
+    const marker = element(
+      "marker",
+      {
+        id,
+        viewBox: "0 0 10 10",
+        refX: 10,
+        refY: 5,
+        markerWidth: 7,
+        markerHeight: 7,
+        orient: "auto-start-reverse",
+      },
+      defs,
+    );
+    element("path", { d: "M 0 0 L 10 5 L 0 10 z", fill: colour }, marker);
+  }
+  const recent = new Set(changed);
 
   const arrows = element("g", {}, svg);
   for (let i = 0; i < parents.length; i += 1) {
@@ -117,7 +132,7 @@ export function drawForest(container, parents, top, bottom, isOpen) {
     element(
       "line",
       {
-        class: "arrow",
+        class: recent.has(i) ? "arrow changed" : "arrow",
         "data-from": i,
         "data-to": parent,
         x1: from.x + ux * RADIUS,
@@ -139,6 +154,9 @@ export function drawForest(container, parents, top, bottom, isOpen) {
     } else {
       kinds.push(isOpen(i) ? "open" : "closed");
     }
+    if (recent.has(i)) {
+      kinds.push("changed");
+    }
     const group = element(
       "g",
       {
@@ -149,11 +167,108 @@ export function drawForest(container, parents, top, bottom, isOpen) {
       svg,
     );
     element("title", {}, group).textContent =
-      `${name(i)}: parent ${name(parents[i])}${parents[i] === i ? " (root)" : ""}`;
+      `${name(i)} ${where(i)}: parent ${name(parents[i])}${parents[i] === i ? " (root)" : ""}`;
     element("circle", { r: i === top || i === bottom ? RADIUS + 2 : RADIUS }, group);
-    element("text", {}, group).textContent = i === top ? "T" : i === bottom ? "B" : name(i);
+    element("text", { class: "id", y: i < top ? -3 : 0 }, group).textContent = name(i);
+    if (i < top) {
+      element("text", { class: "cell", y: 6 }, group).textContent = `${Math.floor(i / n)},${i % n}`;
+    }
   }
   container.replaceChildren(svg);
+  return svg;
+}
+
+// Marks element and the path from it to its root, and the arrows on the way (null: none).
+export function highlightPath(svg, parents, start) {
+  for (const lit of svg.querySelectorAll(".lit")) {
+    lit.classList.remove("lit");
+    if (lit.tagName === "line") {
+      lit.setAttribute("marker-end", "url(#arrowhead)");
+    }
+  }
+  if (start === null || start >= parents.length) {
+    return;
+  }
+  let at = start;
+  for (let steps = 0; steps <= parents.length; steps += 1) {
+    svg.querySelector(`g[data-element="${at}"]`)?.classList.add("lit");
+    if (parents[at] === at) {
+      break;
+    }
+    const line = svg.querySelector(`line[data-from="${at}"]`);
+    line?.classList.add("lit");
+    line?.setAttribute("marker-end", "url(#arrowhead-lit)");
+    at = parents[at];
+  }
+}
+
+// The forest and the parents array of a small grid, with the path highlights both ways:
+// onNode(element or null) is told when a node is hovered.
+export class ForestView {
+  constructor(forestBox, parentsBox, onNode) {
+    this.forestBox = forestBox;
+    this.parentsBox = parentsBox;
+    this.svg = null;
+    this.parents = [];
+    forestBox.addEventListener("pointerover", (event) => {
+      const node = event.target.closest?.("g.node");
+      if (node) {
+        const at = Number(node.dataset.element);
+        highlightPath(this.svg, this.parents, at);
+        onNode(at);
+      }
+    });
+    forestBox.addEventListener("pointerleave", () => {
+      if (this.svg) {
+        highlightPath(this.svg, this.parents, null);
+      }
+      onNode(null);
+    });
+    // From the keyboard: Left and Right step through the elements, each lit with its path and
+    // its cell, and announced.
+    this.current = null;
+    this.lit = null;
+    forestBox.addEventListener("keydown", (event) => {
+      const count = this.parents.length;
+      const steps = { ArrowLeft: -1, ArrowRight: 1, ArrowUp: -1, ArrowDown: 1 };
+      if (count === 0 || !(event.key in steps)) {
+        return;
+      }
+      event.preventDefault();
+      const from = this.current ?? (steps[event.key] > 0 ? -1 : count);
+      this.current = Math.min(count - 1, Math.max(0, from + steps[event.key]));
+      highlightPath(this.svg, this.parents, this.current);
+      onNode(this.current);
+      const title = this.svg.querySelector(`g[data-element="${this.current}"] title`);
+      document.getElementById("forest-announcement").textContent = title?.textContent ?? "";
+    });
+    forestBox.addEventListener("blur", () => {
+      this.current = null;
+      onNode(null);
+    });
+  }
+
+  draw(parents, n, isOpen, changed) {
+    this.parents = parents;
+    this.svg = drawForest(this.forestBox, parents, n, isOpen, changed);
+    drawParents(this.parentsBox, parents, n * n, n * n + 1);
+    highlightPath(this.svg, parents, this.current ?? this.lit ?? null);
+  }
+
+  // Lights an element's path (null: none), unless the keyboard is stepping through them.
+  highlight(element) {
+    this.lit = element;
+    if (this.svg && this.current === null) {
+      highlightPath(this.svg, this.parents, element);
+    }
+  }
+
+  clear() {
+    this.svg = null;
+    this.parents = [];
+    this.forestBox.replaceChildren();
+    this.parentsBox.replaceChildren();
+  }
 }
 
 export function drawParents(container, parents, top, bottom) {

@@ -8,7 +8,28 @@ export const STATE_COLOURS = [
   [47, 123, 217],
   [240, 140, 0],
 ];
+// With clusters in colour: closed, (unused), (unused), spanning, the largest cluster, then ten
+// colours for the others, chosen by the cluster's root; none of them near the four above.
+export const LARGEST_COLOUR = [214, 39, 40];
+export const CLUSTER_COLOURS = [
+  STATE_COLOURS[0],
+  STATE_COLOURS[1],
+  STATE_COLOURS[2],
+  STATE_COLOURS[3],
+  LARGEST_COLOUR,
+  [141, 211, 199],
+  [255, 255, 179],
+  [190, 186, 218],
+  [128, 177, 211],
+  [179, 222, 105],
+  [252, 205, 229],
+  [188, 128, 189],
+  [204, 235, 197],
+  [255, 237, 111],
+  [102, 194, 165],
+];
 const FOCUS_COLOUR = "#e8175d";
+const MARK_COLOUR = "#00a86b";
 const LINE_COLOUR = "rgba(120, 128, 140, 0.45)";
 
 export class GridView {
@@ -18,6 +39,12 @@ export class GridView {
     this.n = 0;
     this.cells = null;
     this.image = null;
+    this.marked = null;
+  }
+
+  // A cell to outline as well as the focus (from the forest), or null.
+  setMarked(cell) {
+    this.marked = cell;
   }
 
   setSize(n) {
@@ -41,16 +68,15 @@ export class GridView {
     }
   }
 
-  // states: one byte per cell, row by row; focus: { row, col } or null.
-  draw(states, focus) {
+  // states: one byte per cell, row by row; clusters: whether they are cluster colours; focus:
+  // { row, col } or null.
+  draw(states, clusters, focus) {
     const { n, image, context, canvas } = this;
-    const pixels = image.data;
-    for (let i = 0, p = 0; i < states.length; i += 1, p += 4) {
-      const colour = STATE_COLOURS[states[i]];
-      pixels[p] = colour[0];
-      pixels[p + 1] = colour[1];
-      pixels[p + 2] = colour[2];
-      pixels[p + 3] = 255;
+    // One 32-bit write a pixel, from a table of the colours as the pixels' bytes read.
+    const pixels = new Uint32Array(image.data.buffer);
+    const table = (clusters ? this.clusterWords : this.stateWords) ?? this.words(clusters);
+    for (let i = 0; i < states.length; i += 1) {
+      pixels[i] = table[states[i]];
     }
     this.cells.getContext("2d").putImageData(image, 0, 0);
     context.imageSmoothingEnabled = false;
@@ -70,17 +96,40 @@ export class GridView {
       }
       context.stroke();
     }
-    if (focus) {
-      const width = Math.max(2, Math.min(4, cell / 6));
-      context.strokeStyle = FOCUS_COLOUR;
-      context.lineWidth = width;
-      context.strokeRect(
-        focus.col * cell + width / 2,
-        focus.row * cell + width / 2,
-        Math.max(cell - width, 1),
-        Math.max(cell - width, 1),
-      );
+    if (this.marked !== null) {
+      this.outline({ row: Math.floor(this.marked / n), col: this.marked % n }, MARK_COLOUR);
     }
+    if (focus) {
+      this.outline(focus, FOCUS_COLOUR);
+    }
+  }
+
+  words(clusters) {
+    const colours = clusters ? CLUSTER_COLOURS : STATE_COLOURS;
+    const bytes = new Uint8ClampedArray(4 * colours.length);
+    colours.forEach((rgb, k) => bytes.set([...rgb, 255], 4 * k));
+    const table = new Uint32Array(bytes.buffer);
+    if (clusters) {
+      this.clusterWords = table;
+    } else {
+      this.stateWords = table;
+    }
+    return table;
+  }
+
+  // A ring on a cell, never smaller than a few pixels so that it shows on the largest grids.
+  outline({ row, col }, colour) {
+    const { context, canvas, n } = this;
+    const cell = canvas.width / n;
+    const width = Math.max(2, Math.min(4, cell / 6));
+    const side = Math.max(cell, 14);
+    // Kept inside the canvas, so that a ring on an edge cell shows whole.
+    const inside = (centre) => Math.min(Math.max(centre - side / 2, 0), canvas.width - side);
+    const x = inside((col + 0.5) * cell);
+    const y = inside((row + 0.5) * cell);
+    context.strokeStyle = colour;
+    context.lineWidth = width;
+    context.strokeRect(x + width / 2, y + width / 2, side - width, side - width);
   }
 
   // The cell under a pointer event's position, or null outside the grid.

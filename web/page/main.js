@@ -1,32 +1,58 @@
-// The page: one grid of the library's own Percolation, opened by hand or in the explorer's
-// random order, redrawn at most once per animation frame.
+// The page: one grid of the library, opened by hand or in the explorer's random order. All work
+// in the module runs in slices of each animation frame bounded by time, so no frame is long
+// and every control answers at once.
 import createPercolationModule from "./percolation.mjs";
 import { ExplorerPanel } from "./explorer-panel.js";
-import { fraction, seed, showReading, wholeNumber } from "./fields.js";
-import { drawForest, drawParents } from "./forest-view.js";
+import { count, fraction, grouped, seed, showReading, wholeNumber } from "./fields.js";
+import { ForestView } from "./forest-view.js";
 import { GridView, cellsBetween } from "./grid-view.js";
+import { download } from "./results.js";
 
 const MAX_GRID = 1024;
 const MAX_TRIAL = 99999999; // the highest trial index of the largest percolation-stats run
 const MAX_FOREST = 8;
+// Time per frame for the module's work and the drawing together: what the drawing took last
+// time is left for it, the rest goes to the work, so a frame stays well under 50 ms.
+const FRAME_MS = 20;
+const MIN_WORK_MS = 2;
+// The figures that take a pass over every element are read this often while work goes on.
+const SLOW_FIGURES_MS = 400;
+// The status region is read out by screen readers: while a fill runs it changes this often.
+const STATUS_MS = 1000;
+// The address follows what is on screen at most this often (browsers refuse faster updates).
+const ADDRESS_MS = 1000;
 
 const $ = (id) => document.getElementById(id);
 
 // Speed slider position 0..60 to cells per second, 1 to a million, evenly on a log scale.
 export const cellsPerSecond = (position) => Math.round(10 ** (position / 10));
 
+// The fewest cells whose fraction of `cells` is at least p.
+export const cellsForFraction = (p, cells) => Math.min(cells, Math.ceil(p * cells - 1e-9));
+
 class Page {
   constructor(module) {
     this.module = module;
     this.view = new GridView($("grid"));
+    this.forest = new ForestView($("forest"), $("parents"), (cell) => this.highlightCell(cell));
     this.grid = null;
     this.settings = null;
     this.focus = { row: 0, col: 0 };
-    this.filling = false;
+    this.showFocus = false; // after a key, not after a click or a tap
+    this.task = null; // { kind: "fill" } or { kind: "fill-to", target }
+    this.paused = false;
     this.owed = 0; // cells the random fill is behind on
     this.lastFrame = null;
     this.frameRequested = false;
     this.dragFrom = null;
+    this.pictureDirty = true;
+    this.slowFiguresAt = -Infinity;
+    this.renderMs = 10; // what drawing a frame took last time
+    this.slowFiguresMs = 0; // what the passes over every element took last time
+    this.slowFiguresSpent = 0; // and in this frame
+    this.statusAt = -Infinity;
+    this.statusState = "";
+    this.lastParents = null;
 
     this.fields = {
       size: $("grid-size"),
@@ -34,10 +60,108 @@ class Page {
       trial: $("trial"),
       p: $("fill-p"),
     };
+    this.addressAt = -Infinity;
+    this.address = "";
     this.bindControls();
     this.bindGrid();
     this.updateSpeed();
-    this.rebuild(this.readSettings());
+    const saved = new URLSearchParams(window.location.hash.slice(1));
+    this.fromAddress(saved);
+    this.build(this.readSettings() ?? this.defaults);
+    this.restoreOpenings(saved);
+    // An address typed or pasted over this one opens what it says.
+    window.addEventListener("hashchange", () => {
+      if (window.location.hash.slice(1) !== this.address) {
+        window.location.reload();
+      }
+    });
+    this.changed(true);
+  }
+
+  // The fields an address sets; what it lacks keeps the page's defaults. A bad value shows its
+  // line beside its field, as if typed, and the defaults stand in for it.
+  fromAddress(saved) {
+    this.defaults = { n: 16, seed: "592746", trial: "0", compression: false };
+    for (const [key, id] of [
+      ["n", "grid-size"],
+      ["seed", "seed"],
+      ["trial", "trial"],
+    ]) {
+      if (saved.has(key)) {
+        $(id).value = saved.get(key);
+      }
+    }
+    $("compression").checked = saved.get("compression") === "1";
+    $("colour-clusters").checked = saved.get("clusters") === "1";
+    $("legend").classList.toggle("clusters", $("colour-clusters").checked);
+    if (saved.has("sizes") || saved.has("trials") || saved.has("explorer-seed")) {
+      this.explorerSettings = {
+        size: saved.get("sizes") ?? undefined,
+        trials: saved.get("trials") ?? undefined,
+        seed: saved.get("explorer-seed") ?? undefined,
+      };
+    }
+  }
+
+  restoreOpenings(saved) {
+    if (!saved.has("k")) {
+      return;
+    }
+    const k = Number(saved.get("k"));
+    const cells = (saved.get("open") ?? "")
+      .split(".")
+      .filter((text) => text !== "")
+      .map((text) => parseInt(text, 36));
+    const next = saved.has("next") ? Number(saved.get("next")) : k;
+    if (
+      !this.grid.restore(Number.isInteger(k) ? k : -1, cells, Number.isInteger(next) ? next : -1)
+    ) {
+      this.say("The address's openings do not all fit this grid: only those that do are shown.");
+    }
+  }
+
+  // What is on screen, as the address's fragment.
+  addressText() {
+    const { grid, settings } = this;
+    const values = new URLSearchParams({
+      n: String(settings.n),
+      seed: settings.seed,
+      trial: settings.trial,
+    });
+    if (settings.compression) values.set("compression", "1");
+    if ($("colour-clusters").checked) values.set("clusters", "1");
+    const k = grid.prefixLength();
+    const openings = grid.openings();
+    if (openings.length > 0) {
+      values.set("k", String(k));
+      const extra = Array.from(openings.subarray(k), (cell) => cell.toString(36));
+      if (extra.length > 0) {
+        values.set("open", extra.join("."));
+      }
+      if (grid.nextPosition() !== k) {
+        values.set("next", String(grid.nextPosition()));
+      }
+    }
+    if (this.explorer) {
+      const { size, trials, seed: seedText } = this.explorer.settings();
+      values.set("sizes", size);
+      values.set("trials", trials);
+      values.set("explorer-seed", seedText);
+    }
+    return values.toString();
+  }
+
+  updateAddress(time, now = false) {
+    if (!now && time - this.addressAt < ADDRESS_MS) {
+      return false;
+    }
+    const text = this.addressText();
+    if (text !== this.address) {
+      this.address = text;
+      this.addressAt = time;
+      window.history.replaceState(null, "", `#${text}`);
+    }
+    return true;
   }
 
   // The grid's settings from the fields, each bad field explained beside it; null if any is bad.
@@ -62,11 +186,22 @@ class Page {
     };
   }
 
+  get cells() {
+    return this.settings.n * this.settings.n;
+  }
+
+  // A new grid, built in the next frame: a large one takes most of a frame to build.
   rebuild(settings) {
     if (!settings) {
       return;
     }
-    this.stopFill();
+    this.stopTask(false);
+    this.paused = false;
+    this.pending = settings;
+    this.changed(true);
+  }
+
+  build(settings) {
     this.grid?.delete();
     this.settings = settings;
     this.grid = new this.module.PageGrid(
@@ -76,11 +211,15 @@ class Page {
       settings.trial,
     );
     this.view.setSize(settings.n);
+    // One cell a step where that is not too fine for the keys, else a ten-thousandth.
+    $("fraction").step = String(Math.max(1 / this.cells, 0.0001));
     this.focus = {
       row: Math.min(this.focus.row, settings.n - 1),
       col: Math.min(this.focus.col, settings.n - 1),
     };
-    this.changed();
+    this.lastParents = null;
+    this.forest.clear(); // drawn again once the new grid's figures are counted
+    this.say("");
   }
 
   bindControls() {
@@ -92,24 +231,49 @@ class Page {
       this.rebuild(this.readSettings());
     });
     $("compression").addEventListener("change", (event) => {
-      // The openings so far are replayed with the new setting.
+      // The console grid is rebuilt with the new setting and replays the openings in slices.
       this.grid.setCompression(event.target.checked);
       this.settings.compression = event.target.checked;
+      if (this.pending) {
+        this.pending.compression = event.target.checked;
+      }
+      this.lastParents = null;
       this.changed();
     });
     $("reset").addEventListener("click", () => this.rebuild(this.readSettings()));
     $("step").addEventListener("click", () => {
-      this.stopFill();
+      this.stopTask(true);
       if (this.grid.step() >= 0) {
-        this.changed();
+        this.say("");
+        this.changed(true);
+      } else {
+        this.say("Every cell is open already: Reset or a lower Fraction open closes some.");
       }
     });
     $("random-fill").addEventListener("click", () => {
-      if (this.filling) {
-        this.stopFill();
+      if (this.task?.kind === "fill") {
+        this.stopTask(true);
       } else {
         this.startFill();
       }
+    });
+    $("stop").addEventListener("click", () => this.stopTask(true));
+    $("copy-link").addEventListener("click", async () => {
+      this.updateAddress(performance.now(), true);
+      try {
+        await navigator.clipboard.writeText(window.location.href);
+        this.say("Link copied: it opens this grid as it is now.");
+      } catch {
+        this.say(
+          `The browser did not allow copying; the link is the page's address: ${window.location.href}`,
+        );
+      }
+    });
+    $("download-png").addEventListener("click", () => {
+      const { n, seed: gridSeed, trial } = this.settings;
+      this.view.cells.toBlob((blob) =>
+        download(`percolation-${n}-seed-${gridSeed}-trial-${trial}.png`, blob, "image/png"),
+      );
     });
     $("speed").addEventListener("input", () => this.updateSpeed());
     $("fill-to-p").addEventListener("click", () => this.fillToP());
@@ -119,6 +283,21 @@ class Page {
         this.fillToP();
       }
     });
+    $("fraction").addEventListener("input", (event) => {
+      this.stopTask(false);
+      this.paused = false;
+      const k = cellsForFraction(Number(event.target.value), this.cells);
+      this.grid.showPrefix(k);
+      this.say("");
+      this.changed(true);
+    });
+    $("colour-clusters").addEventListener("change", (event) => {
+      $("legend").classList.toggle("clusters", event.target.checked);
+      this.changed(true);
+    });
+    $("draw").addEventListener("change", (event) => {
+      this.view.canvas.classList.toggle("drawing", event.target.checked);
+    });
   }
 
   bindGrid() {
@@ -127,8 +306,14 @@ class Page {
       if (event.button !== 0) {
         return;
       }
+      this.showFocus = false;
       const cell = this.view.cellAt(event);
       if (!cell) {
+        return;
+      }
+      // A finger scrolls the page unless Draw is on; it opens one cell when it lifts in place.
+      if (event.pointerType === "touch" && !$("draw").checked) {
+        this.tapFrom = { cell, x: event.clientX, y: event.clientY };
         return;
       }
       canvas.setPointerCapture(event.pointerId);
@@ -136,42 +321,98 @@ class Page {
       this.openCells([cell]);
     });
     canvas.addEventListener("pointermove", (event) => {
+      const cell = this.view.cellAt(event);
+      if (event.pointerType === "mouse") {
+        this.hoverCell(cell);
+      }
       if (!this.dragFrom) {
         return;
       }
-      const cell = this.view.cellAt(event);
       if (cell && (cell.row !== this.dragFrom.row || cell.col !== this.dragFrom.col)) {
         this.openCells(cellsBetween(this.dragFrom, cell));
         this.dragFrom = cell;
       }
     });
-    const endDrag = () => {
+    canvas.addEventListener("pointerup", (event) => {
+      if (
+        this.tapFrom &&
+        Math.hypot(event.clientX - this.tapFrom.x, event.clientY - this.tapFrom.y) < 10
+      ) {
+        this.openCells([this.tapFrom.cell]);
+      }
+      this.tapFrom = null;
       this.dragFrom = null;
-    };
-    canvas.addEventListener("pointerup", endDrag);
-    canvas.addEventListener("pointercancel", endDrag);
+    });
+    canvas.addEventListener("pointercancel", () => {
+      this.tapFrom = null;
+      this.dragFrom = null;
+    });
+    canvas.addEventListener("pointerleave", () => this.hoverCell(null));
     canvas.addEventListener("keydown", (event) => this.key(event));
-    canvas.addEventListener("focus", () => this.changed());
-    canvas.addEventListener("blur", () => this.changed());
-    new ResizeObserver(() => this.changed()).observe(canvas);
+    canvas.addEventListener("focus", () => {
+      this.announceFocus();
+      this.changed(true);
+    });
+    canvas.addEventListener("blur", () => this.changed(true));
+    new ResizeObserver(() => this.changed(true)).observe(canvas);
+    window.addEventListener("resize", () => this.fitGrid());
+    this.fitGrid();
+  }
+
+  // The grid as large as the window allows below its top and beside nothing narrower than
+  // itself: at 1280 x 800 the whole grid and the status above it are on screen.
+  fitGrid() {
+    const canvas = this.view.canvas;
+    const top = canvas.getBoundingClientRect().top + window.scrollY;
+    const width = canvas.parentElement.clientWidth;
+    const side = Math.max(200, Math.min(width, window.innerHeight - top - 16, 1100));
+    canvas.style.setProperty("--side", `${Math.floor(side)}px`);
   }
 
   key(event) {
     const n = this.settings.n;
-    const moves = { ArrowUp: [-1, 0], ArrowDown: [1, 0], ArrowLeft: [0, -1], ArrowRight: [0, 1] };
+    const page = Math.max(1, Math.round(n / 10));
+    const moves = {
+      ArrowUp: [-1, 0],
+      ArrowDown: [1, 0],
+      ArrowLeft: [0, -1],
+      ArrowRight: [0, 1],
+      PageUp: [-page, 0],
+      PageDown: [page, 0],
+      Home: [0, -n],
+      End: [0, n],
+    };
     if (event.key in moves) {
       const [dr, dc] = moves[event.key];
       this.focus = {
         row: Math.min(n - 1, Math.max(0, this.focus.row + dr)),
         col: Math.min(n - 1, Math.max(0, this.focus.col + dc)),
       };
-      this.changed();
+      this.showFocus = true;
+      this.announceFocus();
+      this.hoverCell(this.focus);
+      this.changed(true);
     } else if (event.key === " " || event.key === "Enter") {
+      this.showFocus = true;
       this.openCells([this.focus]);
     } else {
       return;
     }
     event.preventDefault();
+  }
+
+  // What a screen reader says of the focus cell.
+  announceFocus() {
+    const { row, col } = this.focus;
+    const state = ["closed", "open", "full", "full"][this.cellState(row, col)];
+    $("cell-announcement").textContent = `Row ${row}, column ${col}: ${state}`;
+  }
+
+  cellState(row, col) {
+    if (!this.grid.pictureReady()) {
+      return 0;
+    }
+    return this.grid.cellState(row, col);
   }
 
   openCells(cells) {
@@ -180,7 +421,11 @@ class Page {
       any = this.grid.open(row, col) || any;
     }
     if (any) {
-      this.changed();
+      this.say("");
+      if (this.showFocus) {
+        this.announceFocus();
+      }
+      this.changed(true);
     }
   }
 
@@ -189,38 +434,77 @@ class Page {
     if (!showReading(this.fields.p, reading)) {
       return;
     }
-    this.stopFill();
-    const cells = this.settings.n * this.settings.n;
-    // The fewest open cells whose fraction is at least p.
-    this.grid.fillTo(Math.min(cells, Math.ceil(reading.value * cells - 1e-9)));
-    this.changed();
+    this.stopTask(false);
+    this.paused = false;
+    const target = cellsForFraction(reading.value, this.cells);
+    const open = this.grid.openSites();
+    if (target <= open) {
+      this.say(
+        `${count(open, "cell")} open already, at least p = ${reading.value} of the grid: Fill to p only opens cells (the Fraction open slider also closes them).`,
+      );
+      return;
+    }
+    this.say("");
+    this.task = { kind: "fill-to", target };
+    this.showTask();
+    this.changed(true);
   }
 
   updateSpeed() {
     const rate = cellsPerSecond(Number($("speed").value));
-    const text = `${rate.toLocaleString("en")} cells per second`;
+    const text = `${grouped(rate)} ${rate === 1 ? "cell" : "cells"} per second`;
     $("speed-value").textContent = text;
     $("speed").setAttribute("aria-valuetext", text);
   }
 
   startFill() {
-    if (this.grid.openSites() === this.settings.n * this.settings.n) {
+    if (this.grid.openSites() === this.cells) {
+      this.say("Every cell is open already: Reset or a lower Fraction open closes some.");
       return;
     }
-    this.filling = true;
+    if (this.grid.pictureReady() && this.grid.percolates()) {
+      // A late click meant as Pause lands here too: it must not start a fill past percolation.
+      this.say(
+        "The grid percolates already: Step, Fill to p or the Fraction open slider open more cells.",
+      );
+      return;
+    }
+    this.say("");
+    this.task = { kind: "fill" };
     this.owed = 1; // the first cell at once, the rest at the chosen speed
     this.lastFrame = null;
-    $("random-fill").setAttribute("aria-pressed", "true");
-    this.changed();
+    this.showTask();
+    this.changed(true);
   }
 
-  stopFill() {
-    this.filling = false;
-    $("random-fill").setAttribute("aria-pressed", "false");
+  // Ends the running fill; `paused` says it was stopped before it was done.
+  stopTask(paused) {
+    if (!this.task) {
+      return;
+    }
+    this.paused = paused && this.task.kind === "fill";
+    this.task = null;
+    this.showTask();
+    this.statusAt = -Infinity;
+    this.changed(true);
+  }
+
+  showTask() {
+    const fill = $("random-fill");
+    const running = this.task?.kind === "fill";
+    fill.textContent = running ? "Pause" : this.paused ? "Resume" : "Random fill";
+    fill.setAttribute("aria-pressed", running ? "true" : "false");
+    $("stop").disabled = this.task?.kind !== "fill-to";
+  }
+
+  // A line about the last action (what it did not do and why), or none.
+  say(text) {
+    $("notice").textContent = text;
   }
 
   // Asks for one frame; any number of changes before it are drawn together.
-  changed() {
+  changed(picture = false) {
+    this.pictureDirty ||= picture;
     if (!this.frameRequested) {
       this.frameRequested = true;
       requestAnimationFrame((time) => this.frame(time));
@@ -229,7 +513,33 @@ class Page {
 
   frame(time) {
     this.frameRequested = false;
-    if (this.filling) {
+    if (this.pending) {
+      // Building is this frame's work; the drawing waits for the next.
+      this.build(this.pending);
+      this.pending = null;
+      this.pictureDirty = true;
+      this.drawOnly = true;
+      this.changed();
+      return;
+    }
+    if (this.drawOnly) {
+      // The first drawing of a new grid, alone, so that the next frames know what it costs.
+      this.drawOnly = false;
+      const drawing = performance.now();
+      this.render(time, false);
+      this.renderMs = performance.now() - drawing;
+      this.changed();
+      return;
+    }
+    const start = performance.now();
+    const slowDue = time - this.slowFiguresAt >= SLOW_FIGURES_MS;
+    const workMs = Math.max(
+      MIN_WORK_MS,
+      FRAME_MS - this.renderMs - (slowDue ? this.slowFiguresMs : 0),
+    );
+    const deadline = start + workMs;
+    const { grid, task } = this;
+    if (task?.kind === "fill") {
       if (this.lastFrame !== null) {
         // At most a tenth of a second's worth, so a page left in the background does not
         // come back to a burst.
@@ -237,67 +547,170 @@ class Page {
           (cellsPerSecond(Number($("speed").value)) * Math.min(time - this.lastFrame, 100)) / 1000;
       }
       this.lastFrame = time;
-      const wasPercolating = this.grid.percolates();
-      while (this.owed >= 1) {
-        this.owed -= 1;
-        if (this.grid.step() < 0 || (!wasPercolating && this.grid.percolates())) {
-          this.stopFill();
-          break;
+      const wanted = Math.floor(this.owed);
+      if (wanted > 0) {
+        const done = grid.advance(wanted, this.cells, workMs, true);
+        // What the time did not allow is dropped: the fill runs as fast as frames allow.
+        this.owed = done < wanted ? 0 : this.owed - done;
+        this.pictureDirty ||= done > 0;
+        if (grid.pictureReady() && (grid.percolates() || grid.openSites() === this.cells)) {
+          this.task = null;
+          this.paused = false;
+          this.showTask();
         }
       }
-      if (this.filling) {
-        this.changed();
+    } else if (task?.kind === "fill-to") {
+      grid.advance(task.target, task.target, workMs, false);
+      this.pictureDirty = true;
+      if (grid.openSites() >= task.target || grid.openSites() === this.cells) {
+        this.task = null;
+        this.showTask();
       }
     }
-    this.render();
-  }
-
-  render() {
-    const { grid, settings, view } = this;
-    const cells = settings.n * settings.n;
-    const open = grid.openSites();
-    $("open-sites").textContent = String(open);
-    $("fraction-open").textContent = (open / cells).toFixed(6);
-    $("groups").textContent = String(grid.groups());
-    $("largest-group").textContent = String(grid.largestGroup());
-    $("longest-path").textContent = String(grid.longestPath());
-    $("compare-count").textContent = String(grid.compareCount());
-    $("access-count").textContent = String(grid.accessCount());
-
-    const status = $("status");
-    if (grid.percolates()) {
-      const at = grid.percolatedAt();
-      status.textContent = `Percolates! It first did with ${at} of ${cells} cells open (fraction ${(at / cells).toFixed(6)}).`;
-    } else {
-      status.textContent = `Does not percolate yet: ${open} of ${cells} cells open.`;
+    const caughtUp = grid.work(Math.max(0, deadline - performance.now()));
+    // The last passes over every element wait for a frame of their own.
+    const settled = caughtUp && this.caughtUp;
+    this.caughtUp = caughtUp;
+    const drawing = performance.now();
+    this.slowFiguresSpent = 0;
+    this.render(time, settled);
+    // The address is brought up to date once the page is still, and at intervals before.
+    this.updateAddress(time, !this.task && settled);
+    this.renderMs = performance.now() - drawing - this.slowFiguresSpent;
+    if (this.task || !settled) {
+      this.changed();
     }
-    // Read last and used at once: figures like the longest path allocate in the module, which
-    // may move its memory from under an earlier view.
-    const states = grid.states();
-    view.fitToDisplay();
-    view.draw(states, document.activeElement === view.canvas ? this.focus : null);
-    this.renderForest(states);
   }
 
-  renderForest(states) {
+  render(time, settled) {
+    const { grid, view } = this;
+    const cells = this.cells;
+    const ready = grid.pictureReady();
+    const open = grid.openSites();
+    $("open-sites").textContent = grouped(open);
+    $("fraction-open").textContent = (open / cells).toFixed(6);
+    const slider = $("fraction");
+    if (document.activeElement !== slider) {
+      slider.value = String(open / cells);
+    }
+    slider.setAttribute(
+      "aria-valuetext",
+      `${(open / cells).toFixed(3)}: ${count(open, "cell")} of ${grouped(cells)} open`,
+    );
+    this.renderFigures(time, settled);
+    this.renderStatus(time, ready);
+    if (ready && this.pictureDirty) {
+      this.pictureDirty = false;
+      const clusters = $("colour-clusters").checked;
+      // Read last and used at once: a view into the module's memory lasts only until the
+      // module allocates.
+      const states = grid.states(clusters);
+      view.fitToDisplay();
+      view.draw(
+        states,
+        clusters,
+        this.showFocus && document.activeElement === view.canvas ? this.focus : null,
+      );
+    }
+  }
+
+  renderFigures(time, settled) {
+    const { grid } = this;
+    const built = grid.figuresReady() || grid.countedOpenings() > 0 || settled;
+    const behind = grid.openSites() - grid.countedOpenings();
+    $("figures-note").textContent =
+      behind > 0
+        ? `Counting: the console's grid has replayed ${grouped(grid.countedOpenings())} of ${count(grid.openSites(), "opening")}; the figures below are as of then.`
+        : "";
+    if (!built) {
+      return;
+    }
+    $("groups").textContent = grouped(grid.groups());
+    $("compare-count").textContent = grouped(grid.compareCount());
+    $("access-count").textContent = grouped(grid.accessCount());
+    // The passes over every element are read at intervals while work goes on, and once at
+    // the end; the longest path, the slowest of them (tens of ms at 1024 without compression),
+    // only at the end.
+    if (settled || time - this.slowFiguresAt >= SLOW_FIGURES_MS) {
+      const begin = performance.now();
+      this.slowFiguresAt = time;
+      $("largest-group").textContent = grouped(grid.largestGroup());
+      $("longest-path").textContent = settled ? grouped(grid.longestPath()) : "…";
+      this.slowFiguresMs = this.slowFiguresSpent = performance.now() - begin;
+    }
+    if (settled) {
+      this.renderForest();
+    }
+  }
+
+  renderStatus(time, ready) {
+    const { grid } = this;
+    const cells = this.cells;
+    const open = grid.openSites();
+    let text;
+    let state;
+    if (!ready) {
+      text = `Rebuilding the picture for ${count(open, "open cell")}…`;
+      state = "rebuilding";
+    } else if (grid.percolates()) {
+      const at = grid.percolatedAt();
+      text = `Percolates! It first did with ${grouped(at)} of ${count(cells, "cell")} open (fraction ${(at / cells).toFixed(6)}).`;
+      state = `percolates ${at}`;
+    } else {
+      text = `Does not percolate yet: ${grouped(open)} of ${count(cells, "cell")} open.`;
+      state = "not yet";
+    }
+    if (this.task?.kind === "fill-to") {
+      text += ` Filling to ${grouped(this.task.target)} open…`;
+      state += " filling";
+    } else if (this.task?.kind === "fill") {
+      state += " random fill";
+    }
+    // Read out at each change of state, and at most once a second in between.
+    const status = $("status");
+    if (state !== this.statusState || !this.task || time - this.statusAt >= STATUS_MS) {
+      if (status.textContent !== text) {
+        status.textContent = text;
+      }
+      this.statusState = state;
+      this.statusAt = time;
+    }
+  }
+
+  renderForest() {
     const { grid, settings } = this;
-    const forest = $("forest");
-    const parentsBox = $("parents");
+    $("forest-section").classList.toggle("empty", settings.n > MAX_FOREST);
     if (settings.n > MAX_FOREST) {
       $("forest-note").textContent =
-        `The forest is drawn for grids up to ${MAX_FOREST} × ${MAX_FOREST}; this one has ${settings.n * settings.n + 2} elements.`;
-      forest.replaceChildren();
-      parentsBox.replaceChildren();
+        `The forest is drawn for grids up to ${MAX_FOREST} × ${MAX_FOREST}; this one has ${grouped(this.cells + 2)} elements.`;
+      this.forest.clear();
       return;
     }
     $("forest-note").textContent =
-      "Each element points at its parent; roots are ringed. T and B are the virtual top and bottom elements.";
+      "Each element points at its parent; roots are ringed. T and B are the virtual top and bottom elements: every top-row cell starts joined to T and every bottom-row cell to B, so that one question, whether T and B are joined, says whether the grid percolates.";
     // Copied at once: a view into the module's memory lasts only until the module allocates.
     const parents = Array.from(grid.parents());
-    const top = grid.topElement();
-    const bottom = grid.bottomElement();
-    drawForest(forest, parents, top, bottom, (i) => states[i] !== 0);
-    drawParents(parentsBox, parents, top, bottom);
+    const states = Array.from(grid.states(false));
+    const changed = this.lastParents
+      ? parents.flatMap((p, i) => (this.lastParents[i] !== p ? [i] : []))
+      : [];
+    this.lastParents = parents;
+    this.forest.draw(parents, settings.n, (i) => states[i] !== 0, changed);
+  }
+
+  // Highlights the node of a cell and its path to the root (null: none).
+  hoverCell(cell) {
+    this.hovered = cell;
+    if (this.settings.n <= MAX_FOREST) {
+      this.forest.highlight(cell ? cell.row * this.settings.n + cell.col : null);
+    }
+  }
+
+  // From the forest: a node was hovered or focused; its cell is outlined on the grid.
+  highlightCell(element) {
+    const n = this.settings.n;
+    this.view.setMarked(element !== null && element < n * n ? element : null);
+    this.changed(true);
   }
 }
 
@@ -305,8 +718,8 @@ async function start() {
   const status = $("status");
   try {
     const module = await createPercolationModule();
-    new Page(module);
-    new ExplorerPanel({
+    const page = new Page(module);
+    const explorer = new ExplorerPanel({
       form: $("explorer-controls"),
       size: $("explorer-size"),
       trials: $("trials"),
@@ -321,7 +734,17 @@ async function start() {
       rate: $("trials-per-second"),
       curve: $("curve"),
       curveRows: $("curve-table").tBodies[0],
+      downloadJson: $("download-json"),
+      downloadCsv: $("download-csv"),
+      downloadSvg: $("download-svg"),
+      sizesTable: $("sizes-table"),
+      summaryCaption: $("summary-caption"),
     });
+    if (page.explorerSettings) {
+      explorer.setSettings(page.explorerSettings);
+    }
+    page.explorer = explorer;
+    $("explorer-controls").addEventListener("input", () => page.changed());
   } catch (error) {
     status.textContent = `The page could not start its WebAssembly module: ${error.message ?? error}`;
   }

@@ -5,8 +5,16 @@ import { loadModule, native, randomSource } from "./support.mjs";
 
 const module = await loadModule();
 
+// Lets the console grid catch up with the openings, as the page's frames do.
+function settle(grid) {
+  while (!grid.work(1000)) {
+    // each call returns at its deadline
+  }
+}
+
 function figures(grid) {
-  const full = Array.from(grid.states(), (state) => (state >= 2 ? "1" : "0")).join("");
+  settle(grid);
+  const full = Array.from(grid.states(false), (state) => (state >= 2 ? "1" : "0")).join("");
   return {
     open: grid.openSites(),
     groups: grid.groups(),
@@ -97,17 +105,74 @@ test("switching compression replays the openings on a grid built with the new se
   }
 });
 
-test("fillTo opens random-order cells until the count is reached, and stops when all are open", () => {
+test("advance opens random-order cells up to a count or a target, and stops when all are open", () => {
   const grid = new module.PageGrid(4, false, "9", "0");
   try {
-    assert.equal(grid.fillTo(5), 5);
+    assert.equal(grid.advance(3, 16, 1000, false), 3);
+    assert.equal(grid.advance(100, 5, 1000, false), 2, "up to the target");
     assert.equal(grid.openSites(), 5);
-    assert.equal(grid.fillTo(3), 0, "already past the target");
-    assert.equal(grid.fillTo(100), 11, "no more cells than the grid has");
+    assert.equal(grid.advance(100, 3, 1000, false), 0, "already past the target");
+    assert.equal(grid.advance(100, 100, 1000, false), 11, "no more cells than the grid has");
     assert.equal(grid.step(), -1);
     assert.ok(grid.percolates());
+    settle(grid);
+    assert.ok(grid.figuresReady());
   } finally {
     grid.delete();
+  }
+});
+
+test("bad arguments are answered, not passed on", () => {
+  const grid = new module.PageGrid(0, false, "1", "0"); // sides below 1 become 1
+  try {
+    assert.equal(grid.size(), 1);
+    assert.equal(grid.showPrefix(-1), false);
+    assert.equal(grid.showPrefix(2), false);
+    assert.equal(grid.advance(-5, 1, 10, false), 0);
+    assert.equal(grid.advance(5, 1, Number.NaN, false), 0);
+    assert.equal(grid.cellState(0, 1), 0);
+    assert.equal(grid.cellState(-1, 0), 0);
+    assert.equal(grid.open(0, 1), false);
+    assert.equal(grid.openSites(), 0);
+  } finally {
+    grid.delete();
+  }
+});
+
+test("a prefix of the order, shown up and down, is the grid after that many steps", () => {
+  const n = 20;
+  const { counts } = JSON.parse(
+    native("percolation-stats", [String(n), "4", "--seed", "77", "--json", "--counts"]),
+  );
+  for (const compression of [false, true]) {
+    for (const [trial, count] of counts.entries()) {
+      const grid = new module.PageGrid(n, compression, "77", String(trial));
+      try {
+        grid.open(0, 0); // undone by the prefix
+        for (const k of [n * n, count - 1, count, 3, count + 7, 0, count]) {
+          grid.showPrefix(k);
+          const reference = new module.PageGrid(n, compression, "77", String(trial));
+          try {
+            for (let s = 0; s < k; s += 1) {
+              reference.step();
+            }
+            const label = `trial ${trial}, compression ${compression}, prefix ${k}`;
+            assert.deepEqual(figures(grid), figures(reference), label);
+            assert.equal(grid.percolates(), k >= count, label);
+            assert.equal(grid.percolatedAt(), k >= count ? count : 0, label);
+          } finally {
+            reference.delete();
+          }
+        }
+        // Steps go on from the prefix's end.
+        grid.showPrefix(count);
+        const next = grid.step();
+        assert.equal(grid.openSites(), count + 1);
+        assert.equal(grid.cellState(Math.floor(next / n), next % n) > 0, true);
+      } finally {
+        grid.delete();
+      }
+    }
   }
 });
 
@@ -150,16 +215,54 @@ test("full cells that reach the bottom row are marked as spanning, other full ce
       [2, 1],
       [0, 3],
       [3, 3],
+      [3, 4],
     ]) {
       grid.open(row, col);
     }
     assert.equal(grid.percolates(), false);
-    assert.deepEqual(Array.from(grid.states()), rows("0202", "0200", "0200", "0001"));
+    assert.deepEqual(Array.from(grid.states(false)), rows("0202", "0200", "0200", "0001"));
     grid.open(3, 1);
     assert.equal(grid.percolates(), true);
-    assert.deepEqual(Array.from(grid.states()), rows("0302", "0300", "0300", "0301"));
+    assert.deepEqual(Array.from(grid.states(false)), rows("0302", "0300", "0300", "0301"));
     grid.open(3, 2);
-    assert.deepEqual(Array.from(grid.states()), rows("0302", "0300", "0300", "0333"));
+    assert.deepEqual(Array.from(grid.states(false)), rows("0302", "0300", "0300", "0333"));
+  } finally {
+    grid.delete();
+  }
+});
+
+test("clusters in colour: one byte a cluster, the largest and the spanning one marked", () => {
+  // 5 x 5: a 3-cell cluster (the largest), a single cell and a pair; then the pair grows and
+  // column 3 spans.
+  const grid = new module.PageGrid(5, false, "0", "0");
+  const at = (row, col) => grid.states(true)[row * 5 + col];
+  try {
+    for (const [row, col] of [
+      [1, 0],
+      [1, 1],
+      [2, 1],
+      [0, 3],
+      [3, 3],
+      [3, 4],
+    ]) {
+      grid.open(row, col);
+    }
+    const [closed, spanning, largest, first] = [0, 3, 4, 5];
+    assert.equal(at(1, 0), largest);
+    assert.equal(at(2, 1), largest);
+    assert.ok(at(0, 3) >= first && at(3, 3) >= first, "the others take the cluster colours");
+    assert.equal(at(4, 4), closed);
+    // A colour belongs to the cluster's root: it stays while the cluster absorbs smaller ones.
+    const before = at(3, 3);
+    grid.open(4, 3);
+    assert.equal(at(4, 3), before);
+    grid.open(2, 3);
+    grid.open(1, 3);
+    // (0, 3) .. (4, 3) now span: the spanning colour replaces the others.
+    for (let row = 0; row < 5; row += 1) {
+      assert.equal(at(row, 3), spanning, `row ${row}`);
+    }
+    assert.equal(at(1, 0), largest, "the largest that does not span");
   } finally {
     grid.delete();
   }

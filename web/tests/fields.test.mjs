@@ -1,6 +1,6 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { fraction, seed, wholeNumber } from "../page/fields.js";
+import { count, fraction, seed, wholeNumber, wholeNumbers } from "../page/fields.js";
 
 test("whole numbers: digits only, inside the range", () => {
   const accepted = "Grid size must be a whole number from 1 to 1024.";
@@ -54,4 +54,27 @@ test("fractions from 0 to 1", () => {
     const expected = value === null ? { error: accepted } : { value };
     assert.deepEqual(fraction(text, "p"), expected, JSON.stringify(text));
   }
+});
+
+test("lists of sizes: one to a few different whole numbers, commas between", () => {
+  const accepted =
+    "Explorer sizes must be one to 3 different whole numbers from 1 to 2048, separated by commas.";
+  const cases = [
+    ["64", { value: [64] }],
+    ["32, 64,128", { value: [32, 64, 128] }],
+    ["32,32", { error: accepted }],
+    ["32,,64", { error: accepted }],
+    ["1,2,3,4", { error: accepted }],
+    ["0,64", { error: accepted }],
+    ["64;128", { error: accepted }],
+  ];
+  for (const [text, expected] of cases) {
+    assert.deepEqual(wholeNumbers(text, 1, 2048, 3, "Explorer sizes"), expected, text);
+  }
+});
+
+test("counts read as people write them", () => {
+  assert.equal(count(1, "trial"), "1 trial");
+  assert.equal(count(0, "cell"), "0 cells");
+  assert.equal(count(1048576, "cell"), "1,048,576 cells");
 });

@@ -4,7 +4,10 @@ import { after, afterEach, before, beforeEach, test } from "node:test";
 import assert from "node:assert/strict";
 import { chromium } from "playwright-core";
 import { startServer } from "../serve.mjs";
+import { createRequire } from "node:module";
 import { chromiumPath, native, pageFolder } from "./support.mjs";
+
+const axePath = createRequire(import.meta.url).resolve("axe-core/axe.min.js");
 
 const COLOURS = {
   closed: [39, 48, 63],
@@ -49,7 +52,8 @@ beforeEach(async () => {
   });
   page.on("request", (request) => {
     const url = request.url();
-    if (!url.startsWith(`${origin}/`) && !url.startsWith("data:")) {
+    // Downloads are blob: addresses the page makes itself.
+    if (!url.startsWith(`${origin}/`) && !url.startsWith("data:") && !url.startsWith("blob:")) {
       problems.push(`request outside the page's folder: ${url}`);
     }
   });
@@ -81,10 +85,11 @@ async function newGrid(n, { compression = false, seed = "592746", trial = "0" } 
   await waitForFigure("Open sites", "0");
 }
 
-async function waitForFigure(label, text) {
+async function waitForFigure(label, text, timeout = 30000) {
   await page.waitForFunction(
     ([id, expected]) => document.getElementById(id).textContent.trim() === expected,
     [await field(label).getAttribute("id"), text],
+    { timeout },
   );
 }
 
@@ -149,7 +154,7 @@ test("clicks open cells; colours tell closed, open, full and spanning apart; per
   await waitForFigure("Open sites", "4");
   assert.match(await status().textContent(), /Percolates/);
   assert.deepEqual(await cellColours(3), grid(".s.", ".s.", "ss."));
-  assert.equal(await figure("Fraction open"), "0.444444");
+  assert.equal(await figure("Open fraction"), "0.444444");
 
   await clickCell(3, 2, 1); // already open: nothing changes
   assert.equal(await figure("Open sites"), "4");
@@ -317,17 +322,17 @@ test("random fill, Step and Fill to p open cells in the explorer's order", async
     "false",
     "the fill stops at percolation",
   );
-  assert.equal(await figure("Open sites"), String(counts[2]));
+  assert.equal(await figure("Open sites"), counts[2].toLocaleString("en"));
 
   await button("Step").click();
-  await waitForFigure("Open sites", String(counts[2] + 1));
+  await waitForFigure("Open sites", (counts[2] + 1).toLocaleString("en"));
 
   await button("Reset").click();
   await waitForFigure("Open sites", "0");
   await setField("Fraction p", "0.25");
   await button("Fill to p").click();
   await waitForFigure("Open sites", "256");
-  assert.equal(await figure("Fraction open"), "0.250000");
+  assert.equal(await figure("Open fraction"), "0.250000");
 });
 
 test("bad input gets a message saying what is accepted and changes nothing", async () => {
@@ -362,7 +367,7 @@ test("bad input gets a message saying what is accepted and changes nothing", asy
   assert.equal((await page.locator("#seed-error").textContent()).trim(), "");
 
   for (const [label, text] of [
-    ["Explorer size", "0"],
+    ["Explorer sizes", "0"],
     ["Trials", "many"],
     ["Explorer seed", "18446744073709551616"],
   ]) {
@@ -370,13 +375,13 @@ test("bad input gets a message saying what is accepted and changes nothing", asy
     await button("Run").click();
     assert.equal(await field(label).getAttribute("aria-invalid"), "true", label);
     assert.equal(await page.locator("#explorer-status").textContent(), "", "no run started");
-    await field(label).fill(label === "Trials" ? "10" : label === "Explorer size" ? "8" : "1");
+    await field(label).fill(label === "Trials" ? "10" : label === "Explorer sizes" ? "8" : "1");
   }
 });
 
 test("the explorer's figures and curve equal percolation-stats' printed ones", async () => {
   const [n, trials, seed] = ["16", "300", "77"];
-  await field("Explorer size").fill(n);
+  await field("Explorer sizes").fill(n);
   await field("Trials").fill(trials);
   await field("Explorer seed").fill(seed);
   await button("Run").click();
@@ -409,15 +414,22 @@ test("the explorer's figures and curve equal percolation-stats' printed ones", a
   assert.equal(await page.locator("#explorer-progress").evaluate((bar) => bar.value), 300);
 });
 
-test("Cancel stops a long run at once and the explorer can run again", async () => {
-  await field("Explorer size").fill("512");
+test("Cancel stops a long run, keeps the trials that finished, and the explorer can run again", async () => {
+  await field("Explorer sizes").fill("512");
   await field("Trials").fill("100000");
   await button("Run").click();
   await page.waitForFunction(() => document.getElementById("explorer-progress").value > 0);
   assert.equal(await button("Run").isDisabled(), true);
+  assert.equal(await field("Explorer sizes").evaluate((input) => input.readOnly), true, "locked");
+  // The running mean is shown while the trials come in.
+  assert.match(await figure("Mean threshold"), /^0\.\d{6}$/);
   await button("Cancel").click();
-  const stopped = await page.locator("#explorer-status").textContent();
-  assert.match(stopped, /^Cancelled after \d+ trials\.$/);
+  const stopped = page.locator("#explorer-status").filter({ hasText: /^Cancelled after/ });
+  await stopped.waitFor();
+  const text = await stopped.textContent();
+  const [, finished] = text.match(
+    /^Cancelled after ([\d,]+) trials?: the figures are those of the trials that finished\.$/,
+  );
   const value = await page.locator("#explorer-progress").evaluate((bar) => bar.value);
   await page.waitForTimeout(400);
   assert.equal(
@@ -426,9 +438,14 @@ test("Cancel stops a long run at once and the explorer can run again", async () 
     "no progress after Cancel",
   );
   assert.equal(await button("Cancel").isDisabled(), true);
-  assert.equal(await figure("Mean threshold"), "");
+  assert.equal(await field("Explorer sizes").evaluate((input) => input.readOnly), false);
+  // The figures are those of the finished trials, as the command gives them for as many.
+  const trials = finished.replaceAll(",", "");
+  const native512 = native("percolation-stats", ["512", trials, "--seed", "592746", "--curve"]);
+  const row = (label) => native512.match(new RegExp(`^${label} +(.*)$`, "m"))[1];
+  assert.equal(await figure("Mean threshold"), row("mean threshold"));
 
-  await field("Explorer size").fill("8");
+  await field("Explorer sizes").fill("8");
   await field("Trials").fill("20");
   await button("Run").click();
   await page.locator("#explorer-status").filter({ hasText: "20 trials done." }).waitFor();
@@ -440,7 +457,7 @@ test("a 1024 x 1024 grid fills and percolates", async () => {
   await field("Speed").fill("60");
   await setField("Fraction p", "0.58");
   await button("Fill to p").click();
-  await waitForFigure("Open sites", String(Math.ceil(0.58 * 1024 * 1024)));
+  await waitForFigure("Open sites", Math.ceil(0.58 * 1024 * 1024).toLocaleString("en"));
   await button("Random fill").click();
   await status().filter({ hasText: "Percolates" }).waitFor({ timeout: 60000 });
   const colours = new Set(await cellColours(64)); // a sample of 64 x 64 cells
@@ -457,7 +474,7 @@ test("controls and figures have their accessible names", async () => {
     "Seed",
     "Trial",
     "Speed",
-    "Explorer size",
+    "Explorer sizes",
     "Trials",
     "Open sites",
     "Groups",
@@ -473,4 +490,667 @@ test("controls and figures have their accessible names", async () => {
     assert.equal(await field(label).count(), 1, label);
   }
   assert.equal(await status().count(), 1);
+});
+
+// Starts recording the gaps between animation frames in the page; stop() gives the longest, ms.
+async function frameGaps() {
+  await page.evaluate(() => {
+    const gaps = { last: performance.now(), longest: 0, running: true };
+    window.frameGapsRecord = gaps;
+    const tick = (time) => {
+      if (!gaps.running) {
+        return;
+      }
+      gaps.longest = Math.max(gaps.longest, time - gaps.last);
+      gaps.last = time;
+      requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+  });
+  return {
+    stop: () =>
+      page.evaluate(() => {
+        window.frameGapsRecord.running = false;
+        return Math.round(window.frameGapsRecord.longest);
+      }),
+  };
+}
+
+// Generous waits for the 1024 x 1024 grid on a machine shared with other work.
+const SLOW = 120000;
+
+const settled = () =>
+  page.waitForFunction(() => document.getElementById("figures-note").textContent === "", null, {
+    timeout: 120000,
+  });
+
+test("at 1024 x 1024, Compression off, every action runs in slices; Pause and Resume", async (t) => {
+  const n = 1024;
+  const cells = n * n;
+  const gaps = {};
+  const measure = async (name, action) => {
+    const record = await frameGaps();
+    await action();
+    gaps[name] = await record.stop();
+  };
+
+  await measure("size change", async () => {
+    await setField("Grid size", String(n));
+    await status()
+      .filter({ hasText: `0 of ${cells.toLocaleString("en")} cells open` })
+      .waitFor();
+  });
+  await field("Speed").fill("50"); // 100 000 cells a second: the pause comes before percolation
+  const fill = page.getByRole("button", { name: /^(Random fill|Pause|Resume)$/ });
+  await measure("random fill, then Pause", async () => {
+    await fill.click();
+    assert.equal(await fill.textContent(), "Pause");
+    assert.equal(await fill.getAttribute("aria-pressed"), "true");
+    await page.waitForTimeout(600);
+    await fill.click();
+  });
+  assert.equal(await fill.textContent(), "Resume");
+  const paused = await figure("Open sites");
+  assert.notEqual(paused, "0");
+  await page.waitForTimeout(300);
+  assert.equal(await figure("Open sites"), paused, "nothing opens while paused");
+
+  await field("Speed").fill("60");
+  await measure("random fill to percolation", async () => {
+    await fill.click();
+    await status().filter({ hasText: "Percolates" }).waitFor({ timeout: SLOW });
+  });
+  assert.equal(await fill.textContent(), "Random fill");
+  const atPercolation = await figure("Open sites");
+  await fill.click(); // late: the fill has ended
+  assert.match(await page.locator("#notice").textContent(), /percolates already/);
+  await page.waitForTimeout(200);
+  assert.equal(await figure("Open sites"), atPercolation, "no fill past percolation");
+  await measure("figures catching up", settled);
+
+  await measure("Fill to p = 0.65", async () => {
+    await setField("Fraction p", "0.65");
+    await button("Fill to p").click();
+    await waitForFigure("Open sites", Math.ceil(0.65 * cells).toLocaleString("en"), SLOW);
+    await settled();
+  });
+  await measure("slider to 1 and back to 0.3", async () => {
+    await field("Fraction open").fill("1");
+    await waitForFigure("Open sites", cells.toLocaleString("en"), SLOW);
+    await field("Fraction open").fill("0.3");
+    await waitForFigure("Open sites", Math.ceil(0.3 * cells).toLocaleString("en"), SLOW);
+    await settled();
+  });
+  await measure("Compression on: replaying the openings", async () => {
+    await field("Compression").check();
+    await settled();
+  });
+  await field("Compression").uncheck();
+  await measure("Compression off: replaying the openings", settled);
+  await measure("Reset", async () => {
+    await button("Reset").click();
+    await waitForFigure("Open sites", "0", SLOW);
+  });
+  for (const [name, gap] of Object.entries(gaps)) {
+    t.diagnostic(`longest frame gap, ${name}: ${gap} ms`);
+  }
+});
+
+test("a fill to p shows its progress and Stop ends it; actions that can do nothing say so", async () => {
+  await newGrid(1024);
+  await field("Fraction p").fill("0.9");
+  await page.evaluate(() => {
+    window.statusTexts = [];
+    const status = document.getElementById("status");
+    new MutationObserver(() => window.statusTexts.push(status.textContent)).observe(status, {
+      childList: true,
+      characterData: true,
+      subtree: true,
+    });
+    // Both in one task, so no frame runs between them.
+    document.getElementById("fill-to-p").click();
+    window.stopWasEnabled = !document.getElementById("stop").disabled;
+    document.getElementById("stop").click();
+  });
+  assert.equal(await page.evaluate(() => window.stopWasEnabled), true);
+  assert.equal(await button("Stop").isDisabled(), true);
+  await page.waitForTimeout(200);
+  assert.equal(await figure("Open sites"), "0", "stopped before it opened anything");
+
+  await button("Fill to p").click();
+  await waitForFigure("Open sites", Math.ceil(0.9 * 1024 * 1024).toLocaleString("en"));
+  const texts = await page.evaluate(() => window.statusTexts);
+  assert.ok(
+    texts.some((text) => /Filling to 943,719 open…$/.test(text)),
+    texts.join("\n"),
+  );
+
+  await newGrid(2);
+  await setField("Fraction p", "1");
+  await button("Fill to p").click();
+  await waitForFigure("Open sites", "4");
+  const notices = [
+    ["Step", /Every cell is open already/],
+    ["Random fill", /Every cell is open already/],
+  ];
+  for (const [name, line] of notices) {
+    await button(name).click();
+    assert.match(await page.locator("#notice").textContent(), line, name);
+  }
+  await setField("Fraction p", "0.5");
+  await button("Fill to p").click();
+  assert.match(
+    await page.locator("#notice").textContent(),
+    /^4 cells open already, at least p = 0.5/,
+  );
+  assert.equal(await figure("Open sites"), "4");
+});
+
+test("the status region changes at most about once a second during a fill", async () => {
+  await newGrid(128);
+  await field("Speed").fill("30"); // 1 000 cells a second: a change every frame
+  await page.evaluate(() => {
+    window.statusChanges = 0;
+    new MutationObserver(() => (window.statusChanges += 1)).observe(
+      document.getElementById("status"),
+      { childList: true, characterData: true, subtree: true },
+    );
+  });
+  await button("Random fill").click();
+  await page.waitForTimeout(3000);
+  await button("Pause").click();
+  const changes = await page.evaluate(() => window.statusChanges);
+  // The start, three seconds of fill, the pause.
+  assert.ok(changes >= 2 && changes <= 6, `${changes} changes`);
+});
+
+test("the Fraction open slider shows the first cells of the trial's order, up and down", async () => {
+  const n = 32;
+  const cells = n * n;
+  const { counts } = JSON.parse(
+    native("percolation-stats", [String(n), "3", "--seed", "31", "--json", "--counts"]),
+  );
+  const count = counts[2];
+  await newGrid(n, { seed: "31", trial: "2" });
+  const slider = field("Fraction open");
+  assert.equal(await slider.getAttribute("role"), null, "a range input is a slider by itself");
+  assert.equal(await page.getByRole("slider", { name: "Fraction open" }).count(), 1);
+  await clickCell(n, 0, 0); // opened by hand: the slider shows the order's cells alone
+  for (const [k, percolates] of [
+    [count, true],
+    [count - 1, false],
+    [cells, true],
+    [count, true],
+  ]) {
+    await slider.fill(String(k / cells));
+    await waitForFigure("Open sites", k.toLocaleString("en"));
+    const text = await status().textContent();
+    if (percolates) {
+      assert.match(text, new RegExp(`first did with ${count.toLocaleString("en")} of`), `${k}`);
+    } else {
+      assert.match(text, /Does not percolate yet/, `${k}`);
+    }
+  }
+  const shown = await cellColours(n);
+  // The same cells as Fill to p from an empty grid.
+  await button("Reset").click();
+  await waitForFigure("Open sites", "0");
+  await setField("Fraction p", String(count / cells));
+  await button("Fill to p").click();
+  await waitForFigure("Open sites", count.toLocaleString("en"));
+  assert.deepEqual(await cellColours(n), shown);
+});
+
+test("Colour clusters: each cluster its own colour, one after a join; off draws as before", async () => {
+  await newGrid(6);
+  await field("Colour clusters").check();
+  for (const [row, col] of [
+    [2, 0],
+    [2, 2],
+    [2, 3],
+  ]) {
+    await clickCell(6, row, col);
+  }
+  await waitForFigure("Open sites", "3");
+  let colours = await cellColours(6);
+  const [a, b, c] = [colours[12], colours[14], colours[15]];
+  assert.notEqual(a, colours[0], "open cells are not drawn as closed");
+  assert.equal(b, c, "one cluster, one colour");
+  assert.notEqual(a, b, "two clusters, two colours");
+  await clickCell(6, 2, 1);
+  await waitForFigure("Open sites", "4");
+  colours = await cellColours(6);
+  assert.equal(new Set(colours.slice(12, 16)).size, 1, "after the join, one colour");
+  assert.notEqual(colours[12], "closed");
+  await field("Colour clusters").uncheck();
+  assert.deepEqual((await cellColours(6)).slice(12, 16), ["open", "open", "open", "open"]);
+});
+
+test("the forest stands beside the grid, fits its box and lights a cell's path to its root", async () => {
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await newGrid(8);
+  await field("Fraction open").fill("0.5");
+  await waitForFigure("Open sites", "32");
+  const boxes = await page.evaluate(() => {
+    const rect = (element) => element.getBoundingClientRect().toJSON();
+    return {
+      grid: rect(document.getElementById("grid")),
+      forest: rect(document.getElementById("forest")),
+      nodes: [...document.querySelectorAll("#forest g.node")].map(rect),
+    };
+  });
+  assert.ok(boxes.forest.left >= boxes.grid.right, "beside the grid");
+  assert.ok(boxes.forest.top < boxes.grid.bottom);
+  assert.equal(boxes.nodes.length, 66);
+  for (const node of boxes.nodes) {
+    assert.ok(
+      node.left >= boxes.forest.left - 1 &&
+        node.right <= boxes.forest.right + 1 &&
+        node.top >= boxes.forest.top - 1 &&
+        node.bottom <= boxes.forest.bottom + 1,
+      `a node at ${JSON.stringify(node)} is outside ${JSON.stringify(boxes.forest)}`,
+    );
+  }
+  assert.ok(boxes.grid.bottom <= 800, "the whole grid on screen at 1280 x 800");
+  assert.match(
+    await page.locator('#forest g.node[data-element="9"] title').textContent(),
+    /^9 \(1, 1\): parent/,
+  );
+
+  // Hovering a cell lights its node and each node up to the root.
+  const point = await cellPoint(8, 7, 7);
+  await page.locator("#grid").hover({ position: point });
+  const lit = await page
+    .locator("#forest g.node.lit")
+    .evaluateAll((nodes) => nodes.map((node) => Number(node.dataset.element)));
+  const parents = await page
+    .locator("#parents tbody tr")
+    .evaluateAll((rows) => rows.map((row) => Number(row.cells[1].textContent)));
+  const path = [63];
+  while (parents[path.at(-1)] !== path.at(-1)) {
+    path.push(parents[path.at(-1)]);
+  }
+  assert.deepEqual(
+    lit.sort((x, y) => x - y),
+    path.sort((x, y) => x - y),
+  );
+  // From the keyboard: the forest steps through its elements, each lit with its path and cell.
+  await page.locator("#forest").focus();
+  for (let k = 0; k < 10; k += 1) {
+    await page.locator("#forest").press("ArrowRight");
+  }
+  assert.match(await page.locator("#forest-announcement").textContent(), /^9 \(1, 1\): parent \d+/);
+  assert.equal(await page.locator('#forest g.node.lit[data-element="9"]').count(), 1);
+
+  // The last opening's changes are marked: a closed cell beside an open one joins its tree.
+  const colours = await cellColours(8);
+  const next = colours.findIndex(
+    (colour, i) => colour === "closed" && i >= 8 && colours[i - 8] !== "closed",
+  );
+  await clickCell(8, Math.floor(next / 8), next % 8);
+  await waitForFigure("Open sites", "33");
+  await page.waitForFunction(() => document.querySelectorAll("#forest .changed").length > 0);
+});
+
+// axe-core's serious and critical findings on the page as it is now.
+async function accessibilityViolations() {
+  await page.addScriptTag({ path: axePath });
+  const violations = await page.evaluate(async () => {
+    const result = await window.axe.run(document, { resultTypes: ["violations"] });
+    return result.violations.map(({ id, impact, nodes }) => ({
+      id,
+      impact,
+      targets: nodes.map((node) => node.target.join(" ")),
+    }));
+  });
+  return violations.filter(({ impact }) => impact === "serious" || impact === "critical");
+}
+
+test("axe-core finds no serious or critical violation in any of the page's states", async () => {
+  const states = {
+    "as loaded": async () => {},
+    "an 8 x 8 grid percolating, its forest drawn, clusters in colour": async () => {
+      await newGrid(8);
+      await field("Fraction open").fill("0.7");
+      await status().filter({ hasText: "Percolates" }).waitFor();
+      await field("Colour clusters").check();
+      await page.locator("details.definitions").first().locator("summary").click();
+      await page.locator("details.parents-box summary").click();
+    },
+    "bad input shown": async () => {
+      await setField("Grid size", "0");
+      await setField("Fraction p", "2");
+      await button("Fill to p").click();
+    },
+    "a random fill running at 1024": async () => {
+      await setField("Grid size", "1024");
+      await button("Random fill").click();
+    },
+    "the explorer's results": async () => {
+      await field("Explorer sizes").fill("8");
+      await field("Trials").fill("20");
+      await button("Run").click();
+      await page.locator("#explorer-status").filter({ hasText: "20 trials done." }).waitFor();
+    },
+  };
+  for (const [name, reach] of Object.entries(states)) {
+    await reach();
+    assert.deepEqual(await accessibilityViolations(), [], name);
+  }
+});
+
+// Pixels of the focus colour in the grid's top left corner.
+async function focusPixels() {
+  await page.evaluate(
+    () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))),
+  );
+  return page.locator("#grid").evaluate((canvas) => {
+    const copy = document.createElement("canvas");
+    copy.width = 30;
+    copy.height = 30;
+    const context = copy.getContext("2d", { willReadFrequently: true });
+    context.drawImage(canvas, 0, 0);
+    const data = context.getImageData(0, 0, 30, 30).data;
+    let count = 0;
+    for (let i = 0; i < data.length; i += 4) {
+      count += data[i] === 232 && data[i + 1] === 23 && data[i + 2] === 93 ? 1 : 0;
+    }
+    return count;
+  });
+}
+
+test("keys move the focus cell by cells, rows and the grid's edges; the focus cell is announced", async () => {
+  const n = 1024;
+  await newGrid(n);
+  const canvas = page.locator("#grid");
+  await canvas.focus();
+  const announced = () => page.locator("#cell-announcement").textContent();
+  for (const [key, text] of [
+    ["End", "Row 0, column 1023: closed"],
+    ["PageDown", "Row 102, column 1023: closed"],
+    ["Home", "Row 102, column 0: closed"],
+    ["ArrowRight", "Row 102, column 1: closed"],
+    ["PageUp", "Row 0, column 1: closed"],
+  ]) {
+    await canvas.press(key);
+    assert.equal(await announced(), text, key);
+  }
+  await canvas.press("Enter");
+  await page.waitForFunction(() =>
+    /column 1: full$/.test(document.getElementById("cell-announcement").textContent),
+  );
+  // The focus ring shows at 1024 (cells under a pixel wide): pixels of the focus colour near it.
+  const ringPixels = await focusPixels();
+  assert.ok(ringPixels > 10, `${ringPixels} focus pixels`);
+  // A mouse click hides it.
+  await clickCell(n, 500, 500);
+  await waitForFigure("Open sites", "2");
+  const after = await focusPixels();
+  assert.equal(after, 0);
+});
+
+test("on a touch screen a tap opens a cell, a swipe does not unless Draw is on", async () => {
+  const context = await browser.newContext({
+    hasTouch: true,
+    viewport: { width: 800, height: 900 },
+  });
+  const touchPage = await context.newPage();
+  try {
+    await touchPage.goto(`${origin}/`);
+    await touchPage.getByRole("status").filter({ hasText: "percolate" }).waitFor();
+    const canvas = touchPage.locator("#grid");
+    const open = () => touchPage.locator("#open-sites").textContent();
+    const box = await canvas.boundingBox();
+    const swipe = async () => {
+      const client = await context.newCDPSession(touchPage);
+      const at = (y) => [{ x: box.x + box.width / 2, y: box.y + y }];
+      await client.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: at(40) });
+      for (let y = 60; y <= 200; y += 20) {
+        await client.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: at(y) });
+      }
+      await client.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+      await client.detach();
+    };
+    assert.equal(
+      await canvas.evaluate((element) => getComputedStyle(element).touchAction),
+      "pan-x pan-y",
+    );
+    await swipe();
+    await touchPage.waitForTimeout(200);
+    assert.equal(await open(), "0", "a swipe scrolls");
+    await canvas.tap({ position: { x: 5, y: 5 } });
+    await touchPage.waitForFunction(
+      () => document.getElementById("open-sites").textContent === "1",
+    );
+    await touchPage.getByLabel("Draw", { exact: true }).check();
+    assert.equal(await canvas.evaluate((element) => getComputedStyle(element).touchAction), "none");
+    await swipe();
+    await touchPage.waitForFunction(
+      () => Number(document.getElementById("open-sites").textContent) > 3,
+    );
+  } finally {
+    await context.close();
+  }
+});
+
+test("the address reproduces the grid, its figures and its status, and the explorer's fields", async () => {
+  await newGrid(12, { compression: true, seed: "8", trial: "3" });
+  await field("Colour clusters").check();
+  await field("Fraction open").fill(String(40 / 144));
+  await waitForFigure("Open sites", "40");
+  await button("Step").click();
+  for (const [row, col] of [
+    [0, 0],
+    [5, 5],
+    [11, 11],
+  ]) {
+    await clickCell(12, row, col);
+  }
+  await button("Step").click();
+  await field("Explorer sizes").fill("20");
+  await field("Trials").fill("30");
+  await settled();
+  const read = async () => ({
+    status: await status().textContent(),
+    figures: await page
+      .locator(".figures td")
+      .evaluateAll((cells) => cells.map((cell) => cell.textContent)),
+    colours: await cellColours(12),
+    fields: await page
+      .locator("input")
+      .evaluateAll((inputs) =>
+        inputs.map((input) => `${input.id}=${input.value}:${input.checked}`),
+      ),
+  });
+  const before = await read();
+  const context = await browser.newContext({ permissions: ["clipboard-read", "clipboard-write"] });
+  const copied = await context.newPage();
+  try {
+    page.on("dialog", () => {});
+    await button("Copy link").click();
+    await page.locator("#notice").filter({ hasText: "Link copied" }).waitFor();
+    const link = await page.evaluate(() =>
+      navigator.clipboard.readText().catch(() => location.href),
+    );
+    assert.equal(link, page.url());
+    assert.match(link, /#n=12&seed=8&trial=3&compression=1&clusters=1&k=4\d&open=/);
+    const original = page;
+    page = copied;
+    await page.goto(link);
+    await status().filter({ hasText: "percolate" }).waitFor();
+    await settled();
+    assert.deepEqual(await read(), before);
+    // The next Step goes on where the original's would.
+    await button("Step").click();
+    page = original;
+    await button("Step").click();
+    assert.deepEqual(
+      await cellColours(12),
+      await (async () => {
+        page = copied;
+        const colours = await cellColours(12);
+        page = original;
+        return colours;
+      })(),
+    );
+  } finally {
+    await context.close();
+  }
+});
+
+test("an address that does not fit says so and shows what it can", async () => {
+  await page.goto("about:blank");
+  await page.goto(`${origin}/#n=4&seed=1&trial=0&k=99`);
+  await status().filter({ hasText: "percolate" }).waitFor();
+  assert.match(await page.locator("#notice").textContent(), /do not all fit this grid/);
+  await page.goto("about:blank");
+  await page.goto(`${origin}/#n=abc`);
+  await status().filter({ hasText: "percolate" }).waitFor();
+  assert.equal(
+    (await page.locator("#grid-size-error").textContent()).trim(),
+    "Grid size must be a whole number from 1 to 1024.",
+  );
+});
+
+async function downloaded(name) {
+  const [file] = await Promise.all([page.waitForEvent("download"), button(name).click()]);
+  const { readFile } = await import("node:fs/promises");
+  return { name: file.suggestedFilename(), content: await readFile(await file.path()) };
+}
+
+test("downloads: the grid as PNG, the curve as SVG, the results as CSV and as the command's JSON", async () => {
+  await newGrid(6, { seed: "5" });
+  await field("Fraction open").fill("0.5");
+  await waitForFigure("Open sites", "18");
+  const png = await downloaded("Download grid (PNG)");
+  assert.equal(png.name, "percolation-6-seed-5-trial-0.png");
+  // Read back in the page: one pixel a cell, the colours of the canvas.
+  const pixels = await page.evaluate(async (base64) => {
+    const image = new Image();
+    image.src = `data:image/png;base64,${base64}`;
+    await image.decode();
+    const canvas = document.createElement("canvas");
+    canvas.width = image.width;
+    canvas.height = image.height;
+    const context = canvas.getContext("2d", { willReadFrequently: true });
+    context.drawImage(image, 0, 0);
+    const data = context.getImageData(0, 0, image.width, image.height).data;
+    const result = [];
+    for (let i = 0; i < data.length; i += 4) {
+      result.push([data[i], data[i + 1], data[i + 2]]);
+    }
+    return { width: image.width, result };
+  }, png.content.toString("base64"));
+  assert.equal(pixels.width, 6);
+  const names = pixels.result.map(
+    (rgb) => Object.keys(COLOURS).find((key) => COLOURS[key].every((v, i) => v === rgb[i])) ?? "?",
+  );
+  assert.deepEqual(names, await cellColours(6));
+
+  for (const disabled of ["Download JSON", "Download CSV", "Download curve (SVG)"]) {
+    assert.equal(await button(disabled).isDisabled(), true, `${disabled} before a run`);
+  }
+  const [n, trials, seed] = ["10", "25", "123"];
+  await field("Explorer sizes").fill(n);
+  await field("Trials").fill(trials);
+  await field("Explorer seed").fill(seed);
+  await button("Run").click();
+  await page.locator("#explorer-status").filter({ hasText: "25 trials done." }).waitFor();
+
+  const json = await downloaded("Download JSON");
+  assert.equal(json.name, "percolation-stats-10-25-seed-123.json");
+  const nativeJson = native("percolation-stats", [
+    n,
+    trials,
+    "--seed",
+    seed,
+    "--json",
+    "--curve",
+    "--counts",
+  ]);
+  // Byte for byte, but for the time and the threads, which are the run's own.
+  const steady = (text) =>
+    text.replace(/"seconds":[^,}]+/g, '"seconds":S').replace(/"threads":\d+/g, '"threads":T');
+  assert.equal(steady(json.content.toString()), steady(nativeJson));
+
+  const csv = (await downloaded("Download CSV")).content.toString().trim().split("\n");
+  const { counts } = JSON.parse(nativeJson);
+  assert.equal(csv[0], "n,trial,open_cells,fraction");
+  assert.deepEqual(
+    csv.slice(1).map((line) => Number(line.split(",")[2])),
+    counts,
+  );
+  assert.equal(csv[1], `10,0,${counts[0]},${counts[0] / 100}`);
+
+  const svg = await downloaded("Download curve (SVG)");
+  assert.equal(svg.name, "percolation-stats-10-25-seed-123.svg");
+  const { mkdtempSync, readFileSync, rmSync } = await import("node:fs");
+  const { tmpdir } = await import("node:os");
+  const { join } = await import("node:path");
+  const folder = mkdtempSync(join(tmpdir(), "plot-"));
+  try {
+    native("percolation-stats", [n, trials, "--seed", seed, "--plot", join(folder, "curve.svg")]);
+    assert.equal(svg.content.toString(), readFileSync(join(folder, "curve.svg"), "utf8"));
+  } finally {
+    rmSync(folder, { recursive: true });
+  }
+});
+
+test("several explorer sizes: a row of figures for each, one plot, the command's JSON", async () => {
+  const [sizes, trials, seed] = ["8,16", "40", "9"];
+  await field("Explorer sizes").fill(sizes);
+  await field("Trials").fill(trials);
+  await field("Explorer seed").fill(seed);
+  await button("Run").click();
+  await page.locator("#explorer-status").filter({ hasText: "80 trials done." }).waitFor();
+  const rows = await page
+    .locator("#sizes-table tbody tr")
+    .evaluateAll((all) => all.map((row) => [...row.cells].map((cell) => cell.textContent)));
+  for (const [k, n] of ["8", "16"].entries()) {
+    const text = native("percolation-stats", [n, trials, "--seed", seed]);
+    const value = (label) => text.match(new RegExp(`^${label} +(.*)$`, "m"))[1];
+    assert.deepEqual(rows[k].slice(0, 5), [
+      `${n} × ${n}`,
+      trials,
+      value("mean threshold"),
+      value("std deviation"),
+      value("95% confidence"),
+    ]);
+  }
+  assert.deepEqual(await page.locator("#curve-table thead th").allTextContents(), [
+    "p",
+    "R(p), 8 × 8",
+    "R(p), 16 × 16",
+  ]);
+  const json = await downloaded("Download JSON");
+  const nativeJson = native("percolation-stats", [
+    sizes,
+    trials,
+    "--seed",
+    seed,
+    "--json",
+    "--curve",
+    "--counts",
+  ]);
+  const steady = (text) =>
+    text.replace(/"seconds":[^,}]+/g, '"seconds":S').replace(/"threads":\d+/g, '"threads":T');
+  assert.equal(steady(json.content.toString()), steady(nativeJson));
+  const svg = await downloaded("Download curve (SVG)");
+  const { mkdtempSync, readFileSync, rmSync } = await import("node:fs");
+  const { tmpdir } = await import("node:os");
+  const { join } = await import("node:path");
+  const folder = mkdtempSync(join(tmpdir(), "plot-"));
+  try {
+    native("percolation-stats", [sizes, trials, "--seed", seed, "--plot", join(folder, "c.svg")]);
+    assert.equal(svg.content.toString(), readFileSync(join(folder, "c.svg"), "utf8"));
+  } finally {
+    rmSync(folder, { recursive: true });
+  }
+
+  await field("Explorer sizes").fill("8,8");
+  await button("Run").click();
+  assert.equal(
+    (await page.locator("#explorer-size-error").textContent()).trim(),
+    "Explorer sizes must be one to 8 different whole numbers from 1 to 2048, separated by commas.",
+  );
 });

@@ -1,0 +1,85 @@
+// The explorer's results as files: the JSON that percolation-stats --json --curve --counts
+// writes, and a CSV of the trials.
+
+// A double as the command's JSON library writes it: the shortest digits that read back the
+// same, in plain notation from 1e-5 to 1e15 (integers with ".0"), otherwise with an exponent of
+// at least two digits.
+export function jsonNumber(value) {
+  if (!Number.isFinite(value)) {
+    return "null";
+  }
+  if (value === 0) {
+    return Object.is(value, -0) ? "-0.0" : "0.0";
+  }
+  const sign = value < 0 ? "-" : "";
+  const [mantissa, exponentText] = Math.abs(value).toExponential().split("e");
+  const digits = mantissa.replace(".", "");
+  const k = digits.length;
+  const n = Number(exponentText) + 1; // where the decimal point goes in the digits
+  if (k <= n && n <= 15) {
+    return `${sign}${digits}${"0".repeat(n - k)}.0`;
+  }
+  if (n > 0 && n <= 15) {
+    return `${sign}${digits.slice(0, n)}.${digits.slice(n)}`;
+  }
+  if (n > -4 && n <= 0) {
+    return `${sign}0.${"0".repeat(-n)}${digits}`;
+  }
+  const e = n - 1;
+  const shown = k === 1 ? digits : `${digits[0]}.${digits.slice(1)}`;
+  return `${sign}${shown}e${e < 0 ? "-" : "+"}${String(Math.abs(e)).padStart(2, "0")}`;
+}
+
+// One size's object: run is { n, trials, seconds, values: { mean, stddev, ci95, curve },
+// counts }, seed the decimal text.
+function sizeJson(run, seed) {
+  const { values } = run;
+  const list = (items, write) => `[${items.map(write).join(",")}]`;
+  const pair = (pairValues) => list(pairValues, jsonNumber);
+  return `{${[
+    `"n":${run.n}`,
+    `"trials":${run.trials}`,
+    `"seed":${seed}`,
+    `"threads":1`,
+    `"mean":${jsonNumber(values.mean)}`,
+    `"stddev":${values.stddev === null ? "null" : jsonNumber(values.stddev)}`,
+    `"ci95":${values.ci95 === null ? "null" : pair(values.ci95)}`,
+    `"seconds":${jsonNumber(run.seconds)}`,
+    `"curve":${list(values.curve, pair)}`,
+    `"counts":${list(run.counts, String)}`,
+  ].join(",")}}`;
+}
+
+// results: { seed, runs: [run, ...] }: one size's object alone, several in "sizes", as the
+// command writes them.
+export function statsJson({ seed, runs }) {
+  if (runs.length === 1) {
+    return `${sizeJson(runs[0], seed)}\n`;
+  }
+  const seconds = runs.reduce((sum, run) => sum + run.seconds, 0);
+  return `{"sizes":[${runs.map((run) => sizeJson(run, seed)).join(",")}],"seconds":${jsonNumber(seconds)}}\n`;
+}
+
+// One row a trial: the size, the trial's index, the open cells when it first percolated, and
+// their fraction.
+export function trialsCsv({ runs }) {
+  const rows = runs.flatMap((run) =>
+    run.counts.map(
+      (count, trial) => `${run.n},${trial},${count},${jsonNumber(count / (run.n * run.n))}`,
+    ),
+  );
+  return `n,trial,open_cells,fraction\n${rows.join("\n")}\n`;
+}
+
+// Offers text or a blob as a file to save.
+export function download(name, content, type) {
+  const blob = content instanceof Blob ? content : new Blob([content], { type });
+  const url = URL.createObjectURL(blob);
+  const link = document.createElement("a");
+  link.href = url;
+  link.download = name;
+  document.body.appendChild(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 10000);
+}
