@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
     StatsEnvironment env(rank == 0 ? std::cout : discarded, rank == 0 ? std::cerr : discarded);
     env.errIsTerminal = rank == 0 && ::isatty(STDERR_FILENO) == 1;
     env.hardwareThreads = std::thread::hardware_concurrency();
-    env.availableMemory = availableMemory();
+    env.availableMemory = stats::availableMemory();
     env.ranks = ranks;
     env.writesFiles = rank == 0;
     env.program = "percolation-stats-mpi";

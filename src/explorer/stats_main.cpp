@@ -13,6 +13,6 @@ int main(int argc, char** argv) {
     StatsEnvironment env(std::cout, std::cerr);
     env.errIsTerminal = ::isatty(STDERR_FILENO) == 1;
     env.hardwareThreads = std::thread::hardware_concurrency();
-    env.availableMemory = availableMemory();
+    env.availableMemory = stats::availableMemory();
     return runStatsCommand(args, env);
 }

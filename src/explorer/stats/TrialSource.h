@@ -1,0 +1,72 @@
+#pragma once
+
+#include "explorer/Study.h"
+#include "explorer/stats/Progress.h"
+#include "explorer/stats/Resources.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// Where each size's per-trial results come from: trials run in this process's threads (or, in
+// the MPI build, shared over its ranks), or saved files merged. The stages after this one see
+// only SizeTrials.
+namespace stats {
+
+struct Plan;
+
+// One size's trials.
+struct SizeTrials {
+    int n = 0;
+    int threads = 1;  // the most any part ran on
+    StudyResult result;
+    double seconds = 0;  // spent running them, summed over parts
+};
+
+class TrialSource {
+public:
+    virtual ~TrialSource() = default;
+    // The trials of the plan's size at `index`, asked for in order.
+    virtual SizeTrials size(const Plan& plan, std::size_t index) = 0;
+};
+
+// How a size's trials are run: runStudy, or the MPI build's sharing over its ranks. A run that
+// fails throws as runStudy does.
+using StudyRunner = std::function<StudyResult(const StudySettings&, std::atomic<std::int64_t>*)>;
+
+// Runs the trials, on at most `threads` threads and fewer where a size's grid needs less.
+class LocalTrials : public TrialSource {
+public:
+    LocalTrials(Machine machine, int threads, ProgressDisplay progress, StudyRunner study);
+    SizeTrials size(const Plan& plan, std::size_t index) override;
+
+private:
+    Machine machine_;
+    int threads_;
+    ProgressDisplay progress_;
+    StudyRunner study_;
+};
+
+// Saved files (--save) of one N, seed and boundary with disjoint ranges, merged into what one
+// run over all their trials would have given.
+class SavedTrials : public TrialSource {
+public:
+    // Reads and checks the files; throws RunError naming a file and what is wrong with it.
+    explicit SavedTrials(const std::vector<std::string>& files);
+    // The plan with the settings the files were run with.
+    void completePlan(Plan& plan) const;
+    SizeTrials size(const Plan& plan, std::size_t index) override;
+
+private:
+    std::vector<int> sizes_;
+    Boundary boundary_ = Boundary::open;
+    std::uint64_t seed_ = 0;
+    std::uint64_t first_ = 0;
+    std::int64_t trials_ = 0;
+    std::vector<SizeTrials> merged_;
+};
+
+}  // namespace stats
