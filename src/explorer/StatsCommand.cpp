@@ -5,21 +5,23 @@
 #include "explorer/SvgPlot.h"
 #include "explorer/stats/Figures.h"
 #include "explorer/stats/Flags.h"
+#include "explorer/stats/OutputFile.h"
 #include "explorer/stats/Plan.h"
 #include "explorer/stats/Progress.h"
 #include "explorer/stats/SavedRun.h"
 #include "explorer/stats/Writers.h"
 
 #include <atomic>
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <exception>
-#include <fstream>
 #include <memory>
 #include <new>
 #include <ostream>
+#include <sstream>
+#include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace stats {
 namespace {
@@ -28,22 +30,20 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// A file opened (and so emptied) before the trials, so that a name that cannot be written
-// fails before them rather than after.
-std::ofstream openOutput(const std::string& file) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        throw RunError("cannot write " + shownArgument(file) + ": " + std::strerror(errno));
+// Writes each file the run produced; a failure is reported on its own line and the others are
+// still written. Returns whether all were.
+bool writeFiles(const std::vector<std::pair<std::string, std::string>>& files,
+                const StatsEnvironment& env) {
+    bool written = true;
+    for (const auto& [file, text] : files) {
+        try {
+            replaceFile(file, text);
+        } catch (const RunError& e) {
+            env.err << env.program << ": " << e.what() << '\n';
+            written = false;
+        }
     }
-    return out;
-}
-
-void finishOutput(std::ofstream& out, const std::string& file, const std::string& text) {
-    out << text;
-    out.close();
-    if (!out) {
-        throw RunError("cannot write " + shownArgument(file) + ": " + std::strerror(errno));
-    }
+    return written;
 }
 
 CostReport runCost(const Plan& plan, int threads, const ProgressDisplay& progress) {
@@ -85,19 +85,27 @@ int run(Plan plan, const StatsEnvironment& env) {
     if (!env.writesFiles) {
         plan.plot.reset();
         plan.save.reset();
+        plan.output.reset();
     }
-    std::ofstream plot = plan.plot ? openOutput(*plan.plot) : std::ofstream();
-    std::ofstream saved = plan.save ? openOutput(*plan.save) : std::ofstream();
+    // A name that cannot be written fails before the trials rather than after them.
+    for (const auto* file : {&plan.output, &plan.save, &plan.plot}) {
+        if (*file) {
+            checkWritable(**file);
+        }
+    }
 
-    std::string svg;
+    std::ostringstream summary;
+    std::vector<std::pair<std::string, std::string>> files;  // written after the summary
     if (plan.command == Command::cost) {
         const CostReport report = runCost(plan, threads, progress);
         if (plan.json) {
-            writeCostJson(env.out, plan, report);
+            writeCostJson(summary, plan, report);
         } else {
-            writeCostText(env.out, plan, report);
+            writeCostText(summary, plan, report);
         }
-        svg = plan.plot ? costGrowthSvg(report.series, plan.trials) : "";
+        if (plan.plot) {
+            files.emplace_back(*plan.plot, costGrowthSvg(report.series, plan.trials));
+        }
     } else {
         Report report;
         report.ranks = env.ranks;
@@ -106,25 +114,32 @@ int run(Plan plan, const StatsEnvironment& env) {
         }
         if (plan.save) {
             const std::vector<SizeTrials> trials(report.sizes.begin(), report.sizes.end());
-            finishOutput(saved, *plan.save, savedRunText(plan, trials));
+            files.emplace_back(*plan.save, savedRunText(plan, trials));
         }
         report.estimate = estimateOf(plan, report.sizes);
         report.seconds = secondsSince(start);
         if (plan.json) {
-            writeJson(env.out, plan, report);
+            writeJson(summary, plan, report);
         } else {
-            writeText(env.out, plan, report);
+            writeText(summary, plan, report);
         }
-        svg = plan.plot ? plotSvg(plan, report) : "";
+        if (plan.plot) {
+            files.emplace_back(*plan.plot, plotSvg(plan, report));
+        }
+    }
+    bool written = true;
+    if (plan.output) {
+        written = writeFiles({{*plan.output, summary.str()}}, env);
+    }
+    if (!plan.output || !written) {  // the summary is never lost
+        env.out << summary.str();
     }
     env.out.flush();
-    if (plan.plot) {
-        finishOutput(plot, *plan.plot, svg);
-    }
+    written = writeFiles(files, env) && written;
     if (!env.out) {
         throw RunError("cannot write the results to standard output");
     }
-    return 0;
+    return written ? 0 : 1;
 }
 
 }  // namespace

@@ -43,6 +43,9 @@ const char* const usage =
     "  --first-trial K   run trials K .. K+TRIALS-1 of the seed (default 0)\n"
     "  --save FILE       also write each trial's counts, with N, the seed, the trial range\n"
     "                    and the boundary, for --merge (a versioned JSON format)\n"
+    "  --output FILE     write the summary (text or JSON) to FILE instead of standard output\n"
+    "                    (printed there after all if FILE cannot be written); every file\n"
+    "                    written replaces the earlier one whole, or not at all\n"
     "  --merge FILE...   instead of running trials, merge saved files of one N, seed and\n"
     "                    boundary with disjoint ranges: the output of one run over them all\n"
     "  --help            show this help and exit\n"
@@ -62,7 +65,7 @@ Flags readFlags(const std::vector<std::string>& args) {
     app.set_help_flag();  // our own usage text
     app.add_option("operands", flags.operands);
     // Each option's text, and where it goes when the option was given.
-    std::array<std::string, 9> texts;
+    std::array<std::string, 10> texts;
     std::vector<std::pair<CLI::Option*, std::optional<std::string>*>> valued;
     auto option = [&](const char* name, std::optional<std::string>& into) {
         valued.emplace_back(app.add_option(name, texts.at(valued.size())), &into);
@@ -76,6 +79,7 @@ Flags readFlags(const std::vector<std::string>& args) {
     option("--boundary", flags.boundary);
     option("--first-trial", flags.firstTrial);
     option("--save", flags.save);
+    option("--output", flags.output);
     app.add_flag("--curve", flags.curve);
     app.add_flag("--json", flags.json);
     app.add_flag("--counts", flags.counts);

@@ -19,6 +19,7 @@ struct Flags {
     std::optional<std::string> boundary;
     std::optional<std::string> firstTrial;
     std::optional<std::string> save;
+    std::optional<std::string> output;
     bool curve = false;
     bool json = false;
     bool counts = false;

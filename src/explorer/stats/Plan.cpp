@@ -169,6 +169,12 @@ Plan planFrom(const Flags& flags) {
         plan.plot = flags.plot;
         plan.curve = !flags.cost;
     }
+    if (flags.output) {
+        if (flags.output->empty()) {
+            throw UsageError("--output needs a file name");
+        }
+        plan.output = flags.output;
+    }
     if (plan.counts && !plan.json) {
         throw UsageError("--counts needs --json");
     }

@@ -60,9 +60,10 @@ struct Plan {
     bool counts = false;
     std::optional<std::string> plot;
     std::optional<std::string> save;
-    std::vector<std::string> files;  // with --merge
-    int maxN = 1024;                 // with --cost
-    double budget = 10;              // with --cost
+    std::optional<std::string> output;  // the summary, instead of standard output
+    std::vector<std::string> files;     // with --merge
+    int maxN = 1024;                    // with --cost
+    double budget = 10;                 // with --cost
 };
 
 // The plan of the flags, or a UsageError naming what is wrong.
