@@ -178,6 +178,15 @@ TEST(StatsCommand, BadUsageNamesTheArgumentAndExitsWithTwo) {
          "--save does not go with --cost or --observables"},
         {{"--first-trial", "-1", "8", "10"}, "--first-trial must be a whole number from 0 to"},
         {{"\x1b[2J", "10"}, "N must be a whole number from 1 to 46340, not '\\x1b[2J'"},
+        {{"--output", "", "8", "10"}, "--output needs a file name"},
+        {{"--checkpoint", "5", "8", "10"}, "--checkpoint goes with --save or --resume"},
+        {{"--save", "f.json", "--checkpoint", "0", "8", "10"},
+         "--checkpoint must be a number of seconds above 0, not '0'"},
+        {{"--resume", "f.json", "--seed", "3"},
+         "--resume takes the run's settings from its file: only --threads and --checkpoint"},
+        {{"--resume", "f.json", "8", "10"}, "--resume takes the run's settings from its file"},
+        {{"--resume", "f.json", "--json"}, "--resume takes the run's settings from its file"},
+        {{"--resume", ""}, "--resume needs a file name"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -546,6 +555,56 @@ TEST(StatsCommand, MergeRefusesFilesThatDoNotFit) {
     for (const std::string& f : {a, other, bad}) {
         std::remove(f.c_str());
     }
+}
+
+TEST(StatsCommand, ResumeRefusesFilesItCannotContinue) {
+    const std::string saved = temporaryPath("resume") + ".json";
+    ASSERT_EQ(stats({"8", "10", "--save", saved, "--checkpoint", "5"}).status, 0);
+    std::ifstream in(saved);
+    const auto original = nlohmann::json::parse(in);
+    struct Case {
+        std::string message;
+        std::function<void(nlohmann::json&)> edit;
+    };
+    const std::vector<Case> cases = {
+        {"keeps no command line to resume", [](nlohmann::json& j) { j.erase("args"); }},
+        {"is damaged: its command line is refused: TRIALS must be a whole number",
+         [](nlohmann::json& j) { j["args"][1] = "ten"; }},
+        {"is damaged: its command line is not one of a run with --save",
+         [](nlohmann::json& j) {
+             j["args"] = {"8", "10"};
+         }},
+        {"is damaged: its trials are not those of its command line",
+         [](nlohmann::json& j) { j["seed"] = 4; }},
+        {"is damaged: the counts of the 8 x 8 trials are wrong",
+         [](nlohmann::json& j) {
+             j["complete"] = true;
+             j["runs"][0]["counts"].erase(0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        nlohmann::json j = original;
+        c.edit(j);
+        std::ofstream(saved) << j.dump();
+        const Result r = stats({"--resume", saved});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+    }
+    // A checkpoint with some of its trials continues to the run's own file.
+    nlohmann::json partial = original;
+    partial["complete"] = false;
+    partial["runs"][0]["counts"].erase(partial["runs"][0]["counts"].begin() + 4,
+                                       partial["runs"][0]["counts"].end());
+    std::ofstream(saved) << partial.dump();
+    EXPECT_EQ(stats({"--resume", saved}).status, 0);
+    std::ifstream again(saved);
+    const auto resumed = nlohmann::json::parse(again);
+    EXPECT_EQ(resumed["runs"][0]["counts"], original["runs"][0]["counts"]);
+    EXPECT_EQ(resumed["complete"], true);
+    std::remove(saved.c_str());
 }
 
 TEST(StatsCommand, UnwritablePlotFailsBeforeTheTrials) {

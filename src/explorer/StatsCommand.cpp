@@ -11,8 +11,10 @@
 #include "explorer/stats/SavedRun.h"
 #include "explorer/stats/Writers.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <exception>
 #include <memory>
 #include <new>
@@ -66,11 +68,68 @@ CostReport runCost(const Plan& plan, int threads, const ProgressDisplay& progres
     return report;
 }
 
+const char* signalName(int signal) {
+    return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal";
+}
+
+// A checkpoint's trials: the sizes finished and the one in progress, if it has any.
+std::vector<SizeTrials> kept(const std::vector<SizeRun>& finished, const SizeTrials* partial) {
+    std::vector<SizeTrials> trials(finished.begin(), finished.end());
+    if (partial != nullptr && !partial->result.spans.empty()) {
+        trials.push_back(*partial);
+    }
+    return trials;
+}
+
+// Stopped by a signal: the checkpoint written, one line saying what was kept and how to go on.
+int stopped(const Plan& plan, const std::vector<SizeRun>& finished, const SizeTrials& partial,
+            const StatsEnvironment& env) {
+    const int signal = env.interrupt != nullptr ? env.interrupt->signal.load() : SIGINT;
+    env.err << env.program << ": stopped by " << signalName(signal);
+    if (!plan.save) {
+        env.err << " before the trials finished; nothing is kept (--save FILE keeps them)\n";
+        return 128 + signal;
+    }
+    const std::vector<SizeTrials> trials = kept(finished, &partial);
+    std::int64_t count = 0;
+    for (const SizeTrials& t : trials) {
+        count += static_cast<std::int64_t>(t.result.spans.size());
+    }
+    const auto total = plan.trials * static_cast<std::int64_t>(plan.sizes.size());
+    try {
+        replaceFile(*plan.save, savedRunText(plan, trials, false));
+    } catch (const RunError& e) {
+        env.err << "; " << e.what() << ", so the trials are lost\n";
+        return 128 + signal;
+    }
+    env.err << ": " << count << " of " << total << " trials kept in " << shownArgument(*plan.save)
+            << "; continue with: " << env.program << " --resume " << shownArgument(*plan.save)
+            << '\n';
+    return 128 + signal;
+}
+
 int run(Plan plan, const StatsEnvironment& env) {
     const auto start = std::chrono::steady_clock::now();
     const Machine machine{env.hardwareThreads, env.availableMemory};
     const ProgressDisplay progress{&env.err, env.errIsTerminal};
+    std::vector<SizeTrials> resumed;
+    if (plan.command == Command::resume) {
+        SavedRange checkpoint = readSavedRun(*plan.resumeFile);
+        if (checkpoint.args.empty()) {
+            throw RunError(shownArgument(*plan.resumeFile) +
+                           " keeps no command line to resume: it was saved by an earlier version");
+        }
+        plan = resumedPlan(plan, checkpoint.args);
+        if (checkpoint.sizes != plan.sizes || checkpoint.boundary != plan.boundary ||
+            checkpoint.seed != plan.seed || checkpoint.first != plan.firstTrial ||
+            checkpoint.trials != plan.trials) {
+            throw RunError(shownArgument(*plan.save) +
+                           " is damaged: its trials are not those of its command line");
+        }
+        resumed = std::move(checkpoint.runs);
+    }
     std::unique_ptr<TrialSource> source;
+    LocalTrials* local = nullptr;
     int threads = 1;
     if (plan.command == Command::merge) {
         auto saved = std::make_unique<SavedTrials>(plan.files);
@@ -78,8 +137,11 @@ int run(Plan plan, const StatsEnvironment& env) {
         source = std::move(saved);
     } else {
         threads = threadsFor(plan, plan.n, machine);
-        if (plan.command == Command::threshold) {
-            source = std::make_unique<LocalTrials>(machine, threads, progress, env.study);
+        if (plan.command != Command::cost) {
+            auto trials = std::make_unique<LocalTrials>(machine, threads, progress, env.study);
+            trials->resumeFrom(std::move(resumed));
+            local = trials.get();
+            source = std::move(trials);
         }
     }
     if (!env.writesFiles) {
@@ -94,27 +156,56 @@ int run(Plan plan, const StatsEnvironment& env) {
         }
     }
 
+    Report report;  // with the threshold: the sizes finished so far
+    if (local != nullptr && env.interrupt != nullptr) {
+        local->stopWhen(&env.interrupt->requested);
+        env.interrupt->watched = true;
+    }
+    auto lastCheckpoint = std::chrono::steady_clock::now();
+    if (local != nullptr && plan.save) {
+        const double interval = plan.checkpointSeconds.value_or(60);
+        // Blocks short enough that a trial waits for its checkpoint about one interval at most.
+        local->inBlocks(std::min(interval / 4, 1.0), [&, interval](const SizeTrials& partial) {
+            if (secondsSince(lastCheckpoint) < interval * 3 / 4 ||
+                partial.result.spans.size() == static_cast<std::size_t>(plan.trials)) {
+                return;
+            }
+            try {
+                replaceFile(*plan.save, savedRunText(plan, kept(report.sizes, &partial), false));
+            } catch (const RunError& e) {
+                env.err << env.program << ": checkpoint: " << e.what() << '\n';
+            }
+            lastCheckpoint = std::chrono::steady_clock::now();
+        });
+    }
+
     std::ostringstream summary;
     std::vector<std::pair<std::string, std::string>> files;  // written after the summary
     if (plan.command == Command::cost) {
-        const CostReport report = runCost(plan, threads, progress);
+        const CostReport cost = runCost(plan, threads, progress);
         if (plan.json) {
-            writeCostJson(summary, plan, report);
+            writeCostJson(summary, plan, cost);
         } else {
-            writeCostText(summary, plan, report);
+            writeCostText(summary, plan, cost);
         }
         if (plan.plot) {
-            files.emplace_back(*plan.plot, costGrowthSvg(report.series, plan.trials));
+            files.emplace_back(*plan.plot, costGrowthSvg(cost.series, plan.trials));
         }
     } else {
-        Report report;
         report.ranks = env.ranks;
         for (std::size_t i = 0; i < plan.sizes.size(); ++i) {
-            report.sizes.push_back(figuresOf(plan, source->size(plan, i)));
+            try {
+                report.sizes.push_back(figuresOf(plan, source->size(plan, i)));
+            } catch (const TrialsInterrupted& e) {
+                return stopped(plan, report.sizes, e.partial, env);
+            }
+        }
+        if (local != nullptr && env.interrupt != nullptr) {
+            env.interrupt->watched = false;  // the trials are done: a signal now just ends it
         }
         if (plan.save) {
             const std::vector<SizeTrials> trials(report.sizes.begin(), report.sizes.end());
-            files.emplace_back(*plan.save, savedRunText(plan, trials));
+            files.emplace_back(*plan.save, savedRunText(plan, trials, true));
         }
         report.estimate = estimateOf(plan, report.sizes);
         report.seconds = secondsSince(start);
@@ -149,6 +240,7 @@ int runStatsCommand(const std::vector<std::string>& args, const StatsEnvironment
     stats::Plan plan;
     try {
         plan = stats::planFrom(stats::readFlags(args));
+        plan.args = args;
         if (env.ranks &&
             (plan.command == stats::Command::cost || plan.command == stats::Command::merge)) {
             throw stats::UsageError("--cost and --merge run in one process: use percolation-stats");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "explorer/stats/Interrupt.h"
 #include "explorer/stats/Resources.h"
 #include "explorer/stats/TrialSource.h"
 
@@ -26,8 +27,9 @@ struct StatsEnvironment {
     // How a size's trials are run: runStudy unless given (the MPI build shares them out over
     // its ranks).
     stats::StudyRunner study;
-    std::optional<int> ranks;  // added to the output when given
-    bool writesFiles = true;   // false on the ranks that only take their share
+    stats::Interrupt* interrupt = nullptr;  // where SIGINT and SIGTERM are reported, if they are
+    std::optional<int> ranks;               // added to the output when given
+    bool writesFiles = true;                // false on the ranks that only take their share
     std::string program = "percolation-stats";
 };
 

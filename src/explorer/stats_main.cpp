@@ -14,5 +14,8 @@ int main(int argc, char** argv) {
     env.errIsTerminal = ::isatty(STDERR_FILENO) == 1;
     env.hardwareThreads = std::thread::hardware_concurrency();
     env.availableMemory = stats::availableMemory();
+    stats::Interrupt interrupt;
+    stats::installInterruptHandlers(interrupt);
+    env.interrupt = &interrupt;
     return runStatsCommand(args, env);
 }

@@ -43,6 +43,11 @@ const char* const usage =
     "  --first-trial K   run trials K .. K+TRIALS-1 of the seed (default 0)\n"
     "  --save FILE       also write each trial's counts, with N, the seed, the trial range\n"
     "                    and the boundary, for --merge (a versioned JSON format)\n"
+    "  --checkpoint S    with --save, write the trials finished so far to FILE at least every\n"
+    "                    S seconds (default 60): a run killed loses at most that much\n"
+    "  --resume FILE     continue the run whose --save file FILE is, from its checkpoint: the\n"
+    "                    file, output and plot of one uninterrupted run (--threads and\n"
+    "                    --checkpoint may be given again; nothing else)\n"
     "  --output FILE     write the summary (text or JSON) to FILE instead of standard output\n"
     "                    (printed there after all if FILE cannot be written); every file\n"
     "                    written replaces the earlier one whole, or not at all\n"
@@ -65,7 +70,7 @@ Flags readFlags(const std::vector<std::string>& args) {
     app.set_help_flag();  // our own usage text
     app.add_option("operands", flags.operands);
     // Each option's text, and where it goes when the option was given.
-    std::array<std::string, 10> texts;
+    std::array<std::string, 12> texts;
     std::vector<std::pair<CLI::Option*, std::optional<std::string>*>> valued;
     auto option = [&](const char* name, std::optional<std::string>& into) {
         valued.emplace_back(app.add_option(name, texts.at(valued.size())), &into);
@@ -80,6 +85,8 @@ Flags readFlags(const std::vector<std::string>& args) {
     option("--first-trial", flags.firstTrial);
     option("--save", flags.save);
     option("--output", flags.output);
+    option("--checkpoint", flags.checkpoint);
+    option("--resume", flags.resume);
     app.add_flag("--curve", flags.curve);
     app.add_flag("--json", flags.json);
     app.add_flag("--counts", flags.counts);

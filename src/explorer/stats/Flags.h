@@ -20,6 +20,8 @@ struct Flags {
     std::optional<std::string> firstTrial;
     std::optional<std::string> save;
     std::optional<std::string> output;
+    std::optional<std::string> checkpoint;
+    std::optional<std::string> resume;
     bool curve = false;
     bool json = false;
     bool counts = false;

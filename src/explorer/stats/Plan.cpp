@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <limits>
 #include <locale>
 #include <sstream>
@@ -137,6 +138,26 @@ void thresholdPart(const Flags& flags, Plan& plan) {
     }
 }
 
+void resumePart(const Flags& flags, Plan& plan) {
+    const std::optional<std::string>* const kept[] = {
+        &flags.seed,     &flags.points,     &flags.plot, &flags.maxN,  &flags.budget,
+        &flags.boundary, &flags.firstTrial, &flags.save, &flags.output};
+    const bool switches = flags.curve || flags.json || flags.counts || flags.cost || flags.merge ||
+                          flags.observables || flags.estimatePc;
+    if (switches || !flags.operands.empty() ||
+        std::any_of(std::begin(kept), std::end(kept),
+                    [](const auto* o) { return o->has_value(); })) {
+        throw UsageError(
+            "--resume takes the run's settings from its file: only --threads and --checkpoint "
+            "may go with it");
+    }
+    if (flags.resume->empty()) {
+        throw UsageError("--resume needs a file name");
+    }
+    plan.command = Command::resume;
+    plan.resumeFile = flags.resume;
+}
+
 }  // namespace
 
 Plan planFrom(const Flags& flags) {
@@ -156,6 +177,16 @@ Plan planFrom(const Flags& flags) {
     }
     if (flags.threads) {
         plan.threads = wholeNumber<int>(*flags.threads, 1, limits().maxThreads, "--threads");
+    }
+    if (flags.checkpoint) {
+        if (!flags.save && !flags.resume) {
+            throw UsageError("--checkpoint goes with --save or --resume");
+        }
+        plan.checkpointSeconds = seconds(*flags.checkpoint, "--checkpoint");
+    }
+    if (flags.resume) {
+        resumePart(flags, plan);
+        return plan;
     }
     if (flags.points) {
         plan.points =
@@ -218,6 +249,29 @@ Plan planFrom(const Flags& flags) {
         plan.command = Command::threshold;
         thresholdPart(flags, plan);
     }
+    return plan;
+}
+
+Plan resumedPlan(const Plan& resuming, const std::vector<std::string>& keptArgs) {
+    Plan plan;
+    try {
+        plan = planFrom(readFlags(keptArgs));
+    } catch (const UsageError& e) {
+        throw RunError(shownArgument(*resuming.resumeFile) +
+                       " is damaged: its command line is refused: " + e.what());
+    }
+    if (plan.command != Command::threshold || !plan.save) {
+        throw RunError(shownArgument(*resuming.resumeFile) +
+                       " is damaged: its command line is not one of a run with --save");
+    }
+    if (resuming.threads) {
+        plan.threads = resuming.threads;
+    }
+    if (resuming.checkpointSeconds) {
+        plan.checkpointSeconds = resuming.checkpointSeconds;
+    }
+    plan.save = resuming.resumeFile;
+    plan.args = keptArgs;
     return plan;
 }
 

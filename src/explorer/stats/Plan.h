@@ -41,7 +41,7 @@ const Limits& limits();
 
 constexpr std::uint64_t defaultSeed = 592746;
 
-enum class Command { threshold, cost, merge, help, version };
+enum class Command { threshold, cost, merge, resume, help, version };
 
 struct Plan {
     Command command = Command::threshold;
@@ -60,13 +60,21 @@ struct Plan {
     bool counts = false;
     std::optional<std::string> plot;
     std::optional<std::string> save;
-    std::optional<std::string> output;  // the summary, instead of standard output
-    std::vector<std::string> files;     // with --merge
-    int maxN = 1024;                    // with --cost
-    double budget = 10;                 // with --cost
+    std::optional<std::string> output;        // the summary, instead of standard output
+    std::vector<std::string> files;           // with --merge
+    std::optional<double> checkpointSeconds;  // with --save; 60 unless given
+    std::optional<std::string> resumeFile;    // with --resume
+    std::vector<std::string> args;            // the command line, kept in checkpoints to resume
+    int maxN = 1024;                          // with --cost
+    double budget = 10;                       // with --cost
 };
 
 // The plan of the flags, or a UsageError naming what is wrong.
 Plan planFrom(const Flags& flags);
+
+// The plan of a run being resumed: that of its command line as kept in the checkpoint, with
+// the resuming command's --threads and --checkpoint if given, and the checkpoint for --save.
+// Throws RunError (the file's fault) if the kept command line is not a valid plan.
+Plan resumedPlan(const Plan& resuming, const std::vector<std::string>& keptArgs);
 
 }  // namespace stats

@@ -23,7 +23,7 @@ constexpr int savedVersion = 2;
 
 }  // namespace
 
-std::string savedRunText(const Plan& plan, const std::vector<SizeTrials>& runs) {
+std::string savedRunText(const Plan& plan, const std::vector<SizeTrials>& runs, bool complete) {
     nlohmann::ordered_json j;
     j["format"] = savedFormat;
     j["version"] = savedVersion;
@@ -32,6 +32,8 @@ std::string savedRunText(const Plan& plan, const std::vector<SizeTrials>& runs) 
     j["seed"] = plan.seed;
     j["first_trial"] = plan.firstTrial;
     j["trials"] = plan.trials;
+    j["complete"] = complete;
+    j["args"] = plan.args;
     j["runs"] = nlohmann::ordered_json::array();
     for (const SizeTrials& run : runs) {
         nlohmann::ordered_json r;
@@ -79,9 +81,13 @@ SavedRange readSavedRun(const std::string& file) {
         range.seed = j.at("seed").get<std::uint64_t>();
         range.first = j.at("first_trial").get<std::uint64_t>();
         range.trials = j.at("trials").get<std::int64_t>();
+        // Files written before checkpoints were complete and kept no command line.
+        range.complete = j.value("complete", true);
+        range.args = j.value("args", std::vector<std::string>{});
         const auto& runs = j.at("runs");
         if (range.trials < 1 || range.trials > limits().maxTrials || range.sizes.empty() ||
-            runs.size() != range.sizes.size()) {
+            (range.complete ? runs.size() != range.sizes.size()
+                            : runs.size() > range.sizes.size())) {
             throw RunError(name + " is damaged: its sizes, trials and runs do not agree");
         }
         for (std::size_t i = 0; i < runs.size(); ++i) {
@@ -95,13 +101,18 @@ SavedRange readSavedRun(const std::string& file) {
                 run.result.wrapV = runs[i].at("wrap_v").get<std::vector<int>>();
             }
             const auto cells = static_cast<std::int64_t>(run.n) * run.n;
+            // All the trials, but in a checkpoint's last size those finished.
+            const bool whole = range.complete || i + 1 < runs.size();
             auto fits = [&](const std::vector<int>& counts) {
-                return static_cast<std::int64_t>(counts.size()) == range.trials &&
+                const auto have = static_cast<std::int64_t>(counts.size());
+                return (whole ? have == range.trials : have <= range.trials) &&
                        std::all_of(counts.begin(), counts.end(),
                                    [&](int c) { return c >= 1 && c <= cells; });
             };
             if (run.n != range.sizes[i] || run.n < 1 || run.n > Percolation::maxDim ||
-                !fits(run.result.spans) ||
+                !fits(run.result.spans) || run.result.wrapH.size() != run.result.wrapV.size() ||
+                (range.boundary == Boundary::periodic &&
+                 run.result.wrapH.size() != run.result.spans.size()) ||
                 (range.boundary == Boundary::periodic &&
                  (!fits(run.result.wrapH) || !fits(run.result.wrapV)))) {
                 throw RunError(name + " is damaged: the counts of the " + std::to_string(run.n) +

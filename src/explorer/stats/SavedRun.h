@@ -21,13 +21,16 @@ struct SavedRange {
     std::uint64_t seed = 0;
     std::uint64_t first = 0;
     std::int64_t trials = 0;
-    std::vector<SizeTrials> runs;
+    std::vector<SizeTrials> runs;   // a checkpoint's: the sizes begun, the last perhaps in part
+    bool complete = true;           // false for a checkpoint of a run not yet finished
+    std::vector<std::string> args;  // the run's command line, to resume it
 };
 
-// The file's text for the plan's trials, one SizeTrials per size in the plan's order.
-std::string savedRunText(const Plan& plan, const std::vector<SizeTrials>& runs);
+// The file's text for the plan's trials, one SizeTrials per size in the plan's order; a
+// checkpoint (not complete) holds the sizes begun, the last with the trials finished so far.
+std::string savedRunText(const Plan& plan, const std::vector<SizeTrials>& runs, bool complete);
 
-// Reads one file; throws RunError naming the file and what is wrong.
+// Reads one file, a checkpoint or complete; throws RunError naming the file and what is wrong.
 SavedRange readSavedRun(const std::string& file);
 
 }  // namespace stats

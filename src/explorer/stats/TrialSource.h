@@ -8,7 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Where each size's per-trial results come from: trials run in this process's threads (or, in
@@ -37,17 +39,40 @@ public:
 // fails throws as runStudy does.
 using StudyRunner = std::function<StudyResult(const StudySettings&, std::atomic<std::int64_t>*)>;
 
+// Thrown once a stop was asked for: the size's trials finished so far, in trial order.
+struct TrialsInterrupted : std::runtime_error {
+    explicit TrialsInterrupted(SizeTrials finished)
+        : std::runtime_error("interrupted"), partial(std::move(finished)) {}
+    SizeTrials partial;
+};
+
 // Runs the trials, on at most `threads` threads and fewer where a size's grid needs less.
+// In blocks (with --save): each block's trials are handed to onBlock as they finish, so they
+// can be checkpointed; a stop drops only the block running.
 class LocalTrials : public TrialSource {
 public:
     LocalTrials(Machine machine, int threads, ProgressDisplay progress, StudyRunner study);
     SizeTrials size(const Plan& plan, std::size_t index) override;
 
+    // Runs in blocks of about this long, calling onBlock with the size's trials so far after
+    // each.
+    void inBlocks(double seconds, std::function<void(const SizeTrials&)> onBlock);
+    // Trials already run (a checkpoint's), per size from the first: only the rest are run.
+    void resumeFrom(std::vector<SizeTrials> finished);
+    // Once set, the trials stop with TrialsInterrupted.
+    void stopWhen(const std::atomic<bool>* stop);
+
 private:
+    void runBlocks(const Plan& plan, SizeTrials& run, std::atomic<std::int64_t>* done);
+
     Machine machine_;
     int threads_;
     ProgressDisplay progress_;
     StudyRunner study_;
+    double blockSeconds_ = 0;  // 0: the whole size at once
+    std::function<void(const SizeTrials&)> onBlock_;
+    std::vector<SizeTrials> finished_;
+    const std::atomic<bool>* stop_ = nullptr;
 };
 
 // Saved files (--save) of one N, seed and boundary with disjoint ranges, merged into what one
