@@ -112,6 +112,7 @@ int run(Plan plan, const StatsEnvironment& env) {
     const auto start = std::chrono::steady_clock::now();
     const Machine machine{env.hardwareThreads, env.availableMemory};
     const ProgressDisplay progress{&env.err, env.errIsTerminal};
+    Report report;  // with the threshold: the sizes finished so far
     std::vector<SizeTrials> resumed;
     if (plan.command == Command::resume) {
         SavedRange checkpoint = readSavedRun(*plan.resumeFile);
@@ -132,8 +133,18 @@ int run(Plan plan, const StatsEnvironment& env) {
     LocalTrials* local = nullptr;
     int threads = 1;
     if (plan.command == Command::merge) {
-        auto saved = std::make_unique<SavedTrials>(plan.files);
+        auto saved = std::make_unique<SavedTrials>(plan.files, plan.allowGaps);
         saved->completePlan(plan);
+        if (plan.verify > 0) {
+            saved->verify(plan.verify);
+        }
+        if (plan.save && saved->ranges().size() > 1) {
+            throw RunError(
+                "a merge with trials missing cannot be saved: a saved file holds one "
+                "range of trials");
+        }
+        plan.args.clear();  // a merge saved is complete, with no run to resume
+        report.ranges = saved->ranges();
         source = std::move(saved);
     } else {
         threads = threadsFor(plan, plan.n, machine);
@@ -156,7 +167,6 @@ int run(Plan plan, const StatsEnvironment& env) {
         }
     }
 
-    Report report;  // with the threshold: the sizes finished so far
     if (local != nullptr && env.interrupt != nullptr) {
         local->stopWhen(&env.interrupt->requested);
         env.interrupt->watched = true;

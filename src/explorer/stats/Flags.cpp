@@ -52,7 +52,12 @@ const char* const usage =
     "                    (printed there after all if FILE cannot be written); every file\n"
     "                    written replaces the earlier one whole, or not at all\n"
     "  --merge FILE...   instead of running trials, merge saved files of one N, seed and\n"
-    "                    boundary with disjoint ranges: the output of one run over them all\n"
+    "                    boundary with disjoint ranges: the output of one run over them all;\n"
+    "                    ranges with trials missing between them are refused, and --save\n"
+    "                    writes the merge as one file\n"
+    "  --allow-gaps      with --merge, merge ranges with trials missing between them\n"
+    "  --verify K        with --merge, run K of the merged trials again, chosen at random,\n"
+    "                    and refuse the files if any count differs\n"
     "  --help            show this help and exit\n"
     "  --version         show the version and exit\n"
     "\n"
@@ -70,7 +75,7 @@ Flags readFlags(const std::vector<std::string>& args) {
     app.set_help_flag();  // our own usage text
     app.add_option("operands", flags.operands);
     // Each option's text, and where it goes when the option was given.
-    std::array<std::string, 12> texts;
+    std::array<std::string, 13> texts;
     std::vector<std::pair<CLI::Option*, std::optional<std::string>*>> valued;
     auto option = [&](const char* name, std::optional<std::string>& into) {
         valued.emplace_back(app.add_option(name, texts.at(valued.size())), &into);
@@ -87,11 +92,13 @@ Flags readFlags(const std::vector<std::string>& args) {
     option("--output", flags.output);
     option("--checkpoint", flags.checkpoint);
     option("--resume", flags.resume);
+    option("--verify", flags.verify);
     app.add_flag("--curve", flags.curve);
     app.add_flag("--json", flags.json);
     app.add_flag("--counts", flags.counts);
     app.add_flag("--cost", flags.cost);
     app.add_flag("--merge", flags.merge);
+    app.add_flag("--allow-gaps", flags.allowGaps);
     app.add_flag("--observables", flags.observables);
     app.add_flag("--estimate-pc", flags.estimatePc);
     app.add_flag("-h,--help", flags.help);

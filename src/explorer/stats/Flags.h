@@ -22,11 +22,13 @@ struct Flags {
     std::optional<std::string> output;
     std::optional<std::string> checkpoint;
     std::optional<std::string> resume;
+    std::optional<std::string> verify;
     bool curve = false;
     bool json = false;
     bool counts = false;
     bool cost = false;
     bool merge = false;
+    bool allowGaps = false;
     bool observables = false;
     bool estimatePc = false;
     bool help = false;

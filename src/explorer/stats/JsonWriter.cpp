@@ -15,8 +15,8 @@ nlohmann::ordered_json orNull(const std::optional<T>& value) {
     return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
 }
 
-nlohmann::ordered_json sizeJson(const Plan& plan, const std::optional<int>& ranks,
-                                const SizeRun& run) {
+nlohmann::ordered_json sizeJson(const Plan& plan, const Report& report, const SizeRun& run) {
+    const std::optional<int>& ranks = report.ranks;
     const ThresholdSummary& summary = run.summary;
     nlohmann::ordered_json j;
     j["n"] = run.n;
@@ -51,6 +51,12 @@ nlohmann::ordered_json sizeJson(const Plan& plan, const std::optional<int>& rank
     if (ranks) {
         j["ranks"] = *ranks;
     }
+    if (!report.ranges.empty()) {
+        j["ranges"] = nlohmann::ordered_json::array();
+        for (const TrialRange& r : report.ranges) {
+            j["ranges"].push_back({r.first, r.first + static_cast<std::uint64_t>(r.count) - 1});
+        }
+    }
     if (plan.observables) {
         nlohmann::ordered_json rows = nlohmann::ordered_json::array();
         const StudyResult& r = run.result;
@@ -84,14 +90,14 @@ void writeJson(std::ostream& out, const Plan& plan, const Report& report) {
     if (plan.sizes.size() > 1) {
         j["sizes"] = nlohmann::ordered_json::array();
         for (const SizeRun& run : report.sizes) {
-            j["sizes"].push_back(sizeJson(plan, report.ranks, run));
+            j["sizes"].push_back(sizeJson(plan, report, run));
         }
         if (report.estimate) {
             j["estimate_pc"] = estimateJson(*report.estimate);
         }
         j["seconds"] = report.seconds;
     } else {
-        j = sizeJson(plan, report.ranks, report.sizes.front());
+        j = sizeJson(plan, report, report.sizes.front());
     }
     out << j.dump() << '\n';
 }

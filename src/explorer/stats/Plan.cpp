@@ -79,8 +79,7 @@ void refuseForMerge(const Flags& flags) {
     const std::pair<const std::optional<std::string>*, const char*> fromFiles[] = {
         {&flags.seed, "--seed"},         {&flags.threads, "--threads"},
         {&flags.boundary, "--boundary"}, {&flags.firstTrial, "--first-trial"},
-        {&flags.save, "--save"},         {&flags.maxN, "--max-n"},
-        {&flags.budget, "--budget"}};
+        {&flags.maxN, "--max-n"},        {&flags.budget, "--budget"}};
     for (const auto& [given, name] : fromFiles) {
         if (*given) {
             throw UsageError(
@@ -143,7 +142,7 @@ void resumePart(const Flags& flags, Plan& plan) {
         &flags.seed,     &flags.points,     &flags.plot, &flags.maxN,  &flags.budget,
         &flags.boundary, &flags.firstTrial, &flags.save, &flags.output};
     const bool switches = flags.curve || flags.json || flags.counts || flags.cost || flags.merge ||
-                          flags.observables || flags.estimatePc;
+                          flags.allowGaps || flags.observables || flags.estimatePc;
     if (switches || !flags.operands.empty() ||
         std::any_of(std::begin(kept), std::end(kept),
                     [](const auto* o) { return o->has_value(); })) {
@@ -214,7 +213,21 @@ Plan planFrom(const Flags& flags) {
         refuseForMerge(flags);
         plan.command = Command::merge;
         plan.files = flags.operands;
+        plan.allowGaps = flags.allowGaps;
+        if (flags.verify) {
+            plan.verify =
+                wholeNumber<std::int64_t>(*flags.verify, 1, limits().maxTrials, "--verify");
+        }
+        if (flags.save) {
+            if (flags.save->empty()) {
+                throw UsageError("--save needs a file name");
+            }
+            plan.save = flags.save;
+        }
         return plan;
+    }
+    if (flags.allowGaps || flags.verify) {
+        throw UsageError("--allow-gaps and --verify go with --merge only");
     }
     if (flags.firstTrial) {
         plan.firstTrial =

@@ -62,6 +62,8 @@ struct Plan {
     std::optional<std::string> save;
     std::optional<std::string> output;        // the summary, instead of standard output
     std::vector<std::string> files;           // with --merge
+    bool allowGaps = false;                   // with --merge
+    std::int64_t verify = 0;                  // with --merge: trials to run again
     std::optional<double> checkpointSeconds;  // with --save; 60 unless given
     std::optional<std::string> resumeFile;    // with --resume
     std::vector<std::string> args;            // the command line, kept in checkpoints to resume

@@ -15,8 +15,8 @@ namespace {
 // (Jacobsen, J. Phys. A 48, 454003, 2015).
 constexpr double knownSiteThreshold = 0.592746050792;
 
-void sizeText(std::ostream& out, const Plan& plan, const std::optional<int>& ranks,
-              const SizeRun& run) {
+void sizeText(std::ostream& out, const Plan& plan, const Report& report, const SizeRun& run) {
+    const std::optional<int>& ranks = report.ranks;
     auto row = [&](const char* label, const std::string& value) {
         out << std::left << std::setw(19) << label << value << '\n';
     };
@@ -29,6 +29,14 @@ void sizeText(std::ostream& out, const Plan& plan, const std::optional<int>& ran
         row("first trial", std::to_string(plan.firstTrial));
     }
     row("seed", std::to_string(plan.seed));
+    if (!report.ranges.empty()) {
+        std::string ranges;
+        for (const TrialRange& r : report.ranges) {
+            ranges += (ranges.empty() ? "" : ", ") + std::to_string(r.first) + "-" +
+                      std::to_string(r.first + static_cast<std::uint64_t>(r.count) - 1);
+        }
+        row(report.ranges.size() == 1 ? "range" : "ranges", ranges);
+    }
     row(periodic ? "mean first wrap" : "mean threshold", fixedDecimals(summary.mean, 6));
     row("std deviation",
         summary.stddev ? fixedDecimals(*summary.stddev, 6) : "not available (one trial)");
@@ -93,7 +101,7 @@ void printEstimateText(std::ostream& out, const ThresholdEstimate& e) {
 void writeText(std::ostream& out, const Plan& plan, const Report& report) {
     for (std::size_t i = 0; i < report.sizes.size(); ++i) {
         out << (i == 0 ? "" : "\n");
-        sizeText(out, plan, report.ranks, report.sizes[i]);
+        sizeText(out, plan, report, report.sizes[i]);
     }
     if (report.estimate) {
         printEstimateText(out, *report.estimate);

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <chrono>
 #include <new>
+#include <optional>
+#include <random>
 #include <system_error>
 #include <utility>
 
@@ -103,7 +105,46 @@ void LocalTrials::runBlocks(const Plan& plan, SizeTrials& run, std::atomic<std::
     }
 }
 
-SavedTrials::SavedTrials(const std::vector<std::string>& files) {
+namespace {
+
+std::string rangeText(std::uint64_t first, std::uint64_t last) {
+    return std::to_string(first) + " to " + std::to_string(last);
+}
+
+std::string rangeText(const SavedRange& r) {
+    return rangeText(r.first, r.first + static_cast<std::uint64_t>(r.trials) - 1);
+}
+
+std::string sizesText(const std::vector<int>& sizes) {
+    std::string text;
+    for (const int n : sizes) {
+        text += (text.empty() ? "" : ",") + std::to_string(n);
+    }
+    return text;
+}
+
+// The first setting in which two files differ, as "FIELD is X in A but Y in B".
+std::optional<std::string> difference(const SavedRange& a, const SavedRange& b) {
+    auto differs = [&](const char* field, const std::string& x, const std::string& y) {
+        return std::string(field) + " is " + x + " in " + shownArgument(a.file) + " but " + y +
+               " in " + shownArgument(b.file);
+    };
+    auto boundary = [](Boundary v) { return v == Boundary::open ? "open" : "periodic"; };
+    if (a.sizes != b.sizes) {
+        return differs("sizes", sizesText(a.sizes), sizesText(b.sizes));
+    }
+    if (a.boundary != b.boundary) {
+        return differs("boundary", boundary(a.boundary), boundary(b.boundary));
+    }
+    if (a.seed != b.seed) {
+        return differs("seed", std::to_string(a.seed), std::to_string(b.seed));
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+SavedTrials::SavedTrials(const std::vector<std::string>& files, bool allowGaps) {
     std::vector<SavedRange> ranges;
     ranges.reserve(files.size());
     for (const std::string& file : files) {
@@ -119,15 +160,33 @@ SavedTrials::SavedTrials(const std::vector<std::string>& files) {
     const SavedRange& base = ranges.front();
     for (std::size_t i = 0; i < ranges.size(); ++i) {
         const SavedRange& r = ranges[i];
-        if (r.sizes != base.sizes || r.boundary != base.boundary || r.seed != base.seed) {
+        if (const auto differs = difference(r, base)) {
             throw RunError("cannot merge " + shownArgument(r.file) + " with " +
-                           shownArgument(base.file) + ": their sizes, boundary or seed differ");
+                           shownArgument(base.file) + ": " + *differs);
         }
-        if (i > 0 &&
-            r.first < ranges[i - 1].first + static_cast<std::uint64_t>(ranges[i - 1].trials)) {
-            throw RunError("cannot merge " + shownArgument(r.file) + " with " +
-                           shownArgument(ranges[i - 1].file) + ": their trials overlap");
+        if (i == 0) {
+            ranges_.push_back({r.first, r.trials});
+        } else {
+            const SavedRange& before = ranges[i - 1];
+            const std::uint64_t next = before.first + static_cast<std::uint64_t>(before.trials);
+            if (r.first < next) {
+                throw RunError("cannot merge " + shownArgument(r.file) + " with " +
+                               shownArgument(before.file) + ": their trials overlap (" +
+                               rangeText(r) + " and " + rangeText(before) + ")");
+            }
+            if (r.first > next && !allowGaps) {
+                throw RunError("cannot merge: trials " + rangeText(next, r.first - 1) +
+                               " are missing between " + shownArgument(before.file) + " (" +
+                               rangeText(before) + ") and " + shownArgument(r.file) + " (" +
+                               rangeText(r) + "); --allow-gaps merges what there is");
+            }
+            if (r.first == next) {
+                ranges_.back().count += r.trials;
+            } else {
+                ranges_.push_back({r.first, r.trials});
+            }
         }
+        files_.emplace_back(TrialRange{r.first, r.trials}, r.file);
     }
     sizes_ = base.sizes;
     boundary_ = base.boundary;
@@ -163,6 +222,41 @@ void SavedTrials::completePlan(Plan& plan) const {
     plan.seed = seed_;
     plan.firstTrial = first_;
     plan.trials = trials_;
+}
+
+void SavedTrials::verify(std::int64_t count) const {
+    // Positions among the merged trials, then their trial indices and files.
+    count = std::min(count, trials_);
+    std::mt19937_64 random(std::random_device{}());
+    std::vector<std::int64_t> positions;
+    std::uniform_int_distribution<std::int64_t> pick(0, trials_ - 1);
+    for (std::int64_t k = 0; k < count; ++k) {
+        positions.push_back(pick(random));
+    }
+    for (const std::int64_t position : positions) {
+        std::int64_t left = position;
+        std::size_t file = 0;
+        while (left >= files_[file].first.count) {
+            left -= files_[file].first.count;
+            ++file;
+        }
+        const std::uint64_t trial = files_[file].first.first + static_cast<std::uint64_t>(left);
+        for (const SizeTrials& size : merged_) {
+            const StudySettings settings{size.n, 1, seed_, 1, boundary_, false, 2, trial};
+            const StudyResult again = runStudy(settings);
+            const auto at = static_cast<std::size_t>(position);
+            const int saved = size.result.spans[at];
+            if (again.spans[0] != saved ||
+                (boundary_ == Boundary::periodic && (again.wrapH[0] != size.result.wrapH[at] ||
+                                                     again.wrapV[0] != size.result.wrapV[at]))) {
+                throw RunError("--verify: trial " + std::to_string(trial) + " of the " +
+                               std::to_string(size.n) + " x " + std::to_string(size.n) +
+                               " grid gives " + std::to_string(again.spans[0]) +
+                               " open cells, but " + shownArgument(files_[file].second) + " says " +
+                               std::to_string(saved));
+            }
+        }
+    }
 }
 
 SizeTrials SavedTrials::size(const Plan& /*plan*/, std::size_t index) {

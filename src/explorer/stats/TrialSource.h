@@ -20,6 +20,12 @@ namespace stats {
 
 struct Plan;
 
+// Trials first .. first + count - 1 of a seed.
+struct TrialRange {
+    std::uint64_t first = 0;
+    std::int64_t count = 0;
+};
+
 // One size's trials.
 struct SizeTrials {
     int n = 0;
@@ -79,13 +85,21 @@ private:
 // run over all their trials would have given.
 class SavedTrials : public TrialSource {
 public:
-    // Reads and checks the files; throws RunError naming a file and what is wrong with it.
-    explicit SavedTrials(const std::vector<std::string>& files);
+    // Reads and checks the files; throws RunError naming a file and what is wrong with it, or
+    // the trials missing between two ranges unless allowGaps.
+    SavedTrials(const std::vector<std::string>& files, bool allowGaps);
     // The plan with the settings the files were run with.
     void completePlan(Plan& plan) const;
+    // The ranges merged, in order; more than one where trials are missing between them.
+    const std::vector<TrialRange>& ranges() const { return ranges_; }
+    // Runs `count` of the merged trials again, chosen at random, and throws RunError naming
+    // the file whose count differs.
+    void verify(std::int64_t count) const;
     SizeTrials size(const Plan& plan, std::size_t index) override;
 
 private:
+    std::vector<TrialRange> ranges_;
+    std::vector<std::pair<TrialRange, std::string>> files_;  // each file's range, in order
     std::vector<int> sizes_;
     Boundary boundary_ = Boundary::open;
     std::uint64_t seed_ = 0;
