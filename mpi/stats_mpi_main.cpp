@@ -7,12 +7,12 @@
 #include <mpi.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <iostream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -109,8 +109,16 @@ int main(int argc, char** argv) {
     std::ostringstream discarded;
     StatsEnvironment env(rank == 0 ? std::cout : discarded, rank == 0 ? std::cerr : discarded);
     env.errIsTerminal = rank == 0 && ::isatty(STDERR_FILENO) == 1;
-    env.hardwareThreads = std::thread::hardware_concurrency();
-    env.availableMemory = stats::availableMemory();
+    // The ranks on one node share its CPUs and memory.
+    MPI_Comm node = MPI_COMM_NULL;
+    MPI_Comm_split_type(MPI_COMM_WORLD, MPI_COMM_TYPE_SHARED, rank, MPI_INFO_NULL, &node);
+    int onNode = 1;
+    MPI_Comm_size(node, &onNode);
+    MPI_Comm_free(&node);
+    const auto sharing = static_cast<unsigned>(std::max(onNode, 1));
+    env.hardwareThreads = std::max(1U, stats::usableCpus() / sharing);
+    env.availableMemory = stats::availableMemory() / sharing;
+    env.threadOverhead = stats::threadOverhead();
     env.ranks = ranks;
     env.writesFiles = rank == 0;
     env.program = "percolation-stats-mpi";

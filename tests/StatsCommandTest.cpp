@@ -286,7 +286,17 @@ TEST(StatsCommand, SameSeedSameResultsWhateverTheThreads) {
 }
 
 TEST(StatsCommand, MemoryBoundsTheThreads) {
-    const Result refused = stats({"1000", "4", "--threads", "2"}, false, 2 * trialBytes(1000) - 1);
+    // Asked for more threads than memory holds grids: fewer run, and one line says so.
+    const Result fewer =
+        stats({"1000", "4", "--threads", "2", "--json"}, false, 2 * trialBytes(1000) - 1);
+    EXPECT_EQ(fewer.status, 0) << fewer.err;
+    EXPECT_EQ(Json(fewer.out).values[3], "1");
+    EXPECT_EQ(fewer.err.rfind("percolation-stats: memory holds 1 grids of 1000 x 1000 (", 0), 0U)
+        << fewer.err;
+    EXPECT_NE(fewer.err.find("running 1 thread, not 2\n"), std::string::npos) << fewer.err;
+    EXPECT_EQ(std::count(fewer.err.begin(), fewer.err.end(), '\n'), 1);
+
+    const Result refused = stats({"1000", "4"}, false, trialBytes(1000) - 1);
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.out, "");
     EXPECT_NE(refused.err.find("percolation-stats: a 1000 x 1000 grid needs"), std::string::npos)

@@ -110,7 +110,7 @@ int stopped(const Plan& plan, const std::vector<SizeRun>& finished, const SizeTr
 
 int run(Plan plan, const StatsEnvironment& env) {
     const auto start = std::chrono::steady_clock::now();
-    const Machine machine{env.hardwareThreads, env.availableMemory};
+    const Machine machine{env.hardwareThreads, env.availableMemory, env.threadOverhead};
     const ProgressDisplay progress{&env.err, env.errIsTerminal};
     Report report;  // with the threshold: the sizes finished so far
     std::vector<SizeTrials> resumed;
@@ -147,7 +147,11 @@ int run(Plan plan, const StatsEnvironment& env) {
         report.ranges = saved->ranges();
         source = std::move(saved);
     } else {
-        threads = threadsFor(plan, plan.n, machine);
+        const ThreadChoice choice = chooseThreads(plan, plan.n, machine);
+        threads = choice.threads;
+        if (choice.note) {
+            env.err << env.program << ": " << *choice.note << '\n';
+        }
         if (plan.command != Command::cost) {
             auto trials = std::make_unique<LocalTrials>(machine, threads, progress, env.study);
             trials->resumeFrom(std::move(resumed));

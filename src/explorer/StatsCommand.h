@@ -23,6 +23,7 @@ struct StatsEnvironment {
     bool errIsTerminal = false;         // show a progress line on err
     unsigned hardwareThreads = 1;       // the default thread count
     std::uint64_t availableMemory = 0;  // bytes the trials may use
+    std::uint64_t threadOverhead = 0;   // bytes a thread takes beside its grid
 
     // How a size's trials are run: runStudy unless given (the MPI build shares them out over
     // its ranks).
