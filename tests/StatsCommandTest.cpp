@@ -477,6 +477,40 @@ nlohmann::json machineFree(const std::string& out) {
     return j;
 }
 
+TEST(StatsCommand, JsonLinesAndProgressOffATerminal) {
+    // One object a size, as --json has them, then the estimate's.
+    const std::vector<std::string> run = {"8,12", "40", "--boundary", "periodic", "--estimate-pc"};
+    auto with = [&](const char* option) {
+        std::vector<std::string> args = run;
+        args.emplace_back(option);
+        return stats(args);
+    };
+    const Result lines = with("--jsonl");
+    ASSERT_EQ(lines.status, 0) << lines.err;
+    const auto whole = nlohmann::json::parse(with("--json").out);
+    std::istringstream in(lines.out);
+    std::vector<nlohmann::json> objects;
+    for (std::string line; std::getline(in, line);) {
+        objects.push_back(nlohmann::json::parse(line));
+    }
+    ASSERT_EQ(objects.size(), 3U);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(machineFree(objects[i].dump()), machineFree(whole["sizes"][i].dump()));
+    }
+    EXPECT_EQ(objects[2]["estimate_pc"], whole["estimate_pc"]);
+    EXPECT_EQ(stats({"8", "4", "--json", "--jsonl"}).status, 2);
+
+    // Off a terminal, a line every --progress seconds and none with 0.
+    const Result slow = stats({"128", "500", "--threads", "1", "--progress", "0.01"});
+    ASSERT_EQ(slow.status, 0);
+    EXPECT_EQ(slow.err.rfind("percolation-stats: trials ", 0), 0U) << slow.err;
+    EXPECT_NE(slow.err.find("/500 ("), std::string::npos);
+    EXPECT_NE(slow.err.find(" a second"), std::string::npos);
+    EXPECT_EQ(slow.err.find('\r'), std::string::npos);
+    EXPECT_EQ(stats({"128", "500", "--threads", "1", "--progress", "0"}).err, "");
+    EXPECT_EQ(stats({"8", "4", "--progress", "-1"}).status, 2);
+}
+
 TEST(StatsCommand, SavedRangesMergeIntoOneRun) {
     for (const std::string boundary : {"open", "periodic"}) {
         SCOPED_TRACE(boundary);

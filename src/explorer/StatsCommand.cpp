@@ -111,7 +111,7 @@ int stopped(const Plan& plan, const std::vector<SizeRun>& finished, const SizeTr
 int run(Plan plan, const StatsEnvironment& env) {
     const auto start = std::chrono::steady_clock::now();
     const Machine machine{env.hardwareThreads, env.availableMemory, env.threadOverhead};
-    const ProgressDisplay progress{&env.err, env.errIsTerminal};
+    const ProgressDisplay progress{&env.err, env.errIsTerminal, plan.progressSeconds, env.program};
     Report report;  // with the threshold: the sizes finished so far
     std::vector<SizeTrials> resumed;
     if (plan.command == Command::resume) {
@@ -207,11 +207,22 @@ int run(Plan plan, const StatsEnvironment& env) {
         }
     } else {
         report.ranks = env.ranks;
+        // Text and JSON Lines go out as each size finishes, unless to a file written at the end.
+        const bool asTheyFinish = !plan.json;
+        std::ostream& pieces = plan.output ? static_cast<std::ostream&>(summary) : env.out;
         for (std::size_t i = 0; i < plan.sizes.size(); ++i) {
             try {
                 report.sizes.push_back(figuresOf(plan, source->size(plan, i)));
             } catch (const TrialsInterrupted& e) {
                 return stopped(plan, report.sizes, e.partial, env);
+            }
+            if (asTheyFinish) {
+                if (plan.jsonl) {
+                    writeSizeJsonLine(pieces, plan, report, i);
+                } else {
+                    writeSizeText(pieces, plan, report, i);
+                }
+                pieces.flush();
             }
         }
         if (local != nullptr && env.interrupt != nullptr) {
@@ -225,8 +236,10 @@ int run(Plan plan, const StatsEnvironment& env) {
         report.seconds = secondsSince(start);
         if (plan.json) {
             writeJson(summary, plan, report);
+        } else if (plan.jsonl) {
+            writeEndJsonLine(pieces, report);
         } else {
-            writeText(summary, plan, report);
+            writeEndText(pieces, report);
         }
         if (plan.plot) {
             files.emplace_back(*plan.plot, plotSvg(plan, report));

@@ -28,6 +28,10 @@ const char* const usage =
     "  --points M        points of the curve, 2 to 1000000 (default 101; implies --curve)\n"
     "  --plot FILE.svg   write the curve (or with --cost the cost growth) as an SVG plot\n"
     "  --json            print one JSON object instead of the text summary\n"
+    "  --jsonl           JSON Lines: one object a size, printed as the size finishes (then\n"
+    "                    one with the estimate, with --estimate-pc)\n"
+    "  --progress S      off a terminal, a progress line on standard error every S seconds\n"
+    "                    (default 30; 0 for none)\n"
     "  --counts          with --json, add each trial's open cells at percolation\n"
     "  --boundary B      open (default) or periodic: on the N x N torus a trial records when\n"
     "                    a cluster first wraps around it, horizontally and vertically; the\n"
@@ -75,7 +79,7 @@ Flags readFlags(const std::vector<std::string>& args) {
     app.set_help_flag();  // our own usage text
     app.add_option("operands", flags.operands);
     // Each option's text, and where it goes when the option was given.
-    std::array<std::string, 13> texts;
+    std::array<std::string, 14> texts;
     std::vector<std::pair<CLI::Option*, std::optional<std::string>*>> valued;
     auto option = [&](const char* name, std::optional<std::string>& into) {
         valued.emplace_back(app.add_option(name, texts.at(valued.size())), &into);
@@ -93,8 +97,10 @@ Flags readFlags(const std::vector<std::string>& args) {
     option("--checkpoint", flags.checkpoint);
     option("--resume", flags.resume);
     option("--verify", flags.verify);
+    option("--progress", flags.progress);
     app.add_flag("--curve", flags.curve);
     app.add_flag("--json", flags.json);
+    app.add_flag("--jsonl", flags.jsonl);
     app.add_flag("--counts", flags.counts);
     app.add_flag("--cost", flags.cost);
     app.add_flag("--merge", flags.merge);

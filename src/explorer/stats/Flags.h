@@ -23,8 +23,10 @@ struct Flags {
     std::optional<std::string> checkpoint;
     std::optional<std::string> resume;
     std::optional<std::string> verify;
+    std::optional<std::string> progress;
     bool curve = false;
     bool json = false;
+    bool jsonl = false;
     bool counts = false;
     bool cost = false;
     bool merge = false;

@@ -85,6 +85,18 @@ nlohmann::ordered_json estimateJson(const ThresholdEstimate& e) {
 
 }  // namespace
 
+void writeSizeJsonLine(std::ostream& out, const Plan& plan, const Report& report, std::size_t i) {
+    out << sizeJson(plan, report, report.sizes[i]).dump() << '\n';
+}
+
+void writeEndJsonLine(std::ostream& out, const Report& report) {
+    if (report.estimate) {
+        nlohmann::ordered_json j;
+        j["estimate_pc"] = estimateJson(*report.estimate);
+        out << j.dump() << '\n';
+    }
+}
+
 void writeJson(std::ostream& out, const Plan& plan, const Report& report) {
     nlohmann::ordered_json j;
     if (plan.sizes.size() > 1) {

@@ -95,6 +95,9 @@ void refuseForMerge(const Flags& flags) {
 }
 
 void costPart(const Flags& flags, Plan& plan) {
+    if (flags.jsonl) {
+        throw UsageError("--jsonl does not go with --cost: use --json");
+    }
     if (flags.curve || flags.points || flags.counts || flags.boundary || flags.observables ||
         flags.estimatePc) {
         throw UsageError(
@@ -141,8 +144,8 @@ void resumePart(const Flags& flags, Plan& plan) {
     const std::optional<std::string>* const kept[] = {
         &flags.seed,     &flags.points,     &flags.plot, &flags.maxN,  &flags.budget,
         &flags.boundary, &flags.firstTrial, &flags.save, &flags.output};
-    const bool switches = flags.curve || flags.json || flags.counts || flags.cost || flags.merge ||
-                          flags.allowGaps || flags.observables || flags.estimatePc;
+    const bool switches = flags.curve || flags.json || flags.jsonl || flags.counts || flags.cost ||
+                          flags.merge || flags.allowGaps || flags.observables || flags.estimatePc;
     if (switches || !flags.operands.empty() ||
         std::any_of(std::begin(kept), std::end(kept),
                     [](const auto* o) { return o->has_value(); })) {
@@ -167,6 +170,14 @@ Plan planFrom(const Flags& flags) {
     }
     plan.curve = flags.curve;
     plan.json = flags.json;
+    plan.jsonl = flags.jsonl;
+    if (plan.json && plan.jsonl) {
+        throw UsageError("--json and --jsonl do not go together");
+    }
+    if (flags.progress) {
+        plan.progressSeconds =
+            flags.progress == std::string("0") ? 0 : seconds(*flags.progress, "--progress");
+    }
     plan.counts = flags.counts;
     plan.observables = flags.observables;
     plan.estimatePc = flags.estimatePc;
@@ -205,8 +216,8 @@ Plan planFrom(const Flags& flags) {
         }
         plan.output = flags.output;
     }
-    if (plan.counts && !plan.json) {
-        throw UsageError("--counts needs --json");
+    if (plan.counts && !plan.json && !plan.jsonl) {
+        throw UsageError("--counts needs --json or --jsonl");
     }
 
     if (flags.merge) {

@@ -57,6 +57,8 @@ struct Plan {
     bool curve = false;
     int points = 101;
     bool json = false;
+    bool jsonl = false;           // one JSON object a size, as each finishes
+    double progressSeconds = 30;  // off a terminal; 0: none
     bool counts = false;
     std::optional<std::string> plot;
     std::optional<std::string> save;

@@ -98,14 +98,22 @@ void printEstimateText(std::ostream& out, const ThresholdEstimate& e) {
 
 }  // namespace
 
-void writeText(std::ostream& out, const Plan& plan, const Report& report) {
-    for (std::size_t i = 0; i < report.sizes.size(); ++i) {
-        out << (i == 0 ? "" : "\n");
-        sizeText(out, plan, report, report.sizes[i]);
-    }
+void writeSizeText(std::ostream& out, const Plan& plan, const Report& report, std::size_t i) {
+    out << (i == 0 ? "" : "\n");
+    sizeText(out, plan, report, report.sizes[i]);
+}
+
+void writeEndText(std::ostream& out, const Report& report) {
     if (report.estimate) {
         printEstimateText(out, *report.estimate);
     }
+}
+
+void writeText(std::ostream& out, const Plan& plan, const Report& report) {
+    for (std::size_t i = 0; i < report.sizes.size(); ++i) {
+        writeSizeText(out, plan, report, i);
+    }
+    writeEndText(out, report);
 }
 
 void writeCostText(std::ostream& out, const Plan& plan, const CostReport& report) {

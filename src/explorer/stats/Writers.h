@@ -23,6 +23,13 @@ struct CostReport {
 };
 
 void writeText(std::ostream& out, const Plan& plan, const Report& report);
+// The text piece by piece, as each size finishes: size i (after a blank line but the first),
+// then what follows the sizes.
+void writeSizeText(std::ostream& out, const Plan& plan, const Report& report, std::size_t i);
+void writeEndText(std::ostream& out, const Report& report);
+// JSON Lines (--jsonl): an object a size as it finishes, then the estimate's, if any.
+void writeSizeJsonLine(std::ostream& out, const Plan& plan, const Report& report, std::size_t i);
+void writeEndJsonLine(std::ostream& out, const Report& report);
 void writeJson(std::ostream& out, const Plan& plan, const Report& report);
 std::string plotSvg(const Plan& plan, const Report& report);
 
