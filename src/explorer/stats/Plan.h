@@ -44,33 +44,35 @@ constexpr std::uint64_t defaultSeed = 592746;
 enum class Command { threshold, cost, merge, resume, help, version };
 
 struct Plan {
-    Command command = Command::threshold;
+    // What to compute.
     std::vector<int> sizes;  // as given; with --merge, from the files
-    int n = 0;               // the largest grid: of sizes, or with --cost of the series
-    Boundary boundary = Boundary::open;
-    bool observables = false;
-    bool estimatePc = false;
     std::int64_t trials = 0;
     std::uint64_t seed = defaultSeed;
     std::uint64_t firstTrial = 0;
     std::optional<int> threads;  // as asked
-    bool curve = false;
+    Command command = Command::threshold;
+    Boundary boundary = Boundary::open;
+    int n = 0;  // the largest grid: of sizes, or with --cost of the series
     int points = 101;
+    int maxN = 1024;     // with --cost
+    double budget = 10;  // with --cost
+    bool observables = false;
+    bool estimatePc = false;
+    bool curve = false;
+    // What to print and write.
     bool json = false;
-    bool jsonl = false;           // one JSON object a size, as each finishes
-    double progressSeconds = 30;  // off a terminal; 0: none
+    bool jsonl = false;  // one JSON object a size, as each finishes
     bool counts = false;
+    bool allowGaps = false;       // with --merge
+    double progressSeconds = 30;  // off a terminal; 0: none
     std::optional<std::string> plot;
     std::optional<std::string> save;
     std::optional<std::string> output;        // the summary, instead of standard output
     std::vector<std::string> files;           // with --merge
-    bool allowGaps = false;                   // with --merge
     std::int64_t verify = 0;                  // with --merge: trials to run again
     std::optional<double> checkpointSeconds;  // with --save; 60 unless given
     std::optional<std::string> resumeFile;    // with --resume
     std::vector<std::string> args;            // the command line, kept in checkpoints to resume
-    int maxN = 1024;                          // with --cost
-    double budget = 10;                       // with --cost
 };
 
 // The plan of the flags, or a UsageError naming what is wrong.

@@ -16,7 +16,10 @@
 namespace stats {
 
 LocalTrials::LocalTrials(Machine machine, int threads, ProgressDisplay progress, StudyRunner study)
-    : machine_(machine), threads_(threads), progress_(progress), study_(std::move(study)) {}
+    : machine_(machine),
+      threads_(threads),
+      progress_(std::move(progress)),
+      study_(std::move(study)) {}
 
 void LocalTrials::inBlocks(double seconds, std::function<void(const SizeTrials&)> onBlock) {
     blockSeconds_ = seconds;
