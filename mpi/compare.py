@@ -70,5 +70,13 @@ if short.returncode == 0 or not any(reason in short.stderr for reason in reasons
     print(f"FAIL memory: exit {short.returncode}, stderr {short.stderr!r}")
     failures += 1
 
+# Only rank 1 short of memory: it ends the job, and the line names it.
+one_limit = ["sh", "-c",
+             'if [ "$OMPI_COMM_WORLD_RANK" = 1 ]; then ulimit -v 1500000; fi; exec "$0" "$@"']
+alone = mpirun(2, ["20000", "4", "--threads", "1"], prefix=one_limit)
+if alone.returncode == 0 or "percolation-stats-mpi: rank 1: " not in alone.stderr:
+    print(f"FAIL one rank: exit {alone.returncode}, stderr {alone.stderr!r}")
+    failures += 1
+
 print("mpi: all agree" if failures == 0 else f"mpi: {failures} failures")
 sys.exit(1 if failures else 0)

@@ -107,7 +107,8 @@ int main(int argc, char** argv) {
 
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     std::ostringstream discarded;
-    StatsEnvironment env(rank == 0 ? std::cout : discarded, rank == 0 ? std::cerr : discarded);
+    std::ostringstream heldErrors;  // shown only if this rank fails alone
+    StatsEnvironment env(rank == 0 ? std::cout : discarded, rank == 0 ? std::cerr : heldErrors);
     env.errIsTerminal = rank == 0 && ::isatty(STDERR_FILENO) == 1;
     // The ranks on one node share its CPUs and memory.
     MPI_Comm node = MPI_COMM_NULL;
@@ -129,6 +130,14 @@ int main(int argc, char** argv) {
     // Usage errors and failures while the trials ran are every rank's alike; any other
     // failure is this rank's alone, and the others may be waiting for it: end them all.
     if (status == 1 && !collectiveFailure) {
+        if (rank != 0) {
+            std::string reason = heldErrors.str();
+            const std::string prefix = env.program + ": ";
+            if (reason.rfind(prefix, 0) == 0) {
+                reason.insert(prefix.size(), "rank " + std::to_string(rank) + ": ");
+            }
+            std::cerr << reason;
+        }
         std::cerr.flush();
         MPI_Abort(MPI_COMM_WORLD, 1);
     }
