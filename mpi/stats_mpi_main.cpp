@@ -17,9 +17,6 @@
 
 namespace {
 
-// Set when every rank has seen the same failure, so that all can end together.
-bool collectiveFailure = false;
-
 // Gathers every rank's part of a per-trial array, in rank order, at rank 0.
 template <typename T>
 std::vector<T> gather(const std::vector<T>& part, MPI_Datatype type, int ranks, int rank) {
@@ -39,7 +36,7 @@ std::vector<T> gather(const std::vector<T>& part, MPI_Datatype type, int ranks, 
 }
 
 // One size's trials over all ranks: rank r runs its contiguous share of the trial indices.
-// A failure on any rank fails every rank, so no rank waits for one that has gone.
+// A failure on any rank ends the job at once, with one line naming the rank.
 StudyResult sharedStudy(const StudySettings& settings, std::atomic<std::int64_t>* done, int ranks,
                         int rank) {
     const std::int64_t begin = settings.trials * rank / ranks;
@@ -59,17 +56,11 @@ StudyResult sharedStudy(const StudySettings& settings, std::atomic<std::int64_t>
             failure = "rank " + std::to_string(rank) + ": " + e.what();
         }
     }
-    // The lowest failing rank, if any, tells every rank what went wrong.
-    const int mine = failure.empty() ? ranks : rank;
-    int first = ranks;
-    MPI_Allreduce(&mine, &first, 1, MPI_INT, MPI_MIN, MPI_COMM_WORLD);
-    if (first < ranks) {
-        int length = static_cast<int>(failure.size());
-        MPI_Bcast(&length, 1, MPI_INT, first, MPI_COMM_WORLD);
-        failure.resize(static_cast<std::size_t>(length));
-        MPI_Bcast(failure.data(), length, MPI_CHAR, first, MPI_COMM_WORLD);
-        collectiveFailure = true;
-        throw std::runtime_error(failure);
+    // The others may be far from the next collective call: end the job now, not when they
+    // get there.
+    if (!failure.empty()) {
+        std::cerr << "percolation-stats-mpi: " << failure << std::endl;
+        MPI_Abort(MPI_COMM_WORLD, 1);
     }
     StudyResult all;
     all.spans = gather(part.spans, MPI_INT, ranks, rank);
@@ -127,9 +118,9 @@ int main(int argc, char** argv) {
         return sharedStudy(settings, done, ranks, rank);
     };
     const int status = runStatsCommand(args, env);
-    // Usage errors and failures while the trials ran are every rank's alike; any other
-    // failure is this rank's alone, and the others may be waiting for it: end them all.
-    if (status == 1 && !collectiveFailure) {
+    // Usage errors are every rank's alike; any other failure (a failing share of the trials
+    // ended the job already) is this rank's alone, and the others may be waiting for it.
+    if (status == 1) {
         if (rank != 0) {
             std::string reason = heldErrors.str();
             const std::string prefix = env.program + ": ";
