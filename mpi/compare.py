@@ -59,11 +59,23 @@ if bad.returncode == 0 or bad.stdout or bad.stderr.splitlines()[0] != message \
     print(f"FAIL bad argument: exit {bad.returncode}, stderr {bad.stderr!r}")
     failures += 1
 
-# A grid no rank can hold: the job ends with the reason, not a hang.
+# A grid no rank can hold: the job ends with the reason, not a hang. The address-space limit is
+# read before the trials, so the refusal usually comes then; a rank that still runs out while
+# allocating names itself.
 limit = ["sh", "-c", 'ulimit -v 1500000 && exec "$0" "$@"']
 short = mpirun(2, ["20000", "4", "--threads", "1"], prefix=limit)
-if short.returncode == 0 or "percolation-stats-mpi: not enough memory on rank" not in short.stderr:
+reasons = ("percolation-stats-mpi: not enough memory on rank",
+           "percolation-stats-mpi: a 20000 x 20000 grid needs")
+if short.returncode == 0 or not any(reason in short.stderr for reason in reasons):
     print(f"FAIL memory: exit {short.returncode}, stderr {short.stderr!r}")
+    failures += 1
+
+# Only rank 1 short of memory: it ends the job, and the line names it.
+one_limit = ["sh", "-c",
+             'if [ "$OMPI_COMM_WORLD_RANK" = 1 ]; then ulimit -v 1500000; fi; exec "$0" "$@"']
+alone = mpirun(2, ["20000", "4", "--threads", "1"], prefix=one_limit)
+if alone.returncode == 0 or "percolation-stats-mpi: rank 1: " not in alone.stderr:
+    print(f"FAIL one rank: exit {alone.returncode}, stderr {alone.stderr!r}")
     failures += 1
 
 print("mpi: all agree" if failures == 0 else f"mpi: {failures} failures")

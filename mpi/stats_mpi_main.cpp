@@ -7,18 +7,15 @@
 #include <mpi.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <iostream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
-
-// Set when every rank has seen the same failure, so that all can end together.
-bool collectiveFailure = false;
 
 // Gathers every rank's part of a per-trial array, in rank order, at rank 0.
 template <typename T>
@@ -39,7 +36,7 @@ std::vector<T> gather(const std::vector<T>& part, MPI_Datatype type, int ranks, 
 }
 
 // One size's trials over all ranks: rank r runs its contiguous share of the trial indices.
-// A failure on any rank fails every rank, so no rank waits for one that has gone.
+// A failure on any rank ends the job at once, with one line naming the rank.
 StudyResult sharedStudy(const StudySettings& settings, std::atomic<std::int64_t>* done, int ranks,
                         int rank) {
     const std::int64_t begin = settings.trials * rank / ranks;
@@ -59,17 +56,11 @@ StudyResult sharedStudy(const StudySettings& settings, std::atomic<std::int64_t>
             failure = "rank " + std::to_string(rank) + ": " + e.what();
         }
     }
-    // The lowest failing rank, if any, tells every rank what went wrong.
-    const int mine = failure.empty() ? ranks : rank;
-    int first = ranks;
-    MPI_Allreduce(&mine, &first, 1, MPI_INT, MPI_MIN, MPI_COMM_WORLD);
-    if (first < ranks) {
-        int length = static_cast<int>(failure.size());
-        MPI_Bcast(&length, 1, MPI_INT, first, MPI_COMM_WORLD);
-        failure.resize(static_cast<std::size_t>(length));
-        MPI_Bcast(failure.data(), length, MPI_CHAR, first, MPI_COMM_WORLD);
-        collectiveFailure = true;
-        throw std::runtime_error(failure);
+    // The others may be far from the next collective call: end the job now, not when they
+    // get there.
+    if (!failure.empty()) {
+        std::cerr << "percolation-stats-mpi: " << failure << std::endl;
+        MPI_Abort(MPI_COMM_WORLD, 1);
     }
     StudyResult all;
     all.spans = gather(part.spans, MPI_INT, ranks, rank);
@@ -107,10 +98,19 @@ int main(int argc, char** argv) {
 
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     std::ostringstream discarded;
-    StatsEnvironment env(rank == 0 ? std::cout : discarded, rank == 0 ? std::cerr : discarded);
+    std::ostringstream heldErrors;  // shown only if this rank fails alone
+    StatsEnvironment env(rank == 0 ? std::cout : discarded, rank == 0 ? std::cerr : heldErrors);
     env.errIsTerminal = rank == 0 && ::isatty(STDERR_FILENO) == 1;
-    env.hardwareThreads = std::thread::hardware_concurrency();
-    env.availableMemory = availableMemory();
+    // The ranks on one node share its CPUs and memory.
+    MPI_Comm node = MPI_COMM_NULL;
+    MPI_Comm_split_type(MPI_COMM_WORLD, MPI_COMM_TYPE_SHARED, rank, MPI_INFO_NULL, &node);
+    int onNode = 1;
+    MPI_Comm_size(node, &onNode);
+    MPI_Comm_free(&node);
+    const auto sharing = static_cast<unsigned>(std::max(onNode, 1));
+    env.hardwareThreads = std::max(1U, stats::usableCpus() / sharing);
+    env.availableMemory = stats::availableMemory() / sharing;
+    env.threadOverhead = stats::threadOverhead();
     env.ranks = ranks;
     env.writesFiles = rank == 0;
     env.program = "percolation-stats-mpi";
@@ -118,9 +118,17 @@ int main(int argc, char** argv) {
         return sharedStudy(settings, done, ranks, rank);
     };
     const int status = runStatsCommand(args, env);
-    // Usage errors and failures while the trials ran are every rank's alike; any other
-    // failure is this rank's alone, and the others may be waiting for it: end them all.
-    if (status == 1 && !collectiveFailure) {
+    // Usage errors are every rank's alike; any other failure (a failing share of the trials
+    // ended the job already) is this rank's alone, and the others may be waiting for it.
+    if (status == 1) {
+        if (rank != 0) {
+            std::string reason = heldErrors.str();
+            const std::string prefix = env.program + ": ";
+            if (reason.rfind(prefix, 0) == 0) {
+                reason.insert(prefix.size(), "rank " + std::to_string(rank) + ": ");
+            }
+            std::cerr << reason;
+        }
         std::cerr.flush();
         MPI_Abort(MPI_COMM_WORLD, 1);
     }

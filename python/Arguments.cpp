@@ -1,6 +1,6 @@
 #include "Arguments.h"
 
-#include "explorer/StatsCommand.h"
+#include "explorer/stats/Resources.h"
 
 #include <climits>
 
@@ -107,7 +107,7 @@ std::vector<int> counts(py::handle value, int n) {
 }
 
 void fitsInMemory(std::uint64_t bytes, const std::string& what) {
-    const std::uint64_t available = availableMemory();
+    const std::uint64_t available = stats::availableMemory();
     if (bytes > available) {
         PyErr_SetString(PyExc_MemoryError,
                         (what + " needs " + limits::gibibytes(bytes) + ", but " +

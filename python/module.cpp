@@ -10,10 +10,10 @@
 #include "core/Percolation.h"
 #include "core/UnionFind.h"
 #include "explorer/Limits.h"
-#include "explorer/StatsCommand.h"
 #include "explorer/Study.h"
 #include "explorer/ThresholdStatistics.h"
 #include "explorer/ThresholdTrials.h"
+#include "explorer/stats/Resources.h"
 
 #include <pybind11/iostream.h>
 #include <pybind11/numpy.h>
@@ -89,7 +89,7 @@ StudySettings settingsFrom(py::handle n, py::handle trials, py::handle seed,
 // binomial windows too, beside the run's own.
 void chooseThreads(StudySettings& s, std::optional<int> asked) {
     std::uint64_t perThread = studyTrialBytes(s.n, s.boundary);
-    std::uint64_t available = availableMemory();
+    std::uint64_t available = stats::availableMemory();
     if (s.observables) {
         const std::uint64_t windows = observablesBytes(s.n, s.points);
         arguments::fitsInMemory(2 * windows + perThread,
@@ -99,8 +99,8 @@ void chooseThreads(StudySettings& s, std::optional<int> asked) {
         perThread += windows;
         available = available > windows ? available - windows : 0;
     }
-    const limits::ThreadChoice choice = limits::chooseThreads(
-        asked, s.trials, s.n, perThread, std::thread::hardware_concurrency(), available);
+    const limits::ThreadChoice choice =
+        limits::chooseThreads(asked, s.trials, s.n, perThread, stats::usableCpus(), available);
     if (choice.refusal) {
         PyErr_SetString(PyExc_MemoryError, choice.refusal->c_str());
         throw py::error_already_set();

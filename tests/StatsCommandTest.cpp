@@ -142,6 +142,9 @@ TEST(StatsCommand, BadUsageNamesTheArgumentAndExitsWithTwo) {
         {{"5", "-3"}, "TRIALS must be a whole number"},
         {{"5", "10", "--threads", "0"}, "--threads must be a whole number from 1 to 4096"},
         {{"5", "10", "--threads"}, "option '--threads' needs a value"},
+        {{"--seed", "5", "--seed", "6", "5", "10"},
+         "option '--seed' may be given once, not 2 times"},
+        {{"--seed=5", "5", "10", "--seed", "6"}, "option '--seed' may be given once, not 2 times"},
         {{"--seed", "-1", "5", "10"},
          "--seed must be a whole number from 0 to 18446744073709551615"},
         {{"--seed=18446744073709551616", "5", "10"}, "--seed must be a whole number"},
@@ -178,6 +181,18 @@ TEST(StatsCommand, BadUsageNamesTheArgumentAndExitsWithTwo) {
          "--save does not go with --cost or --observables"},
         {{"--first-trial", "-1", "8", "10"}, "--first-trial must be a whole number from 0 to"},
         {{"\x1b[2J", "10"}, "N must be a whole number from 1 to 46340, not '\\x1b[2J'"},
+        {{"--output", "", "8", "10"}, "--output needs a file name"},
+        {{"--checkpoint", "5", "8", "10"}, "--checkpoint goes with --save or --resume"},
+        {{"--save", "f.json", "--checkpoint", "0", "8", "10"},
+         "--checkpoint must be a number of seconds above 0, not '0'"},
+        {{"--resume", "f.json", "--seed", "3"},
+         "--resume takes the run's settings from its file: only --threads and --checkpoint"},
+        {{"--resume", "f.json", "8", "10"}, "--resume takes the run's settings from its file"},
+        {{"--resume", "f.json", "--json"}, "--resume takes the run's settings from its file"},
+        {{"--resume", ""}, "--resume needs a file name"},
+        {{"--verify", "3", "8", "10"}, "--allow-gaps and --verify go with --merge only"},
+        {{"--merge", "--verify", "0", "f.json"}, "--verify must be a whole number from 1 to"},
+        {{"--merge", "--save", "", "f.json"}, "--save needs a file name"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -271,7 +286,17 @@ TEST(StatsCommand, SameSeedSameResultsWhateverTheThreads) {
 }
 
 TEST(StatsCommand, MemoryBoundsTheThreads) {
-    const Result refused = stats({"1000", "4", "--threads", "2"}, false, 2 * trialBytes(1000) - 1);
+    // Asked for more threads than memory holds grids: fewer run, and one line says so.
+    const Result fewer =
+        stats({"1000", "4", "--threads", "2", "--json"}, false, 2 * trialBytes(1000) - 1);
+    EXPECT_EQ(fewer.status, 0) << fewer.err;
+    EXPECT_EQ(Json(fewer.out).values[3], "1");
+    EXPECT_EQ(fewer.err.rfind("percolation-stats: memory holds 1 grids of 1000 x 1000 (", 0), 0U)
+        << fewer.err;
+    EXPECT_NE(fewer.err.find("running 1 thread, not 2\n"), std::string::npos) << fewer.err;
+    EXPECT_EQ(std::count(fewer.err.begin(), fewer.err.end(), '\n'), 1);
+
+    const Result refused = stats({"1000", "4"}, false, trialBytes(1000) - 1);
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.out, "");
     EXPECT_NE(refused.err.find("percolation-stats: a 1000 x 1000 grid needs"), std::string::npos)
@@ -439,6 +464,7 @@ nlohmann::json machineFree(const std::string& out) {
     auto strip = [](nlohmann::json& entry) {
         entry.erase("seconds");
         entry.erase("threads");
+        entry.erase("ranges");  // a merge's
     };
     if (j.contains("sizes")) {
         j.erase("seconds");
@@ -449,6 +475,40 @@ nlohmann::json machineFree(const std::string& out) {
         strip(j);
     }
     return j;
+}
+
+TEST(StatsCommand, JsonLinesAndProgressOffATerminal) {
+    // One object a size, as --json has them, then the estimate's.
+    const std::vector<std::string> run = {"8,12", "40", "--boundary", "periodic", "--estimate-pc"};
+    auto with = [&](const char* option) {
+        std::vector<std::string> args = run;
+        args.emplace_back(option);
+        return stats(args);
+    };
+    const Result lines = with("--jsonl");
+    ASSERT_EQ(lines.status, 0) << lines.err;
+    const auto whole = nlohmann::json::parse(with("--json").out);
+    std::istringstream in(lines.out);
+    std::vector<nlohmann::json> objects;
+    for (std::string line; std::getline(in, line);) {
+        objects.push_back(nlohmann::json::parse(line));
+    }
+    ASSERT_EQ(objects.size(), 3U);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(machineFree(objects[i].dump()), machineFree(whole["sizes"][i].dump()));
+    }
+    EXPECT_EQ(objects[2]["estimate_pc"], whole["estimate_pc"]);
+    EXPECT_EQ(stats({"8", "4", "--json", "--jsonl"}).status, 2);
+
+    // Off a terminal, a line every --progress seconds and none with 0.
+    const Result slow = stats({"128", "500", "--threads", "1", "--progress", "0.01"});
+    ASSERT_EQ(slow.status, 0);
+    EXPECT_EQ(slow.err.rfind("percolation-stats: trials ", 0), 0U) << slow.err;
+    EXPECT_NE(slow.err.find("/500 ("), std::string::npos);
+    EXPECT_NE(slow.err.find(" a second"), std::string::npos);
+    EXPECT_EQ(slow.err.find('\r'), std::string::npos);
+    EXPECT_EQ(stats({"128", "500", "--threads", "1", "--progress", "0"}).err, "");
+    EXPECT_EQ(stats({"8", "4", "--progress", "-1"}).status, 2);
 }
 
 TEST(StatsCommand, SavedRangesMergeIntoOneRun) {
@@ -489,6 +549,59 @@ TEST(StatsCommand, SavedRangesMergeIntoOneRun) {
     }
 }
 
+TEST(StatsCommand, MergesListTheirRangesVerifyAndSaveInStages) {
+    const std::string a = temporaryPath("a") + ".json";
+    const std::string b = temporaryPath("b") + ".json";
+    const std::string c = temporaryPath("c") + ".json";
+    const std::string ab = temporaryPath("ab") + ".json";
+    const std::string edited = temporaryPath("edited") + ".json";
+    for (const std::string boundary : {"open", "periodic"}) {
+        SCOPED_TRACE(boundary);
+        auto run = [&](std::vector<std::string> args) {
+            args.insert(args.end(), {"--boundary", boundary});
+            Result r = stats(args);
+            EXPECT_EQ(r.status, 0) << r.err;
+            return r;
+        };
+        run({"12", "20", "--save", a});
+        run({"12", "20", "--first-trial", "20", "--save", b});
+        run({"12", "20", "--first-trial", "40", "--save", c});
+
+        // With a gap: refused, or with --allow-gaps the ranges are listed.
+        EXPECT_EQ(stats({"--merge", a, c}).status, 1);
+        const Result gaps = stats({"--merge", c, a, "--allow-gaps", "--json"});
+        ASSERT_EQ(gaps.status, 0) << gaps.err;
+        const auto j = nlohmann::json::parse(gaps.out);
+        EXPECT_EQ(j["ranges"], nlohmann::json::parse("[[0, 19], [40, 59]]"));
+        EXPECT_EQ(j["trials"], 40);
+        const Result text = stats({"--merge", a, c, "--allow-gaps"});
+        EXPECT_NE(text.out.find("ranges             0-19, 40-59\n"), std::string::npos);
+        EXPECT_EQ(stats({"--merge", a, c, "--allow-gaps", "--save", ab}).status, 1);
+
+        // In stages: a and b saved as one, then with c, as one run of all 60.
+        ASSERT_EQ(stats({"--merge", a, b, "--save", ab}).status, 0);
+        const Result staged = stats({"--merge", ab, c, "--json", "--counts"});
+        ASSERT_EQ(staged.status, 0) << staged.err;
+        EXPECT_EQ(nlohmann::json::parse(staged.out)["ranges"], nlohmann::json::parse("[[0, 59]]"));
+        EXPECT_EQ(machineFree(staged.out),
+                  machineFree(run({"12", "60", "--json", "--counts"}).out));
+
+        // --verify runs trials again: the files as written pass, a moved range does not.
+        EXPECT_EQ(stats({"--merge", a, b, c, "--verify", "30"}).status, 0);
+        std::ifstream in(c);
+        auto moved = nlohmann::json::parse(in);
+        moved["first_trial"] = 20;
+        std::ofstream(edited) << moved.dump();
+        const Result caught = stats({"--merge", a, edited, "--verify", "1000"});
+        EXPECT_EQ(caught.status, 1);
+        EXPECT_NE(caught.err.find("--verify: trial "), std::string::npos) << caught.err;
+        EXPECT_NE(caught.err.find("but '" + edited + "' says "), std::string::npos) << caught.err;
+    }
+    for (const std::string& f : {a, b, c, ab, edited}) {
+        std::remove(f.c_str());
+    }
+}
+
 TEST(StatsCommand, MergeRefusesFilesThatDoNotFit) {
     const std::string a = temporaryPath("a") + ".json";
     const std::string other = temporaryPath("other") + ".json";
@@ -502,14 +615,35 @@ TEST(StatsCommand, MergeRefusesFilesThatDoNotFit) {
         std::string message;
         std::function<void()> prepare;
     };
+    // A copy of a's file with one field edited, as another range.
+    auto edited = [&](const std::function<void(nlohmann::json&)>& edit) {
+        return [&, edit] {
+            std::ifstream in(a);
+            auto j = nlohmann::json::parse(in);
+            j["first_trial"] = 10;
+            edit(j);
+            write(bad, j.dump());
+        };
+    };
     const std::vector<Case> cases = {
-        {{a, a}, "their trials overlap", [] {}},
+        {{a, a}, "their trials overlap (0 to 9 and 0 to 9)", [] {}},
         {{a, other},
-         "their sizes, boundary or seed differ",
+         "cannot merge: trials 10 to 19 are missing between '" + a + "' (0 to 9) and '" + other +
+             "' (20 to 29); --allow-gaps merges what there is",
+         [&] {
+             ASSERT_EQ(stats({"8", "10", "--first-trial", "20", "--save", other}).status, 0);
+         }},
+        {{a, other},
+         "seed is 1 in '" + other + "' but 592746 in '" + a + "'",
          [&] {
              ASSERT_EQ(
                  stats({"8", "10", "--seed", "1", "--first-trial", "10", "--save", other}).status,
                  0);
+         }},
+        {{a, other},
+         "sizes is 8,9 in '" + other + "' but 8 in '" + a + "'",
+         [&] {
+             ASSERT_EQ(stats({"8,9", "10", "--first-trial", "10", "--save", other}).status, 0);
          }},
         {{a, bad}, "is damaged: not the JSON --save writes", [&] { write(bad, "{\"format\": "); }},
         {{a, bad}, "is not a file of saved trials", [&] { write(bad, "[1, 2]"); }},
@@ -517,19 +651,42 @@ TEST(StatsCommand, MergeRefusesFilesThatDoNotFit) {
          "was made with the earlier opening order, which was not uniform; run its trials again",
          [&] { write(bad, "{\"format\": \"percolation-stats trials\", \"version\": 1}"); }},
         {{a, bad},
-         "is of version 3",
+         "is of version '3'",
          [&] { write(bad, "{\"format\": \"percolation-stats trials\", \"version\": 3}"); }},
         {{a, bad},
-         "the counts of the 8 x 8 trials are wrong",
-         [&] {
-             std::ifstream in(a);
-             std::string text((std::istreambuf_iterator<char>(in)),
-                              std::istreambuf_iterator<char>());
-             auto j = nlohmann::json::parse(text);
-             j["first_trial"] = 10;
-             j["runs"][0]["counts"][3] = 65;  // more than the grid's cells
-             write(bad, j.dump());
-         }},
+         "is damaged: runs[0].counts[3] is '65', expected a whole number from 8 to 64 (open "
+         "cells when the grid first spans)",
+         edited([](nlohmann::json& j) { j["runs"][0]["counts"][3] = 65; })},
+        {{a, bad},
+         "is damaged: runs[0].counts[0] is '7', expected a whole number from 8 to 64",
+         edited([](nlohmann::json& j) { j["runs"][0]["counts"][0] = 7; })},
+        {{a, bad},
+         "is damaged: runs[0].counts[2] is '30.5', expected a whole number",
+         edited([](nlohmann::json& j) { j["runs"][0]["counts"][2] = 30.5; })},
+        {{a, bad},
+         "is damaged: runs[0].counts is 9 counts, expected 10, one a trial",
+         edited([](nlohmann::json& j) { j["runs"][0]["counts"].erase(0); })},
+        {{a, bad},
+         "is damaged: trials is '9.5', expected a whole number from 1 to 100000000",
+         edited([](nlohmann::json& j) { j["trials"] = 9.5; })},
+        {{a, bad},
+         "is damaged: first_trial is '-10', expected a whole number from 0 to",
+         edited([](nlohmann::json& j) { j["first_trial"] = -10; })},
+        {{a, bad},
+         "is damaged: runs[0].seconds is '-2.0', expected a number of seconds, 0 or more",
+         edited([](nlohmann::json& j) { j["runs"][0]["seconds"] = -2.0; })},
+        {{a, bad},
+         "is damaged: runs[0].threads is '-1', expected a whole number from 0 to 4096",
+         edited([](nlohmann::json& j) { j["runs"][0]["threads"] = -1; })},
+        {{a, bad},
+         "is damaged: runs[0].n is '9', expected a whole number from 8 to 8",
+         edited([](nlohmann::json& j) { j["runs"][0]["n"] = 9; })},
+        {{a, bad},
+         "is damaged: boundary is '\"torus\"', expected \"open\" or \"periodic\"",
+         edited([](nlohmann::json& j) { j["boundary"] = "torus"; })},
+        {{a, bad},
+         "is damaged: seed is missing, expected a whole number",
+         edited([](nlohmann::json& j) { j.erase("seed"); })},
         {{a, temporaryPath("missing")}, "cannot read", [] {}},
     };
     for (const Case& c : cases) {
@@ -546,6 +703,56 @@ TEST(StatsCommand, MergeRefusesFilesThatDoNotFit) {
     for (const std::string& f : {a, other, bad}) {
         std::remove(f.c_str());
     }
+}
+
+TEST(StatsCommand, ResumeRefusesFilesItCannotContinue) {
+    const std::string saved = temporaryPath("resume") + ".json";
+    ASSERT_EQ(stats({"8", "10", "--save", saved, "--checkpoint", "5"}).status, 0);
+    std::ifstream in(saved);
+    const auto original = nlohmann::json::parse(in);
+    struct Case {
+        std::string message;
+        std::function<void(nlohmann::json&)> edit;
+    };
+    const std::vector<Case> cases = {
+        {"keeps no command line to resume", [](nlohmann::json& j) { j.erase("args"); }},
+        {"is damaged: its command line is refused: TRIALS must be a whole number",
+         [](nlohmann::json& j) { j["args"][1] = "ten"; }},
+        {"is damaged: its command line is not one of a run with --save",
+         [](nlohmann::json& j) {
+             j["args"] = {"8", "10"};
+         }},
+        {"is damaged: its trials are not those of its command line",
+         [](nlohmann::json& j) { j["seed"] = 4; }},
+        {"is damaged: runs[0].counts is 9 counts, expected 10, one a trial",
+         [](nlohmann::json& j) {
+             j["complete"] = true;
+             j["runs"][0]["counts"].erase(0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        nlohmann::json j = original;
+        c.edit(j);
+        std::ofstream(saved) << j.dump();
+        const Result r = stats({"--resume", saved});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+    }
+    // A checkpoint with some of its trials continues to the run's own file.
+    nlohmann::json partial = original;
+    partial["complete"] = false;
+    partial["runs"][0]["counts"].erase(partial["runs"][0]["counts"].begin() + 4,
+                                       partial["runs"][0]["counts"].end());
+    std::ofstream(saved) << partial.dump();
+    EXPECT_EQ(stats({"--resume", saved}).status, 0);
+    std::ifstream again(saved);
+    const auto resumed = nlohmann::json::parse(again);
+    EXPECT_EQ(resumed["runs"][0]["counts"], original["runs"][0]["counts"]);
+    EXPECT_EQ(resumed["complete"], true);
+    std::remove(saved.c_str());
 }
 
 TEST(StatsCommand, UnwritablePlotFailsBeforeTheTrials) {

@@ -29,10 +29,23 @@ bool looksLikeOption(const std::string& arg) {
     return arg.size() > 1 && arg[0] == '-' && (arg[1] < '0' || arg[1] > '9');
 }
 
-// The option name at the start of one of CLI11's messages ("--threads: ..."), shown safely.
+// The option name at the start of one of CLI11's messages ("--threads: ...").
 std::string optionIn(const std::string& message) {
-    const auto colon = message.find(':');
-    return shownArgument(message.substr(0, colon));
+    return message.substr(0, message.find(':'));
+}
+
+// How often `name` is given in args, as "--name value" or "--name=value", before any "--".
+std::size_t timesGiven(const std::string& name, const std::vector<std::string>& args) {
+    std::size_t times = 0;
+    for (const std::string& arg : args) {
+        if (arg == "--") {
+            break;
+        }
+        if (arg == name || arg.rfind(name + "=", 0) == 0) {
+            ++times;
+        }
+    }
+    return times;
 }
 
 }  // namespace
@@ -48,7 +61,13 @@ std::optional<std::string> parseArguments(CLI::App& app, const std::vector<std::
         return (looksLikeOption(extra) ? "unknown option " : "unexpected argument ") +
                shownArgument(extra);
     } catch (const CLI::ArgumentMismatch& e) {
-        return "option " + optionIn(e.what()) + " needs a value";
+        // CLI11 says the same of a repeated option as of one without its value.
+        const std::string name = optionIn(e.what());
+        if (timesGiven(name, args) > 1) {
+            return "option " + shownArgument(name) + " may be given once, not " +
+                   std::to_string(timesGiven(name, args)) + " times";
+        }
+        return "option " + shownArgument(name) + " needs a value";
     } catch (const CLI::ConversionError& e) {
         // A flag given a value it cannot take, such as --json=maybe.
         const std::string message = e.what();

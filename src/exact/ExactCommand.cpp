@@ -1,11 +1,11 @@
 #include "exact/ExactCommand.h"
 
-#include "cli/AtomicFile.h"
 #include "cli/CommandLine.h"
 #include "exact/ExactFigures.h"
-#include "explorer/StatsCommand.h"
 #include "explorer/SvgPlot.h"
 #include "explorer/ThresholdStatistics.h"
+#include "explorer/stats/OutputFile.h"
+#include "explorer/stats/Resources.h"
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
@@ -178,7 +178,7 @@ int runExactCommand(const std::vector<std::string>& args, std::ostream& out, std
     }
     try {
         const auto start = std::chrono::steady_clock::now();
-        const std::uint64_t memory = availableMemory();
+        const std::uint64_t memory = stats::availableMemory();
         if (exactBytesEstimate(options.n) > memory) {
             err << "percolation-exact: the " << options.n << " x " << options.n
                 << " transfer matrix needs about " << (exactBytesEstimate(options.n) >> 30)
@@ -191,7 +191,7 @@ int runExactCommand(const std::vector<std::string>& args, std::ostream& out, std
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (!options.plot.empty()) {
-            writeFileAtomically(options.plot, plotOf(counts, curve));
+            stats::replaceFile(options.plot, plotOf(counts, curve));
         }
         std::ostringstream text;
         if (options.json) {

@@ -517,11 +517,11 @@ async function frameGaps() {
 }
 
 // Generous waits for the 1024 x 1024 grid on a machine shared with other work.
-const SLOW = 120000;
+const SLOW = 300000;
 
 const settled = () =>
   page.waitForFunction(() => document.getElementById("figures-note").textContent === "", null, {
-    timeout: 120000,
+    timeout: SLOW,
   });
 
 test("at 1024 x 1024, Compression off, every action runs in slices; Pause and Resume", async (t) => {

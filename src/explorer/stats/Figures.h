@@ -1,0 +1,37 @@
+#pragma once
+
+#include "explorer/Study.h"
+#include "explorer/ThresholdStatistics.h"
+#include "explorer/stats/TrialSource.h"
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+// What is computed from the trials: each size's summary and curves, and across sizes the
+// extrapolated threshold. The writers print these and compute nothing.
+namespace stats {
+
+struct Plan;
+
+struct SizeRun : SizeTrials {
+    ThresholdSummary summary;
+    std::vector<std::pair<double, double>> curve;  // open boundaries
+    WrappingCurve wrapping;                        // periodic boundaries
+};
+
+// A threshold run or merge, as the writers are handed it.
+struct Report {
+    std::vector<SizeRun> sizes;
+    std::optional<ThresholdEstimate> estimate;  // with --estimate-pc
+    double seconds = 0;                         // the whole run's
+    std::optional<int> ranks;                   // the MPI build's
+    std::vector<TrialRange> ranges;             // with --merge, the ranges merged
+};
+
+SizeRun figuresOf(const Plan& plan, SizeTrials trials);
+
+// With --estimate-pc, the threshold from the sizes' crossings.
+std::optional<ThresholdEstimate> estimateOf(const Plan& plan, const std::vector<SizeRun>& sizes);
+
+}  // namespace stats

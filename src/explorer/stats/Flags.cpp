@@ -1,0 +1,124 @@
+#include "explorer/stats/Flags.h"
+
+#include "cli/CommandLine.h"
+#include "explorer/stats/Plan.h"
+
+#include <CLI/CLI.hpp>
+
+#include <array>
+#include <cstddef>
+#include <utility>
+
+namespace stats {
+
+const char* const usage =
+    "Usage: percolation-stats [OPTIONS] N TRIALS\n"
+    "       percolation-stats --cost [OPTIONS] TRIALS\n"
+    "       percolation-stats --merge [OPTIONS] FILE...\n"
+    "Estimates the site percolation threshold of the N x N square grid from TRIALS Monte Carlo\n"
+    "trials, each opening cells in a uniformly random order until the grid percolates.\n"
+    "\n"
+    "  N                 grid side, 1 to 46340, or several sides separated by commas\n"
+    "                    (64,128,256): each size gets its own summary and curves\n"
+    "  TRIALS            number of trials, 1 to 100000000\n"
+    "  --seed S          seed of the random orders, 0 to 2^64-1 (default 592746); the same\n"
+    "                    N, TRIALS and seed give the same results on any number of threads\n"
+    "  --threads K       worker threads (default: the CPUs the job may use: affinity, cgroup,\n"
+    "                    SLURM_CPUS_PER_TASK, OMP_NUM_THREADS; fewer if memory holds fewer)\n"
+    "  --curve           also estimate the spanning probability R(p) from 0 to 1\n"
+    "  --points M        points of the curve, 2 to 1000000 (default 101; implies --curve)\n"
+    "  --plot FILE.svg   write the curve (or with --cost the cost growth) as an SVG plot\n"
+    "  --json            print one JSON object instead of the text summary\n"
+    "  --jsonl           JSON Lines: one object a size, printed as the size finishes (then\n"
+    "                    one with the estimate, with --estimate-pc)\n"
+    "  --progress S      off a terminal, a progress line on standard error every S seconds\n"
+    "                    (default 30; 0 for none)\n"
+    "  --counts          with --json, add each trial's open cells at percolation\n"
+    "  --boundary B      open (default) or periodic: on the N x N torus a trial records when\n"
+    "                    a cluster first wraps around it, horizontally and vertically; the\n"
+    "                    summary is of the first wrap either way, and the curve gives R_h,\n"
+    "                    R_v, R_e (either) and R_b (both)\n"
+    "  --observables     across p, from the same sweeps: P, the fraction of sites in the\n"
+    "                    largest cluster, and chi, the sum of squared cluster sizes over N^2\n"
+    "                    of every cluster but the largest, with their standard errors\n"
+    "  --estimate-pc     (periodic, two or more sizes) the p where R_e,N(p) = 0.690473725,\n"
+    "                    its value at p_c on the infinite lattice, for each N, extrapolated\n"
+    "                    as p(N) = p_c + a N^(-2-1/nu), nu = 4/3 (Newman and Ziff, Phys. Rev.\n"
+    "                    E 64, 016706, 2001), with a jackknife error over 20 groups of trials\n"
+    "  --first-trial K   run trials K .. K+TRIALS-1 of the seed (default 0)\n"
+    "  --save FILE       also write each trial's counts, with N, the seed, the trial range\n"
+    "                    and the boundary, for --merge (a versioned JSON format)\n"
+    "  --checkpoint S    with --save, write the trials finished so far to FILE at least every\n"
+    "                    S seconds (default 60): a run killed loses at most that much\n"
+    "  --resume FILE     continue the run whose --save file FILE is, from its checkpoint: the\n"
+    "                    file, output and plot of one uninterrupted run (--threads and\n"
+    "                    --checkpoint may be given again; nothing else)\n"
+    "  --output FILE     write the summary (text or JSON) to FILE instead of standard output\n"
+    "                    (printed there after all if FILE cannot be written); every file\n"
+    "                    written replaces the earlier one whole, or not at all\n"
+    "  --merge FILE...   instead of running trials, merge saved files of one N, seed and\n"
+    "                    boundary with disjoint ranges: the output of one run over them all;\n"
+    "                    ranges with trials missing between them are refused, and --save\n"
+    "                    writes the merge as one file\n"
+    "  --allow-gaps      with --merge, merge ranges with trials missing between them\n"
+    "  --verify K        with --merge, run K of the merged trials again, chosen at random,\n"
+    "                    and refuse the files if any count differs\n"
+    "  --help            show this help and exit\n"
+    "  --version         show the version and exit\n"
+    "\n"
+    "Cost growth (--cost): for N = 8, 16, 32, ... up to --max-n, TRIALS trials a size with\n"
+    "the union-find's compression off and on, the mean compareCount per opened cell, its ratio\n"
+    "between successive sizes, the mean longest path at percolation, the time per trial, and\n"
+    "the exponent b of cost per opened cell ~ cells^b fitted by least squares on log-log.\n"
+    "  --max-n M         the largest N, 8 to 46340 (default 1024)\n"
+    "  --budget SECONDS  a series stops at the first size where a trial takes longer\n"
+    "                    (default 10)\n";
+
+Flags readFlags(const std::vector<std::string>& args) {
+    Flags flags;
+    CLI::App app;
+    app.set_help_flag();  // our own usage text
+    app.add_option("operands", flags.operands);
+    // Each option's text, and where it goes when the option was given.
+    std::array<std::string, 14> texts;
+    std::vector<std::pair<CLI::Option*, std::optional<std::string>*>> valued;
+    auto option = [&](const char* name, std::optional<std::string>& into) {
+        valued.emplace_back(app.add_option(name, texts.at(valued.size())), &into);
+    };
+    option("--seed", flags.seed);
+    option("--threads", flags.threads);
+    option("--points", flags.points);
+    option("--plot", flags.plot);
+    option("--max-n", flags.maxN);
+    option("--budget", flags.budget);
+    option("--boundary", flags.boundary);
+    option("--first-trial", flags.firstTrial);
+    option("--save", flags.save);
+    option("--output", flags.output);
+    option("--checkpoint", flags.checkpoint);
+    option("--resume", flags.resume);
+    option("--verify", flags.verify);
+    option("--progress", flags.progress);
+    app.add_flag("--curve", flags.curve);
+    app.add_flag("--json", flags.json);
+    app.add_flag("--jsonl", flags.jsonl);
+    app.add_flag("--counts", flags.counts);
+    app.add_flag("--cost", flags.cost);
+    app.add_flag("--merge", flags.merge);
+    app.add_flag("--allow-gaps", flags.allowGaps);
+    app.add_flag("--observables", flags.observables);
+    app.add_flag("--estimate-pc", flags.estimatePc);
+    app.add_flag("-h,--help", flags.help);
+    app.add_flag("--version", flags.version);
+    if (const auto error = parseArguments(app, args)) {
+        throw UsageError(*error);
+    }
+    for (std::size_t i = 0; i < valued.size(); ++i) {
+        if (valued[i].first->count() > 0) {
+            *valued[i].second = texts.at(i);
+        }
+    }
+    return flags;
+}
+
+}  // namespace stats

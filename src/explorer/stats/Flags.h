@@ -1,0 +1,47 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// percolation-stats's flags as typed: each option's text if it was given, each switch as set.
+// Nothing here is checked beyond what the parser itself refuses; the plan (Plan.h) does that.
+namespace stats {
+
+struct Flags {
+    std::vector<std::string> operands;
+    std::optional<std::string> seed;
+    std::optional<std::string> threads;
+    std::optional<std::string> points;
+    std::optional<std::string> plot;
+    std::optional<std::string> maxN;
+    std::optional<std::string> budget;
+    std::optional<std::string> boundary;
+    std::optional<std::string> firstTrial;
+    std::optional<std::string> save;
+    std::optional<std::string> output;
+    std::optional<std::string> checkpoint;
+    std::optional<std::string> resume;
+    std::optional<std::string> verify;
+    std::optional<std::string> progress;
+    bool curve = false;
+    bool json = false;
+    bool jsonl = false;
+    bool counts = false;
+    bool cost = false;
+    bool merge = false;
+    bool allowGaps = false;
+    bool observables = false;
+    bool estimatePc = false;
+    bool help = false;
+    bool version = false;
+};
+
+// The usage text --help prints.
+extern const char* const usage;
+
+// Parses `args` (the program name left out); throws UsageError (Plan.h) naming what the parser
+// refused.
+Flags readFlags(const std::vector<std::string>& args);
+
+}  // namespace stats

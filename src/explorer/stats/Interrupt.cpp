@@ -1,0 +1,36 @@
+#include "explorer/stats/Interrupt.h"
+
+#include <csignal>
+
+namespace stats {
+
+namespace {
+
+Interrupt* target = nullptr;
+
+extern "C" void onSignal(int signal) {
+    if (!target->watched || target->requested) {
+        // Nothing watches for it, or it is the second: end now, by that signal, as if no handler
+        // were installed.
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+        return;
+    }
+    target->signal = signal;  // before the request, so whoever sees it finds the signal
+    target->requested = true;
+}
+
+}  // namespace
+
+void installInterruptHandlers(Interrupt& interrupt) {
+    static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
+                  "set from a signal handler");
+    target = &interrupt;
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+}  // namespace stats

@@ -1,0 +1,148 @@
+#include "explorer/stats/Writers.h"
+
+#include "explorer/stats/Plan.h"
+
+#include <nlohmann/json.hpp>
+
+#include <ostream>
+
+namespace stats {
+
+namespace {
+
+template <typename T>
+nlohmann::ordered_json orNull(const std::optional<T>& value) {
+    return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
+}
+
+nlohmann::ordered_json sizeJson(const Plan& plan, const Report& report, const SizeRun& run) {
+    const std::optional<int>& ranks = report.ranks;
+    const ThresholdSummary& summary = run.summary;
+    nlohmann::ordered_json j;
+    j["n"] = run.n;
+    j["trials"] = plan.trials;
+    j["seed"] = plan.seed;
+    j["threads"] = run.threads;
+    j["mean"] = summary.mean;
+    j["stddev"] = orNull(summary.stddev);
+    j["ci95"] = summary.ci95 ? nlohmann::ordered_json{summary.ci95->first, summary.ci95->second}
+                             : nlohmann::ordered_json(nullptr);
+    j["seconds"] = run.seconds;
+    if (plan.curve && plan.boundary == Boundary::open) {
+        j["curve"] = run.curve;
+    }
+    if (plan.curve && plan.boundary == Boundary::periodic) {
+        nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+        const WrappingCurve& w = run.wrapping;
+        for (std::size_t i = 0; i < w.p.size(); ++i) {
+            rows.push_back({w.p[i], w.horizontal[i], w.vertical[i], w.either[i], w.both[i]});
+        }
+        j["curve"] = rows;
+    }
+    if (plan.counts) {
+        j["counts"] = run.result.spans;
+    }
+    if (plan.boundary == Boundary::periodic) {
+        j["boundary"] = "periodic";
+    }
+    if (plan.firstTrial != 0) {
+        j["first_trial"] = plan.firstTrial;
+    }
+    if (ranks) {
+        j["ranks"] = *ranks;
+    }
+    if (!report.ranges.empty()) {
+        j["ranges"] = nlohmann::ordered_json::array();
+        for (const TrialRange& r : report.ranges) {
+            j["ranges"].push_back({r.first, r.first + static_cast<std::uint64_t>(r.count) - 1});
+        }
+    }
+    if (plan.observables) {
+        nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+        const StudyResult& r = run.result;
+        for (std::size_t i = 0; i < r.p.size(); ++i) {
+            rows.push_back(
+                {r.p[i], r.largest[i].mean, r.largest[i].error, r.chi[i].mean, r.chi[i].error});
+        }
+        j["observables"] = rows;
+    }
+    return j;
+}
+
+nlohmann::ordered_json estimateJson(const ThresholdEstimate& e) {
+    nlohmann::ordered_json j;
+    j["target"] = wrappingEitherAtThreshold;
+    j["exponent"] = crossingExponent;
+    j["crossings"] = nlohmann::ordered_json::array();
+    for (const auto& [n, c] : e.crossings) {
+        j["crossings"].push_back({{"n", n}, {"p", c.mean}, {"error", c.error}});
+    }
+    j["p_c"] = e.pc.mean;
+    j["error"] = e.pc.error;
+    j["groups"] = e.groups;
+    return j;
+}
+
+}  // namespace
+
+void writeSizeJsonLine(std::ostream& out, const Plan& plan, const Report& report, std::size_t i) {
+    out << sizeJson(plan, report, report.sizes[i]).dump() << '\n';
+}
+
+void writeEndJsonLine(std::ostream& out, const Report& report) {
+    if (report.estimate) {
+        nlohmann::ordered_json j;
+        j["estimate_pc"] = estimateJson(*report.estimate);
+        out << j.dump() << '\n';
+    }
+}
+
+void writeJson(std::ostream& out, const Plan& plan, const Report& report) {
+    nlohmann::ordered_json j;
+    if (plan.sizes.size() > 1) {
+        j["sizes"] = nlohmann::ordered_json::array();
+        for (const SizeRun& run : report.sizes) {
+            j["sizes"].push_back(sizeJson(plan, report, run));
+        }
+        if (report.estimate) {
+            j["estimate_pc"] = estimateJson(*report.estimate);
+        }
+        j["seconds"] = report.seconds;
+    } else {
+        j = sizeJson(plan, report, report.sizes.front());
+    }
+    out << j.dump() << '\n';
+}
+
+void writeCostJson(std::ostream& out, const Plan& plan, const CostReport& report) {
+    nlohmann::ordered_json j;
+    j["trials"] = plan.trials;
+    j["seed"] = plan.seed;
+    j["threads"] = report.threads;
+    j["max_n"] = plan.maxN;
+    j["budget"] = plan.budget;
+    j["series"] = nlohmann::ordered_json::array();
+    for (const CostSeries& series : report.series) {
+        nlohmann::ordered_json entry;
+        entry["compression"] = series.compression;
+        entry["sizes"] = nlohmann::ordered_json::array();
+        for (std::size_t i = 0; i < series.sizes.size(); ++i) {
+            const CostSize& size = series.sizes[i];
+            nlohmann::ordered_json row;
+            row["n"] = size.n;
+            row["cells"] = static_cast<std::int64_t>(size.n) * size.n;
+            row["cost_per_cell"] = size.costPerCell;
+            row["ratio"] = orNull(costRatio(series, i));
+            row["longest_path"] = size.longestPath;
+            row["seconds_per_trial"] = size.secondsPerTrial;
+            entry["sizes"].push_back(row);
+        }
+        entry["exponent"] = orNull(fittedExponent(series.sizes));
+        entry["stopped_at"] = orNull(series.stoppedAt);
+        j["series"].push_back(entry);
+    }
+    j["seconds"] = report.seconds;
+    out << j.dump() << '\n';
+}
+
+}  // namespace stats

@@ -1,0 +1,158 @@
+#include "explorer/stats/OutputFile.h"
+
+#include "cli/CommandLine.h"
+#include "explorer/stats/Plan.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace stats {
+
+namespace {
+
+[[noreturn]] void fail(const std::string& file, int error) {
+    throw RunError("cannot write " + shownArgument(file) + ": " + std::strerror(error));
+}
+
+// Closes on every path out.
+struct Descriptor {
+    explicit Descriptor(int descriptor) : fd(descriptor) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    // Closes now, as the result of close counts for a file being written.
+    int release() {
+        const int status = ::close(fd);
+        fd = -1;
+        return status;
+    }
+    int fd;
+};
+
+std::string directoryOf(const std::string& file) {
+    const std::size_t slash = file.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : file.substr(0, slash);
+}
+
+std::string baseOf(const std::string& file) {
+    const std::size_t slash = file.rfind('/');
+    return slash == std::string::npos ? file : file.substr(slash + 1);
+}
+
+// Whether `file` exists and is something other than a regular file.
+bool isSpecial(const std::string& file) {
+    struct stat status {};
+    return ::stat(file.c_str(), &status) == 0 && !S_ISREG(status.st_mode);
+}
+
+// Returns 0, or the errno of the first write that failed.
+int writeAll(int fd, const std::string& text) {
+    const char* data = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, left);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return errno;
+        }
+        data += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+// A new temporary file beside `file`, its name in `name`, or -1 with errno set.
+int temporaryBeside(const std::string& file, std::string& name) {
+    const std::string directory = directoryOf(file);
+    std::string pattern =
+        (directory == "/" ? "" : directory) + "/." + baseOf(file) + ".partial-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    const int fd = ::mkstemp(buffer.data());
+    name.assign(buffer.data());
+    return fd;
+}
+
+void writeInPlace(const std::string& file, const std::string& text) {
+    Descriptor out(::open(file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+    if (out.fd < 0) {
+        fail(file, errno);
+    }
+    if (const int error = writeAll(out.fd, text)) {
+        fail(file, error);
+    }
+    if (out.release() != 0) {
+        fail(file, errno);
+    }
+}
+
+}  // namespace
+
+void checkWritable(const std::string& file) {
+    if (isSpecial(file)) {
+        Descriptor out(::open(file.c_str(), O_WRONLY | O_CLOEXEC));
+        if (out.fd < 0) {
+            fail(file, errno);
+        }
+        return;
+    }
+    std::string temporary;
+    Descriptor probe(temporaryBeside(file, temporary));
+    if (probe.fd < 0) {
+        fail(file, errno);
+    }
+    ::unlink(temporary.c_str());
+}
+
+void replaceFile(const std::string& file, const std::string& text) {
+    if (isSpecial(file)) {
+        writeInPlace(file, text);
+        return;
+    }
+    std::string temporary;
+    Descriptor out(temporaryBeside(file, temporary));
+    if (out.fd < 0) {
+        fail(file, errno);
+    }
+    // A new file as the process would create it, not mkstemp's owner-only mode.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    int error = ::fchmod(out.fd, 0666 & ~mask) != 0 ? errno : 0;
+    if (error == 0) {
+        error = writeAll(out.fd, text);
+    }
+    if (error == 0 && ::fsync(out.fd) != 0) {
+        error = errno;
+    }
+    if (error == 0 && out.release() != 0) {
+        error = errno;
+    }
+    if (error == 0 && ::rename(temporary.c_str(), file.c_str()) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        ::unlink(temporary.c_str());
+        fail(file, error);
+    }
+    // The rename itself is durable once the directory is flushed too.
+    Descriptor directory(::open(directoryOf(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directory.fd >= 0) {
+        ::fsync(directory.fd);
+    }
+}
+
+}  // namespace stats

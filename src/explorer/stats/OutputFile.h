@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+// Files the command writes (--save, --plot, --output) are replaced whole or not at all: the text
+// goes to a temporary file beside the target, is flushed to the disk and then renamed over it,
+// so a full disk, a file system gone read-only or a killed run leaves the earlier file as it
+// was. A target that exists and is not a regular file (a device, a pipe) is written in place.
+namespace stats {
+
+// Throws RunError unless `file` could be written: its directory takes a new file, or it opens
+// for writing. Nothing is left behind and an existing file is untouched.
+void checkWritable(const std::string& file);
+
+// Replaces `file` with `text`; throws RunError naming the file and the reason.
+void replaceFile(const std::string& file, const std::string& text);
+
+}  // namespace stats

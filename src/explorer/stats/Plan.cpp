@@ -1,0 +1,302 @@
+#include "explorer/stats/Plan.h"
+
+#include "cli/CommandLine.h"
+#include "core/Percolation.h"
+#include "explorer/CostGrowth.h"
+#include "explorer/stats/Flags.h"
+
+#include <algorithm>
+#include <charconv>
+#include <iterator>
+#include <limits>
+#include <locale>
+#include <sstream>
+#include <system_error>
+#include <utility>
+
+namespace stats {
+
+const Limits& limits() {
+    static const Limits table = [] {
+        Limits l;
+        l.maxN = Percolation::maxDim;
+        return l;
+    }();
+    return table;
+}
+
+namespace {
+
+template <typename Int>
+Int wholeNumber(const std::string& text, Int low, Int high, const std::string& what) {
+    Int value{};
+    const char* end = text.data() + text.size();
+    const auto [at, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || at != end || value < low || value > high) {
+        throw UsageError(what + " must be a whole number from " + std::to_string(low) + " to " +
+                         std::to_string(high) + ", not " + shownArgument(text));
+    }
+    return value;
+}
+
+double seconds(const std::string& text, const std::string& what) {
+    double value = 0;
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    if (text.empty() || !(in >> value) || !in.eof() || !(value > 0) ||
+        value > limits().maxSeconds) {
+        throw UsageError(what + " must be a number of seconds above 0, not " + shownArgument(text));
+    }
+    return value;
+}
+
+// N, or sides separated by commas.
+std::vector<int> sizeList(const std::string& text) {
+    std::vector<int> sizes;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',', start);
+        const std::string item = text.substr(start, comma - start);
+        sizes.push_back(wholeNumber<int>(item, 1, limits().maxN, "N"));
+        if (comma == std::string::npos) {
+            break;
+        }
+        start = comma + 1;
+    }
+    if (sizes.size() > limits().maxSizes) {
+        throw UsageError("N may list at most " + std::to_string(limits().maxSizes) +
+                         " sizes, not " + std::to_string(sizes.size()));
+    }
+    return sizes;
+}
+
+std::int64_t trialCount(const std::string& text) {
+    return wholeNumber<std::int64_t>(text, 1, limits().maxTrials, "TRIALS");
+}
+
+// The options --merge takes from its files.
+void refuseForMerge(const Flags& flags) {
+    const std::pair<const std::optional<std::string>*, const char*> fromFiles[] = {
+        {&flags.seed, "--seed"},         {&flags.threads, "--threads"},
+        {&flags.boundary, "--boundary"}, {&flags.firstTrial, "--first-trial"},
+        {&flags.maxN, "--max-n"},        {&flags.budget, "--budget"}};
+    for (const auto& [given, name] : fromFiles) {
+        if (*given) {
+            throw UsageError(
+                std::string("--merge takes the run's settings from its files, so not ") + name);
+        }
+    }
+    if (flags.cost || flags.observables) {
+        throw UsageError("--merge does not go with --cost or --observables");
+    }
+    if (flags.operands.empty()) {
+        throw UsageError("--merge needs the files to merge");
+    }
+}
+
+void costPart(const Flags& flags, Plan& plan) {
+    if (flags.jsonl) {
+        throw UsageError("--jsonl does not go with --cost: use --json");
+    }
+    if (flags.curve || flags.points || flags.counts || flags.boundary || flags.observables ||
+        flags.estimatePc) {
+        throw UsageError(
+            "--curve, --points, --counts, --boundary, --observables and --estimate-pc do not "
+            "go with --cost");
+    }
+    if (flags.maxN) {
+        plan.maxN = wholeNumber<int>(*flags.maxN, limits().minCostN, limits().maxN, "--max-n");
+    }
+    if (flags.budget) {
+        plan.budget = seconds(*flags.budget, "--budget");
+    }
+    plan.trials = trialCount(flags.operands[0]);
+    plan.n = costSizes(plan.maxN).back();
+}
+
+void thresholdPart(const Flags& flags, Plan& plan) {
+    if (flags.maxN || flags.budget) {
+        throw UsageError("--max-n and --budget go with --cost only");
+    }
+    if (flags.boundary) {
+        const std::string& boundary = *flags.boundary;
+        if (boundary != "open" && boundary != "periodic") {
+            throw UsageError("--boundary must be open or periodic, not " + shownArgument(boundary));
+        }
+        plan.boundary = boundary == "open" ? Boundary::open : Boundary::periodic;
+    }
+    plan.sizes = sizeList(flags.operands[0]);
+    plan.n = *std::max_element(plan.sizes.begin(), plan.sizes.end());
+    plan.trials = trialCount(flags.operands[1]);
+    if (plan.estimatePc) {
+        if (plan.boundary != Boundary::periodic) {
+            throw UsageError("--estimate-pc needs --boundary periodic");
+        }
+        std::vector<int> distinct = plan.sizes;
+        std::sort(distinct.begin(), distinct.end());
+        if (std::unique(distinct.begin(), distinct.end()) - distinct.begin() < 2) {
+            throw UsageError("--estimate-pc needs two or more different sizes, as in 32,64,128");
+        }
+    }
+}
+
+void resumePart(const Flags& flags, Plan& plan) {
+    const std::optional<std::string>* const kept[] = {
+        &flags.seed,     &flags.points,     &flags.plot, &flags.maxN,  &flags.budget,
+        &flags.boundary, &flags.firstTrial, &flags.save, &flags.output};
+    const bool switches = flags.curve || flags.json || flags.jsonl || flags.counts || flags.cost ||
+                          flags.merge || flags.allowGaps || flags.observables || flags.estimatePc;
+    if (switches || !flags.operands.empty() ||
+        std::any_of(std::begin(kept), std::end(kept),
+                    [](const auto* o) { return o->has_value(); })) {
+        throw UsageError(
+            "--resume takes the run's settings from its file: only --threads and --checkpoint "
+            "may go with it");
+    }
+    if (flags.resume->empty()) {
+        throw UsageError("--resume needs a file name");
+    }
+    plan.command = Command::resume;
+    plan.resumeFile = flags.resume;
+}
+
+}  // namespace
+
+Plan planFrom(const Flags& flags) {
+    Plan plan;
+    if (flags.help || flags.version) {
+        plan.command = flags.help ? Command::help : Command::version;
+        return plan;
+    }
+    plan.curve = flags.curve;
+    plan.json = flags.json;
+    plan.jsonl = flags.jsonl;
+    if (plan.json && plan.jsonl) {
+        throw UsageError("--json and --jsonl do not go together");
+    }
+    if (flags.progress) {
+        plan.progressSeconds =
+            flags.progress == std::string("0") ? 0 : seconds(*flags.progress, "--progress");
+    }
+    plan.counts = flags.counts;
+    plan.observables = flags.observables;
+    plan.estimatePc = flags.estimatePc;
+    if (flags.seed) {
+        plan.seed = wholeNumber<std::uint64_t>(*flags.seed, 0,
+                                               std::numeric_limits<std::uint64_t>::max(), "--seed");
+    }
+    if (flags.threads) {
+        plan.threads = wholeNumber<int>(*flags.threads, 1, limits().maxThreads, "--threads");
+    }
+    if (flags.checkpoint) {
+        if (!flags.save && !flags.resume) {
+            throw UsageError("--checkpoint goes with --save or --resume");
+        }
+        plan.checkpointSeconds = seconds(*flags.checkpoint, "--checkpoint");
+    }
+    if (flags.resume) {
+        resumePart(flags, plan);
+        return plan;
+    }
+    if (flags.points) {
+        plan.points =
+            wholeNumber<int>(*flags.points, limits().minPoints, limits().maxPoints, "--points");
+        plan.curve = true;
+    }
+    if (flags.plot) {
+        if (flags.plot->empty()) {
+            throw UsageError("--plot needs a file name");
+        }
+        plan.plot = flags.plot;
+        plan.curve = !flags.cost;
+    }
+    if (flags.output) {
+        if (flags.output->empty()) {
+            throw UsageError("--output needs a file name");
+        }
+        plan.output = flags.output;
+    }
+    if (plan.counts && !plan.json && !plan.jsonl) {
+        throw UsageError("--counts needs --json or --jsonl");
+    }
+
+    if (flags.merge) {
+        refuseForMerge(flags);
+        plan.command = Command::merge;
+        plan.files = flags.operands;
+        plan.allowGaps = flags.allowGaps;
+        if (flags.verify) {
+            plan.verify =
+                wholeNumber<std::int64_t>(*flags.verify, 1, limits().maxTrials, "--verify");
+        }
+        if (flags.save) {
+            if (flags.save->empty()) {
+                throw UsageError("--save needs a file name");
+            }
+            plan.save = flags.save;
+        }
+        return plan;
+    }
+    if (flags.allowGaps || flags.verify) {
+        throw UsageError("--allow-gaps and --verify go with --merge only");
+    }
+    if (flags.firstTrial) {
+        plan.firstTrial =
+            wholeNumber<std::uint64_t>(*flags.firstTrial, 0,
+                                       std::numeric_limits<std::uint64_t>::max() -
+                                           static_cast<std::uint64_t>(limits().maxTrials),
+                                       "--first-trial");
+    }
+    if (flags.save) {
+        if (flags.save->empty()) {
+            throw UsageError("--save needs a file name");
+        }
+        if (flags.cost || flags.observables) {
+            throw UsageError("--save does not go with --cost or --observables");
+        }
+        plan.save = flags.save;
+    }
+    const std::size_t wanted = flags.cost ? 1 : 2;
+    const std::vector<std::string>& operands = flags.operands;
+    if (operands.size() < wanted) {
+        throw UsageError(flags.cost         ? "missing TRIALS"
+                         : operands.empty() ? "missing N and TRIALS"
+                                            : "missing TRIALS");
+    }
+    if (operands.size() > wanted) {
+        throw UsageError("unexpected argument " + shownArgument(operands[wanted]));
+    }
+    if (flags.cost) {
+        plan.command = Command::cost;
+        costPart(flags, plan);
+    } else {
+        plan.command = Command::threshold;
+        thresholdPart(flags, plan);
+    }
+    return plan;
+}
+
+Plan resumedPlan(const Plan& resuming, const std::vector<std::string>& keptArgs) {
+    Plan plan;
+    try {
+        plan = planFrom(readFlags(keptArgs));
+    } catch (const UsageError& e) {
+        throw RunError(shownArgument(*resuming.resumeFile) +
+                       " is damaged: its command line is refused: " + e.what());
+    }
+    if (plan.command != Command::threshold || !plan.save) {
+        throw RunError(shownArgument(*resuming.resumeFile) +
+                       " is damaged: its command line is not one of a run with --save");
+    }
+    if (resuming.threads) {
+        plan.threads = resuming.threads;
+    }
+    if (resuming.checkpointSeconds) {
+        plan.checkpointSeconds = resuming.checkpointSeconds;
+    }
+    plan.save = resuming.resumeFile;
+    plan.args = keptArgs;
+    return plan;
+}
+
+}  // namespace stats

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "explorer/Study.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// What percolation-stats is to compute, validated: a plain value that the later stages (threads
+// and memory, the trials, the figures, the writers) read and never change, and that tests can
+// build directly. planFrom turns the flags as typed (Flags.h) into one, or refuses them.
+namespace stats {
+
+struct Flags;
+
+// Bad usage (exit 2): the message names the argument and what it accepts.
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// A failure while running (exit 1): memory, threads, files.
+struct RunError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The bounds the command line accepts, in one place.
+struct Limits {
+    std::int64_t maxTrials = 100'000'000;
+    int maxThreads = 4096;
+    int minPoints = 2;
+    int maxPoints = 1'000'000;
+    std::size_t maxSizes = 16;
+    int maxN = 46340;
+    int minCostN = 8;
+    double maxSeconds = 1e9;
+};
+const Limits& limits();
+
+constexpr std::uint64_t defaultSeed = 592746;
+
+enum class Command { threshold, cost, merge, resume, help, version };
+
+struct Plan {
+    // What to compute.
+    std::vector<int> sizes;  // as given; with --merge, from the files
+    std::int64_t trials = 0;
+    std::uint64_t seed = defaultSeed;
+    std::uint64_t firstTrial = 0;
+    std::optional<int> threads;  // as asked
+    Command command = Command::threshold;
+    Boundary boundary = Boundary::open;
+    int n = 0;  // the largest grid: of sizes, or with --cost of the series
+    int points = 101;
+    int maxN = 1024;     // with --cost
+    double budget = 10;  // with --cost
+    bool observables = false;
+    bool estimatePc = false;
+    bool curve = false;
+    // What to print and write.
+    bool json = false;
+    bool jsonl = false;  // one JSON object a size, as each finishes
+    bool counts = false;
+    bool allowGaps = false;       // with --merge
+    double progressSeconds = 30;  // off a terminal; 0: none
+    std::optional<std::string> plot;
+    std::optional<std::string> save;
+    std::optional<std::string> output;        // the summary, instead of standard output
+    std::vector<std::string> files;           // with --merge
+    std::int64_t verify = 0;                  // with --merge: trials to run again
+    std::optional<double> checkpointSeconds;  // with --save; 60 unless given
+    std::optional<std::string> resumeFile;    // with --resume
+    std::vector<std::string> args;            // the command line, kept in checkpoints to resume
+};
+
+// The plan of the flags, or a UsageError naming what is wrong.
+Plan planFrom(const Flags& flags);
+
+// The plan of a run being resumed: that of its command line as kept in the checkpoint, with
+// the resuming command's --threads and --checkpoint if given, and the checkpoint for --save.
+// Throws RunError (the file's fault) if the kept command line is not a valid plan.
+Plan resumedPlan(const Plan& resuming, const std::vector<std::string>& keptArgs);
+
+}  // namespace stats

@@ -1,0 +1,73 @@
+#include "explorer/stats/Writers.h"
+
+#include "explorer/SvgPlot.h"
+#include "explorer/stats/Plan.h"
+
+#include <string>
+
+namespace stats {
+
+namespace {
+
+// The plot of several sizes, or of the torus or the observables: panels of curves.
+std::string studySvg(const Plan& plan, const std::vector<SizeRun>& runs) {
+    std::vector<PlotPanel> panels;
+    const bool periodic = plan.boundary == Boundary::periodic;
+    auto label = [](int n, const char* what) {
+        return std::to_string(n) + " \u00d7 " + std::to_string(n) + what;
+    };
+    if (plan.curve) {
+        PlotPanel panel{periodic ? "wrapping probability R_e (solid), R_b (dashed)"
+                                 : "spanning probability R(p)",
+                        {}};
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            const SizeRun& run = runs[i];
+            const int colour = static_cast<int>(i);
+            if (periodic) {
+                std::vector<std::pair<double, double>> either;
+                std::vector<std::pair<double, double>> both;
+                for (std::size_t k = 0; k < run.wrapping.p.size(); ++k) {
+                    either.emplace_back(run.wrapping.p[k], run.wrapping.either[k]);
+                    both.emplace_back(run.wrapping.p[k], run.wrapping.both[k]);
+                }
+                panel.series.push_back({label(run.n, ", R_e"), either, colour, false});
+                panel.series.push_back({label(run.n, ", R_b"), both, colour, true});
+            } else {
+                panel.series.push_back({label(run.n, ""), run.curve, colour, false});
+            }
+        }
+        panels.push_back(panel);
+    }
+    if (plan.observables) {
+        PlotPanel largest{"P, fraction of sites in the largest cluster", {}};
+        PlotPanel chi{"chi, mean size of the other clusters", {}};
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            const StudyResult& r = runs[i].result;
+            std::vector<std::pair<double, double>> a;
+            std::vector<std::pair<double, double>> b;
+            for (std::size_t k = 0; k < r.p.size(); ++k) {
+                a.emplace_back(r.p[k], r.largest[k].mean);
+                b.emplace_back(r.p[k], r.chi[k].mean);
+            }
+            largest.series.push_back({label(runs[i].n, ""), a, static_cast<int>(i), false});
+            chi.series.push_back({label(runs[i].n, ""), b, static_cast<int>(i), false});
+        }
+        panels.push_back(largest);
+        panels.push_back(chi);
+    }
+    return curvesSvg(
+        std::string(periodic ? "Site percolation on the torus, " : "Site percolation, ") +
+            std::to_string(plan.trials) + (plan.trials == 1 ? " trial" : " trials") + " a size",
+        panels);
+}
+
+}  // namespace
+
+std::string plotSvg(const Plan& plan, const Report& report) {
+    const bool plain =
+        plan.sizes.size() == 1 && plan.boundary == Boundary::open && !plan.observables;
+    return plain ? spanningCurveSvg(report.sizes.front().curve, plan.n, plan.trials)
+                 : studySvg(plan, report.sizes);
+}
+
+}  // namespace stats

@@ -1,0 +1,247 @@
+#include "explorer/stats/SavedRun.h"
+
+#include "cli/CommandLine.h"
+#include "core/Percolation.h"
+#include "explorer/stats/Plan.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <type_traits>
+#include <utility>
+
+namespace stats {
+
+namespace {
+
+constexpr const char* savedFormat = "percolation-stats trials";
+// Version 2: trials open their cells in a uniform shuffled order; version 1 files hold counts of
+// the earlier keyed order, which no longer replays, so they are refused.
+constexpr int savedVersion = 2;
+
+}  // namespace
+
+std::string savedRunText(const Plan& plan, const std::vector<SizeTrials>& runs, bool complete) {
+    nlohmann::ordered_json j;
+    j["format"] = savedFormat;
+    j["version"] = savedVersion;
+    j["sizes"] = plan.sizes;
+    j["boundary"] = plan.boundary == Boundary::open ? "open" : "periodic";
+    j["seed"] = plan.seed;
+    j["first_trial"] = plan.firstTrial;
+    j["trials"] = plan.trials;
+    j["complete"] = complete;
+    j["args"] = plan.args;
+    j["runs"] = nlohmann::ordered_json::array();
+    for (const SizeTrials& run : runs) {
+        nlohmann::ordered_json r;
+        r["n"] = run.n;
+        r["threads"] = run.threads;
+        r["seconds"] = run.seconds;
+        r["counts"] = run.result.spans;
+        if (plan.boundary == Boundary::periodic) {
+            r["wrap_h"] = run.result.wrapH;
+            r["wrap_v"] = run.result.wrapV;
+        }
+        j["runs"].push_back(r);
+    }
+    return j.dump() + '\n';
+}
+
+namespace {
+
+// Reads a file's fields, refusing what --save could not have written with the file's name, the
+// field, the value found and what was expected.
+class FieldReader {
+public:
+    explicit FieldReader(std::string name) : name_(std::move(name)) {}
+
+    [[noreturn]] void refuse(const std::string& field, const std::string& found,
+                             const std::string& expected) const {
+        throw RunError(name_ + " is damaged: " + field + " is " + found + ", expected " + expected);
+    }
+    [[noreturn]] void refuse(const std::string& field, const nlohmann::json& found,
+                             const std::string& expected) const {
+        refuse(field, shownArgument(found.dump(-1, ' ', true)), expected);
+    }
+
+    const nlohmann::json& at(const nlohmann::json& object, const char* key,
+                             const std::string& field, const std::string& expected) const {
+        const auto found = object.find(key);
+        if (found == object.end()) {
+            throw RunError(name_ + " is damaged: " + field + " is missing, expected " + expected);
+        }
+        return *found;
+    }
+
+    // A whole number from low (0 or more) to high; a file parsed holds those as unsigned.
+    template <typename Int>
+    Int whole(const nlohmann::json& value, const std::string& field, Int low, Int high) const {
+        static_assert(std::is_integral_v<Int>);
+        const bool fits = value.is_number_unsigned() &&
+                          value.get<std::uint64_t>() >= static_cast<std::uint64_t>(low) &&
+                          value.get<std::uint64_t>() <= static_cast<std::uint64_t>(high);
+        if (!fits) {
+            refuse(field, value,
+                   "a whole number from " + std::to_string(low) + " to " + std::to_string(high));
+        }
+        return static_cast<Int>(value.get<std::uint64_t>());
+    }
+
+    template <typename Int>
+    Int wholeAt(const nlohmann::json& object, const char* key, Int low, Int high) const {
+        const std::string expected =
+            "a whole number from " + std::to_string(low) + " to " + std::to_string(high);
+        return whole<Int>(at(object, key, key, expected), std::string(key), low, high);
+    }
+
+    // Per-trial counts: `trials` of them (at most, with `upTo`), each from low to high.
+    std::vector<int> counts(const nlohmann::json& run, const char* key, const std::string& where,
+                            std::int64_t trials, bool upTo, int low, int high,
+                            const std::string& meaning) const {
+        const std::string field = where + "." + key;
+        const nlohmann::json& list = at(run, key, field, "a list of counts");
+        if (!list.is_array()) {
+            refuse(field, list, "a list of counts");
+        }
+        const auto have = static_cast<std::int64_t>(list.size());
+        if (upTo ? have > trials : have != trials) {
+            refuse(field, std::to_string(have) + " counts",
+                   (upTo ? "at most " : "") + std::to_string(trials) + ", one a trial");
+        }
+        std::vector<int> values;
+        values.reserve(list.size());
+        for (std::size_t t = 0; t < list.size(); ++t) {
+            const nlohmann::json& c = list[t];
+            if (!c.is_number_integer() || c.get<std::int64_t>() < low ||
+                c.get<std::int64_t>() > high) {
+                refuse(field + "[" + std::to_string(t) + "]", c,
+                       "a whole number from " + std::to_string(low) + " to " +
+                           std::to_string(high) + " (" + meaning + ")");
+            }
+            values.push_back(c.get<int>());
+        }
+        return values;
+    }
+
+private:
+    std::string name_;
+};
+
+}  // namespace
+
+SavedRange readSavedRun(const std::string& file) {
+    const std::string name = shownArgument(file);
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        throw RunError("cannot read " + name + ": " + std::strerror(errno));
+    }
+    SavedRange range;
+    range.file = file;
+    const FieldReader read(name);
+    try {
+        const nlohmann::json j = nlohmann::json::parse(in);
+        if (!j.is_object() || j.value("format", "") != savedFormat) {
+            throw RunError(name + " is not a file of saved trials (--save)");
+        }
+        if (j.at("version") == 1) {
+            throw RunError(name +
+                           " was made with the earlier opening order, which was not uniform; "
+                           "run its trials again");
+        }
+        if (j.at("version") != savedVersion) {
+            throw RunError(name + " is of version " + shownArgument(j.at("version").dump()) +
+                           "; this program reads version " + std::to_string(savedVersion));
+        }
+        const nlohmann::json& sizes = read.at(j, "sizes", "sizes", "a list of grid sides");
+        if (!sizes.is_array() || sizes.empty() || sizes.size() > limits().maxSizes) {
+            read.refuse("sizes", sizes,
+                        "a list of 1 to " + std::to_string(limits().maxSizes) + " grid sides");
+        }
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            range.sizes.push_back(
+                read.whole<int>(sizes[i], "sizes[" + std::to_string(i) + "]", 1, limits().maxN));
+        }
+        const nlohmann::json& boundary =
+            read.at(j, "boundary", "boundary", "\"open\" or \"periodic\"");
+        if (boundary != "open" && boundary != "periodic") {
+            read.refuse("boundary", boundary, "\"open\" or \"periodic\"");
+        }
+        range.boundary = boundary == "open" ? Boundary::open : Boundary::periodic;
+        range.seed = read.wholeAt<std::uint64_t>(j, "seed", 0, UINT64_MAX);
+        range.first = read.wholeAt<std::uint64_t>(
+            j, "first_trial", 0, UINT64_MAX - static_cast<std::uint64_t>(limits().maxTrials));
+        range.trials = read.wholeAt<std::int64_t>(j, "trials", 1, limits().maxTrials);
+        // Files written before checkpoints were complete and kept no command line.
+        const nlohmann::json complete = j.value("complete", nlohmann::json(true));
+        if (!complete.is_boolean()) {
+            read.refuse("complete", complete, "true or false");
+        }
+        range.complete = complete.get<bool>();
+        range.args = j.value("args", std::vector<std::string>{});
+        const nlohmann::json& runs = read.at(j, "runs", "runs", "a list, one a size");
+        const std::string expectedRuns = (range.complete ? "" : "at most ") +
+                                         std::to_string(range.sizes.size()) + ", one a size";
+        if (!runs.is_array()) {
+            read.refuse("runs", runs, expectedRuns);
+        }
+        if (range.complete ? runs.size() != range.sizes.size() : runs.size() > range.sizes.size()) {
+            read.refuse("runs", std::to_string(runs.size()) + " sizes", expectedRuns);
+        }
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            const std::string where = "runs[" + std::to_string(i) + "]";
+            const nlohmann::json& r = runs[i];
+            if (!r.is_object()) {
+                read.refuse(where, r, "an object");
+            }
+            SizeTrials run;
+            run.n = read.whole<int>(read.at(r, "n", where + ".n", "a grid side"), where + ".n",
+                                    range.sizes[i], range.sizes[i]);
+            run.threads = read.whole<int>(read.at(r, "threads", where + ".threads", "a count"),
+                                          where + ".threads", 0, limits().maxThreads);
+            const nlohmann::json& seconds =
+                read.at(r, "seconds", where + ".seconds", "a number of seconds");
+            if (!seconds.is_number() || !(seconds.get<double>() >= 0) ||
+                seconds.get<double>() > limits().maxSeconds) {
+                read.refuse(where + ".seconds", seconds, "a number of seconds, 0 or more");
+            }
+            run.seconds = seconds.get<double>();
+            // All the trials, but in a checkpoint's last size those finished.
+            const bool upTo = !range.complete && i + 1 == runs.size();
+            const int n = run.n;
+            const int cells = n * n;
+            if (range.boundary == Boundary::open) {
+                // Spanning N rows takes an open cell in each.
+                run.result.spans = read.counts(r, "counts", where, range.trials, upTo, n, cells,
+                                               "open cells when the grid first spans");
+            } else {
+                // Wrapping either way takes a loop of at least N cells.
+                run.result.wrapH = read.counts(r, "wrap_h", where, range.trials, upTo, n, cells,
+                                               "open cells at the first horizontal wrap");
+                const auto trials = static_cast<std::int64_t>(run.result.wrapH.size());
+                run.result.wrapV = read.counts(r, "wrap_v", where, trials, false, n, cells,
+                                               "open cells at the first vertical wrap");
+                run.result.spans = read.counts(r, "counts", where, trials, false, n, cells,
+                                               "open cells at the first wrap");
+                for (std::size_t t = 0; t < run.result.spans.size(); ++t) {
+                    const int first = std::min(run.result.wrapH[t], run.result.wrapV[t]);
+                    if (run.result.spans[t] != first) {
+                        read.refuse(where + ".counts[" + std::to_string(t) + "]",
+                                    std::to_string(run.result.spans[t]),
+                                    std::to_string(first) + ", the first of wrap_h and wrap_v");
+                    }
+                }
+            }
+            range.runs.push_back(std::move(run));
+        }
+    } catch (const nlohmann::json::exception&) {
+        throw RunError(name + " is damaged: not the JSON --save writes");
+    }
+    return range;
+}
+
+}  // namespace stats

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "explorer/Study.h"
+#include "explorer/stats/TrialSource.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The saved-run file (--save, read by --merge): a versioned JSON object with the grid sizes,
+// the boundary, the seed, the trial range and each size's per-trial counts.
+namespace stats {
+
+struct Plan;
+
+// What one saved file holds, checked.
+struct SavedRange {
+    std::string file;
+    std::vector<int> sizes;
+    Boundary boundary = Boundary::open;
+    std::uint64_t seed = 0;
+    std::uint64_t first = 0;
+    std::int64_t trials = 0;
+    std::vector<SizeTrials> runs;   // a checkpoint's: the sizes begun, the last perhaps in part
+    bool complete = true;           // false for a checkpoint of a run not yet finished
+    std::vector<std::string> args;  // the run's command line, to resume it
+};
+
+// The file's text for the plan's trials, one SizeTrials per size in the plan's order; a
+// checkpoint (not complete) holds the sizes begun, the last with the trials finished so far.
+std::string savedRunText(const Plan& plan, const std::vector<SizeTrials>& runs, bool complete);
+
+// Reads one file, a checkpoint or complete; throws RunError naming the file and what is wrong.
+SavedRange readSavedRun(const std::string& file);
+
+}  // namespace stats

@@ -1,0 +1,149 @@
+#include "explorer/stats/Writers.h"
+
+#include "explorer/stats/Plan.h"
+
+#include <cmath>
+#include <iomanip>
+#include <ostream>
+#include <string>
+
+namespace stats {
+
+namespace {
+
+// The threshold of site percolation on the square lattice, as the estimate is compared with it
+// (Jacobsen, J. Phys. A 48, 454003, 2015).
+constexpr double knownSiteThreshold = 0.592746050792;
+
+void sizeText(std::ostream& out, const Plan& plan, const Report& report, const SizeRun& run) {
+    const std::optional<int>& ranks = report.ranks;
+    auto row = [&](const char* label, const std::string& value) {
+        out << std::left << std::setw(19) << label << value << '\n';
+    };
+    const bool periodic = plan.boundary == Boundary::periodic;
+    const ThresholdSummary& summary = run.summary;
+    const std::string n = std::to_string(run.n);
+    row("grid", n + " x " + n + (periodic ? ", periodic" : ""));
+    row("trials", std::to_string(plan.trials));
+    if (plan.firstTrial != 0) {
+        row("first trial", std::to_string(plan.firstTrial));
+    }
+    row("seed", std::to_string(plan.seed));
+    if (!report.ranges.empty()) {
+        std::string ranges;
+        for (const TrialRange& r : report.ranges) {
+            ranges += (ranges.empty() ? "" : ", ") + std::to_string(r.first) + "-" +
+                      std::to_string(r.first + static_cast<std::uint64_t>(r.count) - 1);
+        }
+        row(report.ranges.size() == 1 ? "range" : "ranges", ranges);
+    }
+    row(periodic ? "mean first wrap" : "mean threshold", fixedDecimals(summary.mean, 6));
+    row("std deviation",
+        summary.stddev ? fixedDecimals(*summary.stddev, 6) : "not available (one trial)");
+    row("95% confidence", summary.ci95 ? fixedDecimals(summary.ci95->first, 6) + " to " +
+                                             fixedDecimals(summary.ci95->second, 6)
+                                       : "not available (one trial)");
+    row("elapsed", fixedDecimals(run.seconds, 3) + " s");
+    row("trials per second",
+        run.seconds > 0 ? fixedDecimals(static_cast<double>(plan.trials) / run.seconds, 1) : "-");
+    row("threads", std::to_string(run.threads));
+    if (ranks) {
+        row("ranks", std::to_string(*ranks));
+    }
+    if (plan.curve && !periodic) {
+        out << "\np         R(p)\n";
+        for (const auto& [p, r] : run.curve) {
+            out << fixedDecimals(p, 6) << "  " << fixedDecimals(r, 6) << '\n';
+        }
+    }
+    if (plan.curve && periodic) {
+        const WrappingCurve& w = run.wrapping;
+        out << "\np         R_h       R_v       R_e       R_b\n";
+        for (std::size_t i = 0; i < w.p.size(); ++i) {
+            out << fixedDecimals(w.p[i], 6) << "  " << fixedDecimals(w.horizontal[i], 6) << "  "
+                << fixedDecimals(w.vertical[i], 6) << "  " << fixedDecimals(w.either[i], 6) << "  "
+                << fixedDecimals(w.both[i], 6) << '\n';
+        }
+    }
+    if (plan.observables) {
+        const StudyResult& r = run.result;
+        out << "\np         P         error     chi            error\n";
+        for (std::size_t i = 0; i < r.p.size(); ++i) {
+            out << fixedDecimals(r.p[i], 6) << "  " << fixedDecimals(r.largest[i].mean, 6) << "  "
+                << fixedDecimals(r.largest[i].error, 6) << "  " << std::left << std::setw(13)
+                << fixedDecimals(r.chi[i].mean, 6) << "  " << fixedDecimals(r.chi[i].error, 6)
+                << '\n';
+        }
+    }
+}
+
+void printEstimateText(std::ostream& out, const ThresholdEstimate& e) {
+    out << "\np_c from the crossings of R_e,N(p) = " << fixedDecimals(wrappingEitherAtThreshold, 9)
+        << ", extrapolated as p(N) = p_c + a N^(-11/4)\n";
+    out << "      N      crossing         error\n";
+    for (const auto& [n, c] : e.crossings) {
+        out << std::right << std::setw(7) << n << std::setw(14) << fixedDecimals(c.mean, 8)
+            << std::setw(14) << fixedDecimals(c.error, 8) << '\n';
+    }
+    out << "p_c estimate       " << fixedDecimals(e.pc.mean, 8) << " +- "
+        << fixedDecimals(e.pc.error, 8) << " (jackknife, " << e.groups << " groups of trials)\n";
+    const double distance = e.pc.mean - knownSiteThreshold;
+    out << "from the known     " << (distance >= 0 ? "+" : "") << fixedDecimals(distance, 8)
+        << " (0.592746050792)";
+    if (e.pc.error > 0) {
+        out << ", " << fixedDecimals(std::abs(distance) / e.pc.error, 1) << " standard errors";
+    }
+    out << '\n';
+}
+
+}  // namespace
+
+void writeSizeText(std::ostream& out, const Plan& plan, const Report& report, std::size_t i) {
+    out << (i == 0 ? "" : "\n");
+    sizeText(out, plan, report, report.sizes[i]);
+}
+
+void writeEndText(std::ostream& out, const Report& report) {
+    if (report.estimate) {
+        printEstimateText(out, *report.estimate);
+    }
+}
+
+void writeText(std::ostream& out, const Plan& plan, const Report& report) {
+    for (std::size_t i = 0; i < report.sizes.size(); ++i) {
+        writeSizeText(out, plan, report, i);
+    }
+    writeEndText(out, report);
+}
+
+void writeCostText(std::ostream& out, const Plan& plan, const CostReport& report) {
+    out << "cost growth        compareCount per opened cell, " << plan.trials
+        << (plan.trials == 1 ? " trial" : " trials") << " a size, seed " << plan.seed << ", "
+        << report.threads << (report.threads == 1 ? " thread" : " threads") << '\n';
+    for (const CostSeries& series : report.series) {
+        out << '\n' << (series.compression ? "with compression" : "without compression") << '\n';
+        out << "      N        cells    cost/cell   ratio  longest path    ms/trial\n";
+        for (std::size_t i = 0; i < series.sizes.size(); ++i) {
+            const CostSize& size = series.sizes[i];
+            const std::optional<double> ratio = costRatio(series, i);
+            out << std::right << std::setw(7) << size.n << std::setw(13)
+                << static_cast<std::int64_t>(size.n) * size.n << std::setw(13)
+                << fixedDecimals(size.costPerCell, 3) << std::setw(8)
+                << (ratio ? fixedDecimals(*ratio, 2) : "-") << std::setw(14)
+                << fixedDecimals(size.longestPath, 1) << std::setw(12)
+                << fixedDecimals(size.secondsPerTrial * 1000, 3) << '\n';
+        }
+        if (series.stoppedAt) {
+            out << "stopped at N = " << *series.stoppedAt << ": a trial took longer than "
+                << plan.budget << " s (--budget)\n";
+        }
+        const std::optional<double> b = fittedExponent(series.sizes);
+        out << "fitted exponent    "
+            << (b ? fixedDecimals(*b, 3) + " (cost per opened cell ~ cells^b)"
+                  : std::string("not available (fewer than two sizes)"))
+            << '\n';
+    }
+    out << "\nelapsed            " << fixedDecimals(report.seconds, 3) << " s\n";
+}
+
+}  // namespace stats

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "explorer/Study.h"
+#include "explorer/stats/Progress.h"
+#include "explorer/stats/Resources.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Where each size's per-trial results come from: trials run in this process's threads (or, in
+// the MPI build, shared over its ranks), or saved files merged. The stages after this one see
+// only SizeTrials.
+namespace stats {
+
+struct Plan;
+
+// Trials first .. first + count - 1 of a seed.
+struct TrialRange {
+    std::uint64_t first = 0;
+    std::int64_t count = 0;
+};
+
+// One size's trials.
+struct SizeTrials {
+    int n = 0;
+    int threads = 1;  // the most any part ran on
+    StudyResult result;
+    double seconds = 0;  // spent running them, summed over parts
+};
+
+class TrialSource {
+public:
+    virtual ~TrialSource() = default;
+    // The trials of the plan's size at `index`, asked for in order.
+    virtual SizeTrials size(const Plan& plan, std::size_t index) = 0;
+};
+
+// How a size's trials are run: runStudy, or the MPI build's sharing over its ranks. A run that
+// fails throws as runStudy does.
+using StudyRunner = std::function<StudyResult(const StudySettings&, std::atomic<std::int64_t>*)>;
+
+// Thrown once a stop was asked for: the size's trials finished so far, in trial order.
+struct TrialsInterrupted : std::runtime_error {
+    explicit TrialsInterrupted(SizeTrials finished)
+        : std::runtime_error("interrupted"), partial(std::move(finished)) {}
+    SizeTrials partial;
+};
+
+// Runs the trials, on at most `threads` threads and fewer where a size's grid needs less.
+// In blocks (with --save): each block's trials are handed to onBlock as they finish, so they
+// can be checkpointed; a stop drops only the block running.
+class LocalTrials : public TrialSource {
+public:
+    LocalTrials(Machine machine, int threads, ProgressDisplay progress, StudyRunner study);
+    SizeTrials size(const Plan& plan, std::size_t index) override;
+
+    // Runs in blocks of about this long, calling onBlock with the size's trials so far after
+    // each.
+    void inBlocks(double seconds, std::function<void(const SizeTrials&)> onBlock);
+    // Trials already run (a checkpoint's), per size from the first: only the rest are run.
+    void resumeFrom(std::vector<SizeTrials> finished);
+    // Once set, the trials stop with TrialsInterrupted.
+    void stopWhen(const std::atomic<bool>* stop);
+
+private:
+    void runBlocks(const Plan& plan, SizeTrials& run, std::atomic<std::int64_t>* done);
+
+    Machine machine_;
+    int threads_;
+    ProgressDisplay progress_;
+    StudyRunner study_;
+    double blockSeconds_ = 0;  // 0: the whole size at once
+    std::function<void(const SizeTrials&)> onBlock_;
+    std::vector<SizeTrials> finished_;
+    const std::atomic<bool>* stop_ = nullptr;
+};
+
+// Saved files (--save) of one N, seed and boundary with disjoint ranges, merged into what one
+// run over all their trials would have given.
+class SavedTrials : public TrialSource {
+public:
+    // Reads and checks the files; throws RunError naming a file and what is wrong with it, or
+    // the trials missing between two ranges unless allowGaps.
+    SavedTrials(const std::vector<std::string>& files, bool allowGaps);
+    // The plan with the settings the files were run with.
+    void completePlan(Plan& plan) const;
+    // The ranges merged, in order; more than one where trials are missing between them.
+    const std::vector<TrialRange>& ranges() const { return ranges_; }
+    // Runs `count` of the merged trials again, chosen at random, and throws RunError naming
+    // the file whose count differs.
+    void verify(std::int64_t count) const;
+    SizeTrials size(const Plan& plan, std::size_t index) override;
+
+private:
+    std::vector<TrialRange> ranges_;
+    std::vector<std::pair<TrialRange, std::string>> files_;  // each file's range, in order
+    std::vector<int> sizes_;
+    Boundary boundary_ = Boundary::open;
+    std::uint64_t seed_ = 0;
+    std::uint64_t first_ = 0;
+    std::int64_t trials_ = 0;
+    std::vector<SizeTrials> merged_;
+};
+
+}  // namespace stats

@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# Real runs of percolation-stats stopped by SIGINT, SIGTERM and SIGKILL at random moments, over
+# an existing --save file, then resumed (and stopped again) until done: the saved file, the
+# output and the plot must be those of one uninterrupted run, counts to the bit.
+# Usage: stats_resume.sh PERCOLATION_STATS
+set -u
+program=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+failures=0
+fail() {
+    echo "FAILED: $*"
+    failures=$((failures + 1))
+}
+# What may differ between runs: time taken and threads used.
+timeless() {
+    sed -E 's/"(seconds|threads)":[0-9.e+-]+//g; /^(elapsed|trials per second|threads) /d' "$1"
+}
+same() {
+    cmp -s <(timeless "$1") <(timeless "$2")
+}
+# The run under test, always in a directory of its own under the same file names, as the
+# saved file keeps its command line.
+args=(64,96 6000 --seed 11 --curve --points 51 --json --save run.json --plot run.svg
+    --output run.out --checkpoint 0.3 --threads 2)
+periodic=(32,48 4000 --boundary periodic --curve --json --save run.json --output run.out
+    --checkpoint 0.3 --threads 2)
+
+mkdir reference && (cd reference && "$program" "${args[@]}") || fail "reference run"
+mkdir reference-periodic && (cd reference-periodic && "$program" "${periodic[@]}") ||
+    fail "periodic reference run"
+
+# Runs the command in $1 until it finishes, stopping it with $2 after a random moment each
+# time for the first few times; prints the statuses seen.
+stop_and_resume() {
+    local dir=$1 signal=$2 attempt status
+    shift 2
+    mkdir "$dir"
+    echo '{"an earlier": "file"}' > "$dir/run.json"
+    (
+        cd "$dir" || exit 1
+        "$program" "$@" > stdout.txt 2> stderr.txt &
+        for attempt in 1 2 3; do
+            sleep "0.$((RANDOM % 9 + 1))"
+            kill "-$signal" $! 2> /dev/null
+            wait $! 2> /dev/null
+            status=$?
+            echo "$status"
+            [[ $status -eq 0 ]] && exit 0
+            if ! grep -q '"complete":false' run.json; then
+                # Killed before its first checkpoint: the earlier file is untouched.
+                grep -q '"an earlier"' run.json || echo "earlier file lost"
+                "$program" "$@" > stdout.txt 2> stderr.txt &
+            else
+                "$program" --resume run.json --threads 2 > stdout.txt 2> stderr.txt &
+            fi
+        done
+        wait $!
+        echo "$?"
+    )
+}
+
+for signal in INT TERM KILL; do
+    statuses=$(stop_and_resume "stopped-$signal" "$signal" "${args[@]}")
+    echo "$signal: statuses" $statuses
+    expected=$((128 + $(kill -l "$signal")))
+    grep -q "earlier file lost" <<< "$statuses" && fail "$signal: the earlier file was lost"
+    [[ $(tail -n 1 <<< "$statuses") == 0 ]] || fail "$signal: last status: $statuses"
+    grep -vqx "0\|$expected" <<< "$statuses" && fail "$signal: statuses $statuses"
+    for file in run.json run.out; do
+        same "reference/$file" "stopped-$signal/$file" || fail "$signal: $file differs"
+    done
+    cmp -s reference/run.svg "stopped-$signal/run.svg" || fail "$signal: run.svg differs"
+done
+
+statuses=$(stop_and_resume stopped-periodic TERM "${periodic[@]}")
+[[ $(tail -n 1 <<< "$statuses") == 0 ]] || fail "periodic: last status: $statuses"
+for file in run.json run.out; do
+    same "reference-periodic/$file" "stopped-periodic/$file" || fail "periodic: $file differs"
+done
+
+# SIGINT's line says what is kept and how to go on, and the file says the same.
+mkdir line && cd line || exit 1
+"$program" 96 1000000 --save run.json --checkpoint 0.2 --threads 2 > /dev/null 2> err.txt &
+sleep 1
+kill -INT $!
+wait $!
+status=$?
+[[ $status -eq 130 ]] || fail "SIGINT: status $status"
+[[ $(wc -l < err.txt) -eq 1 ]] || fail "SIGINT: $(cat err.txt)"
+kept=$(sed -nE 's/.*: ([0-9]+) of 1000000 trials kept in .run\.json.; continue with: .*--resume .run\.json.$/\1/p' err.txt)
+[[ -n $kept ]] || fail "SIGINT says: $(cat err.txt)"
+counts=$(grep -o '"counts":\[[0-9,]*\]' run.json | tr -cd , | wc -c)
+[[ -n $kept && $((counts + 1)) -eq $kept ]] || fail "SIGINT: $kept kept, the file holds $((counts + 1))"
+
+# A second signal ends the run at once, whatever the first was doing.
+"$program" 96 1000000 --save run2.json --threads 2 > /dev/null 2>&1 &
+sleep 0.5
+kill -TERM $!
+kill -TERM $!
+sleep 1
+kill -0 $! 2> /dev/null && fail "two signals: still running" && kill -KILL $!
+wait $!
+cd ..
+
+# A merge refuses a checkpoint, pointing to --resume.
+"$program" --merge line/run.json > /dev/null 2> err.txt
+[[ $? -eq 1 ]] && grep -q "checkpoint of a run not finished: continue it with --resume" err.txt ||
+    fail "merge of a checkpoint: $(cat err.txt)"
+
+[[ $failures -eq 0 ]] || exit 1
+echo "all passed"
