@@ -69,6 +69,8 @@ struct States {
         std::size_t limit;
         std::size_t held = 0;
     };
+    explicit States(Budget* shared) : budget(shared) {}
+
     Budget* budget;
     std::size_t coefficients = 1;
     std::size_t words = 1;
@@ -166,8 +168,8 @@ SpanningCounts run(int n, std::size_t finalWords, std::uint64_t memoryLimit) {
     const int cells = n * n;
     const auto coefficients = static_cast<std::size_t>(cells) + 1;
     States::Budget budget{static_cast<std::size_t>(memoryLimit / sizeof(std::uint64_t))};
-    auto old = std::make_unique<States>(States{&budget});
-    auto next = std::make_unique<States>(States{&budget});
+    auto old = std::make_unique<States>(&budget);
+    auto next = std::make_unique<States>(&budget);
     old->clear(1, 1, 1);
     old->at(Frontier{})[0] = 1;  // nothing open yet
     // Configurations that have spanned, in the final width from the start.
