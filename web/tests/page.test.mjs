@@ -1169,6 +1169,17 @@ test("several explorer sizes: a row of figures for each, one plot, the command's
       value("95% confidence"),
     ]);
   }
+  // The exact mean for 8 × 8 only; the plot has its exact curve and the page says why 16 has
+  // none.
+  const exactMean = JSON.parse(native("percolation-exact", ["8", "--json"])).mean.toFixed(6);
+  assert.match(
+    rows[0][6],
+    new RegExp(`^${exactMean}, [+−]\\d\\.\\d{6} \\([+−][\\d.]+ standard errors\\)$`),
+  );
+  assert.equal(rows[1][6], "");
+  assert.equal(await page.locator("#curve svg polyline[stroke-dasharray]").count(), 1);
+  assert.ok((await page.locator("#curve svg text").allTextContents()).includes("exact, 8 × 8"));
+  assert.equal(await page.locator("#exact-note").isVisible(), true);
   assert.deepEqual(await page.locator("#curve-table thead th").allTextContents(), [
     "p",
     "R(p), 8 × 8",
