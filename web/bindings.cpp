@@ -215,10 +215,18 @@ private:
     double seconds = 0;
 };
 
+bool isArrayOfLength(const val& value, std::size_t length) {
+    return val::global("Array").call<bool>("isArray", value) &&
+           value["length"].as<std::size_t>() == length;
+}
+
 // The Monte Carlo series of sizes[i] with the counts countsList[i]; false if a size or a count
 // is not one a grid can have.
 bool addMonteCarlo(PlotPanel& panel, const std::vector<int>& sides, const val& countsList,
                    int points) {
+    if (!isArrayOfLength(countsList, sides.size())) {
+        return false;
+    }
     for (std::size_t i = 0; i < sides.size(); ++i) {
         const int n = sides[i];
         const std::vector<int> counts = emscripten::vecFromJSArray<int>(countsList[i]);
@@ -295,8 +303,7 @@ std::string overlaySvg(int trials, const val& sizes, const val& countsList, cons
                        int points) {
     const std::vector<int> sides = emscripten::vecFromJSArray<int>(sizes);
     PlotPanel panel{"spanning probability R(p)", {}};
-    if (points < 2 || points > maxCurvePoints ||
-        exactCurves["length"].as<std::size_t>() != sides.size() ||
+    if (points < 2 || points > maxCurvePoints || !isArrayOfLength(exactCurves, sides.size()) ||
         !addMonteCarlo(panel, sides, countsList, points)) {
         return {};
     }

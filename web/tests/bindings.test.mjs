@@ -358,13 +358,15 @@ test("exact figures and the overlay refuse what they cannot draw", () => {
     assert.equal(module.exactSpanning(n, points), null, `n ${n}, ${points} points`);
   }
   const r = module.exactSpanning(3, 5).curve.map(([, value]) => value);
-  const good = [3, [[3], [2, 3, 3]], [r]];
-  assert.match(module.overlaySvg(good[0], [3], good[1], good[2], 5), /^<\?xml|^<svg/);
+  assert.match(module.overlaySvg(3, [3], [[3, 4, 9]], [r], 5), /^<\?xml|^<svg/);
   for (const [sizes, counts, curves, points] of [
     [[3], [[3]], [r.slice(1)], 5], // the exact curve at other points
     [[3], [[3]], [[...r.slice(1), 1.5]], 5], // a probability above 1
     [[3], [[3]], [], 5], // no entry for the size
     [[3], [[10]], [r], 5], // more open sites than cells
+    [[3, 4], [[3]], [r, []], 5], // no counts for a size
+    [[3], 7, [r], 5], // counts that are not a list
+    [[3], [[3]], 7, 5], // exact curves that are not a list
     [[3], [[3]], [r], 1],
   ]) {
     assert.equal(module.overlaySvg(3, sizes, counts, curves, points), "");
