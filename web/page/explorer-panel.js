@@ -6,6 +6,29 @@ const MAX_SIZE = 2048;
 const MAX_SIZES = 8;
 const MAX_TRIALS = 1000000;
 
+// The exact mean beside the Monte Carlo one: their difference in standard errors of the Monte
+// Carlo mean; "" for a size without exact figures.
+export function exactComparison(run) {
+  if (!run.exact) {
+    return { mean: "", difference: "" };
+  }
+  const mean = run.exact.mean.toFixed(6);
+  const { stddev } = run.values;
+  if (stddev === null) {
+    return { mean, difference: "not available (one trial)" };
+  }
+  const gap = run.values.mean - run.exact.mean;
+  const standardError = stddev / Math.sqrt(run.trials);
+  const sign = gap < 0 ? "−" : "+";
+  return {
+    mean,
+    difference:
+      standardError > 0
+        ? `${sign}${Math.abs(gap).toFixed(6)} (${sign}${Math.abs(gap / standardError).toFixed(2)} standard errors)`
+        : `${sign}${Math.abs(gap).toFixed(6)}`,
+  };
+}
+
 export class ExplorerPanel {
   constructor(elements) {
     this.elements = elements;
@@ -84,9 +107,17 @@ export class ExplorerPanel {
     this.progress = 0;
     elements.progress.max = settings.trials * settings.sizes.length;
     elements.progress.value = 0;
-    for (const output of [elements.mean, elements.stddev, elements.ci95, elements.rate]) {
+    for (const output of [
+      elements.mean,
+      elements.stddev,
+      elements.ci95,
+      elements.rate,
+      elements.exactMean,
+      elements.exactDifference,
+    ]) {
       output.textContent = "";
     }
+    elements.exactNote.hidden = true;
     elements.curve.replaceChildren();
     elements.curveRows.replaceChildren();
     const sides = settings.sizes.map((n) => `${n} × ${n}`).join(", ");
@@ -122,6 +153,10 @@ export class ExplorerPanel {
         elements.status.textContent = `${grouped(message.done)} of ${count(message.total, "trial")} done (now ${message.n} × ${message.n})…`;
       }
       this.showSummary(message.summary);
+    } else if (message.type === "exact") {
+      if (!this.cancelling) {
+        elements.status.textContent = `Counting the exact figures of ${message.n} × ${message.n}…`;
+      }
     } else if (message.type === "done") {
       const { runs } = message;
       if (runs.length === 0) {
@@ -129,12 +164,22 @@ export class ExplorerPanel {
         return;
       }
       this.showSummary(runs[0].summary);
+      const comparison = exactComparison(runs[0]);
+      elements.exactMean.textContent = comparison.mean || "not computed above 10 × 10";
+      elements.exactDifference.textContent = comparison.difference;
+      elements.exactNote.hidden = runs.every((r) => r.exact);
       elements.summaryCaption.textContent = `Threshold, ${runs[0].n} × ${runs[0].n}`;
       this.showSizes(runs);
-      // The plot is the library's own SVG, the same as percolation-stats --plot writes.
-      const plot = new DOMParser().parseFromString(message.svg, "image/svg+xml").documentElement;
+      // The plot is the library's own, as percolation-stats draws these curves, with the exact
+      // ones dashed over them; the download is what percolation-stats --plot writes.
+      const plot = new DOMParser().parseFromString(message.plot, "image/svg+xml").documentElement;
       plot.setAttribute("role", "img");
-      plot.setAttribute("aria-label", "Spanning probability R(p) with the threshold marked");
+      plot.setAttribute(
+        "aria-label",
+        runs.some((r) => r.exact)
+          ? "Spanning probability R(p), Monte Carlo and exact (dashed), with the threshold marked"
+          : "Spanning probability R(p) with the threshold marked",
+      );
       elements.curve.replaceChildren(document.importNode(plot, true));
       const head = elements.curveRows.parentElement.tHead.rows[0];
       head.replaceChildren(
@@ -177,7 +222,10 @@ export class ExplorerPanel {
       ...runs.map((run) => {
         const row = document.createElement("tr");
         const { mean, stddev, ci95, rate } = run.summary;
-        for (const text of [`${run.n} × ${run.n}`, grouped(run.trials), mean, stddev, ci95, rate]) {
+        const exact = exactComparison(run);
+        const cells = [`${run.n} × ${run.n}`, grouped(run.trials), mean, stddev, ci95, rate];
+        cells.push(exact.mean ? `${exact.mean}, ${exact.difference}` : "");
+        for (const text of cells) {
           row.insertCell().textContent = text;
         }
         return row;

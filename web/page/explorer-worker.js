@@ -1,7 +1,7 @@
 // Runs the explorer's trials off the page's thread, on the same module as the page: each size
 // in turn, the same trials of the seed for each. After each batch it posts the running figures
 // and lets a message in: Cancel ends the run there, with the results of the trials that
-// finished.
+// finished. For the sizes up to maxExactSide it adds the exact figures (a second at 10 × 10).
 import createPercolationModule from "./percolation.mjs";
 
 const CURVE_POINTS = 101; // as percolation-stats --curve
@@ -12,7 +12,16 @@ let cancelled = false;
 
 const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0));
 
-function result(explorer, n) {
+// Only the mean, its deviation and the curve's R values: S(k) stays in the worker.
+function exactFigures(module, n) {
+  if (n > module.maxExactSide) {
+    return null;
+  }
+  const { mean, stddev, curve } = module.exactSpanning(n, CURVE_POINTS);
+  return { mean, stddev, curve: curve.map(([, r]) => r) };
+}
+
+function result(module, explorer, n) {
   return {
     n,
     trials: explorer.done(),
@@ -22,6 +31,7 @@ function result(explorer, n) {
     values: explorer.values(CURVE_POINTS),
     seconds: explorer.elapsed(),
     counts: Array.from(explorer.trialCounts()),
+    exact: exactFigures(module, n),
   };
 }
 
@@ -48,7 +58,10 @@ async function run({ sizes, trials, seed }) {
         await nextTask();
       }
       if (explorer.done() > 0) {
-        runs.push(result(explorer, n));
+        if (n <= module.maxExactSide) {
+          postMessage({ type: "exact", n });
+        }
+        runs.push(result(module, explorer, n));
       }
     } finally {
       explorer.delete();
@@ -62,18 +75,17 @@ async function run({ sizes, trials, seed }) {
     return;
   }
   // One size: the command's own plot of it; several: its plot of several sizes, whose trials
-  // are as many for each (after a Cancel, the sizes that finished all their trials).
-  const complete = runs.filter((r) => r.trials === runs[0].trials);
-  const svg =
-    sizes.length === 1
-      ? runs[0].svg
-      : module.sizesCurveSvg(
-          complete[0].trials,
-          complete.map((r) => r.n),
-          complete.map((r) => r.counts),
-          CURVE_POINTS,
-        );
-  postMessage({ type: "done", runs, cancelled, svg });
+  // are as many for each (after a Cancel, the sizes that finished all their trials). The page
+  // shows the same curves with the exact ones over them; the download stays the command's.
+  const complete = sizes.length === 1 ? runs : runs.filter((r) => r.trials === runs[0].trials);
+  const args = [complete[0].trials, complete.map((r) => r.n), complete.map((r) => r.counts)];
+  const svg = sizes.length === 1 ? runs[0].svg : module.sizesCurveSvg(...args, CURVE_POINTS);
+  const plot = module.overlaySvg(
+    ...args,
+    complete.map((r) => r.exact?.curve ?? []),
+    CURVE_POINTS,
+  );
+  postMessage({ type: "done", runs, cancelled, svg, plot });
 }
 
 self.onmessage = (event) => {

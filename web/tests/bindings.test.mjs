@@ -324,3 +324,79 @@ test("one trial has no deviation or interval", () => {
     run.delete();
   }
 });
+
+test("the exact counts, mean and curve are percolation-exact's own", () => {
+  for (const [n, points] of [
+    [1, 2],
+    [4, 11],
+    [8, 101],
+    [10, 101],
+  ]) {
+    const json = JSON.parse(
+      native("percolation-exact", [String(n), "--points", String(points), "--json"]),
+    );
+    const exact = module.exactSpanning(n, points);
+    assert.deepEqual(exact.spanning, json.spanning, `S(k) of ${n} x ${n}`);
+    assert.ok(Math.abs(exact.mean - json.mean) < 1e-12, `mean of ${n} x ${n}`);
+    assert.ok(Math.abs(exact.stddev - json.stddev) < 1e-12, `deviation of ${n} x ${n}`);
+    assert.equal(exact.curve.length, points);
+    exact.curve.forEach(([p, r], k) => {
+      assert.equal(p, json.curve[k][0]);
+      assert.ok(Math.abs(r - json.curve[k][1]) < 1e-12, `R(${p}) of ${n} x ${n}`);
+    });
+  }
+});
+
+test("exact figures and the overlay refuse what they cannot draw", () => {
+  for (const [n, points] of [
+    [0, 101],
+    [11, 101],
+    [-1, 101],
+    [5, 1],
+    [5, 100001],
+  ]) {
+    assert.equal(module.exactSpanning(n, points), null, `n ${n}, ${points} points`);
+  }
+  const r = module.exactSpanning(3, 5).curve.map(([, value]) => value);
+  assert.match(module.overlaySvg(3, [3], [[3, 4, 9]], [r], 5), /^<\?xml|^<svg/);
+  for (const [sizes, counts, curves, points] of [
+    [[3], [[3]], [r.slice(1)], 5], // the exact curve at other points
+    [[3], [[3]], [[...r.slice(1), 1.5]], 5], // a probability above 1
+    [[3], [[3]], [], 5], // no entry for the size
+    [[3], [[10]], [r], 5], // more open sites than cells
+    [[3, 4], [[3]], [r, []], 5], // no counts for a size
+    [[3], 7, [r], 5], // counts that are not a list
+    [[3], [[3]], 7, 5], // exact curves that are not a list
+    [[3], [[3]], [r], 1],
+  ]) {
+    assert.equal(module.overlaySvg(3, sizes, counts, curves, points), "");
+  }
+});
+
+test("the overlay draws the exact curve dashed over the Monte Carlo one", () => {
+  const points = 11;
+  const run = new module.ExplorerRun(6, "7");
+  try {
+    run.run(40);
+    const counts = Array.from(run.trialCounts());
+    const exact = module.exactSpanning(6, points).curve.map(([, r]) => r);
+    const one = module.overlaySvg(40, [6], [counts], [exact], points);
+    assert.match(one, />exact</);
+    assert.match(one, />Monte Carlo</);
+    assert.match(one, /<polyline[^>]*stroke-dasharray/);
+    const without = module.overlaySvg(40, [6], [counts], [[]], points);
+    assert.doesNotMatch(without, />exact</);
+    assert.doesNotMatch(without, /<polyline[^>]*stroke-dasharray/);
+    const two = module.overlaySvg(
+      40,
+      [6, 12],
+      [counts, counts.map((c) => c * 4)],
+      [exact, []],
+      points,
+    );
+    assert.match(two, />exact, 6 × 6</);
+    assert.doesNotMatch(two, /exact, 12/);
+  } finally {
+    run.delete();
+  }
+});

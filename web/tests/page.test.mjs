@@ -414,6 +414,58 @@ test("the explorer's figures and curve equal percolation-stats' printed ones", a
   assert.equal(await page.locator("#explorer-progress").evaluate((bar) => bar.value), 300);
 });
 
+test("up to 10 × 10 the plot has the exact curve dashed and the exact mean beside the Monte Carlo one", async () => {
+  const [n, trials, seed] = ["6", "200", "31"];
+  await field("Explorer sizes").fill(n);
+  await field("Trials").fill(trials);
+  await field("Explorer seed").fill(seed);
+  await button("Run").click();
+  await page
+    .locator("#explorer-status")
+    .filter({ hasText: `${trials} trials done.` })
+    .waitFor();
+
+  const exact = JSON.parse(native("percolation-exact", [n, "--json"]));
+  const stats = JSON.parse(native("percolation-stats", [n, trials, "--seed", seed, "--json"]));
+  assert.equal(await figure("Exact mean threshold"), exact.mean.toFixed(6));
+  const errors = (stats.mean - exact.mean) / (stats.stddev / Math.sqrt(Number(trials)));
+  const difference = await figure("Monte Carlo minus exact");
+  assert.match(difference, /^[+−]\d\.\d{6} \([+−]\d+\.\d\d standard errors\)$/);
+  const shown = Number(difference.match(/\(([+−][\d.]+)/)[1].replace("−", "-"));
+  assert.ok(Math.abs(shown - errors) <= 0.005, `${shown} standard errors, not ${errors}`);
+  assert.equal(await page.locator("#exact-note").isHidden(), true);
+
+  // The dashed line is the exact curve: its last point is R(1) = 1 and it passes through the
+  // plot where R_6(p) is, not where the trials put it.
+  const dashed = page.locator("#curve svg polyline[stroke-dasharray]");
+  assert.equal(await dashed.count(), 1);
+  assert.ok((await page.locator("#curve svg text").allTextContents()).includes("exact"));
+  const [solid] = await page.locator("#curve svg polyline:not([stroke-dasharray])").all();
+  const heights = async (line) =>
+    (await line.getAttribute("points")).split(" ").map((point) => Number(point.split(",")[1]));
+  const [exactHeights, monteCarloHeights] = [await heights(dashed), await heights(solid)];
+  assert.equal(exactHeights.length, exact.curve.length);
+  // Screen y is linear in R: fit it from R = 0 and R = 1 and read R_6(p) back at every point.
+  const [y0, y1] = [exactHeights[0], exactHeights[exactHeights.length - 1]];
+  exact.curve.forEach(([p, r], k) => {
+    const read = (exactHeights[k] - y0) / (y1 - y0);
+    assert.ok(Math.abs(read - r) < 0.001, `R(${p}) drawn as ${read}, exactly ${r}`);
+  });
+  assert.notDeepEqual(exactHeights, monteCarloHeights);
+
+  await field("Explorer sizes").fill("12");
+  await field("Trials").fill("20");
+  await button("Run").click();
+  await page.locator("#explorer-status").filter({ hasText: "20 trials done." }).waitFor();
+  assert.equal(await page.locator("#curve svg polyline[stroke-dasharray]").count(), 0);
+  assert.equal(await page.locator("#exact-note").isVisible(), true);
+  assert.equal(
+    (await page.locator("#exact-note").textContent()).trim(),
+    "The exact curve is shown up to 10 × 10.",
+  );
+  assert.equal(await figure("Exact mean threshold"), "not computed above 10 × 10");
+});
+
 test("Cancel stops a long run, keeps the trials that finished, and the explorer can run again", async () => {
   await field("Explorer sizes").fill("512");
   await field("Trials").fill("100000");
@@ -1117,6 +1169,17 @@ test("several explorer sizes: a row of figures for each, one plot, the command's
       value("95% confidence"),
     ]);
   }
+  // The exact mean for 8 × 8 only; the plot has its exact curve and the page says why 16 has
+  // none.
+  const exactMean = JSON.parse(native("percolation-exact", ["8", "--json"])).mean.toFixed(6);
+  assert.match(
+    rows[0][6],
+    new RegExp(`^${exactMean}, [+−]\\d\\.\\d{6} \\([+−][\\d.]+ standard errors\\)$`),
+  );
+  assert.equal(rows[1][6], "");
+  assert.equal(await page.locator("#curve svg polyline[stroke-dasharray]").count(), 1);
+  assert.ok((await page.locator("#curve svg text").allTextContents()).includes("exact, 8 × 8"));
+  assert.equal(await page.locator("#exact-note").isVisible(), true);
   assert.deepEqual(await page.locator("#curve-table thead th").allTextContents(), [
     "p",
     "R(p), 8 × 8",
