@@ -3,6 +3,7 @@
 #include "cli/CommandLine.h"
 #include "core/Percolation.h"
 #include "explorer/CostGrowth.h"
+#include "explorer/Limits.h"
 #include "explorer/stats/Flags.h"
 
 #include <algorithm>
@@ -15,15 +16,6 @@
 #include <utility>
 
 namespace stats {
-
-const Limits& limits() {
-    static const Limits table = [] {
-        Limits l;
-        l.maxN = Percolation::maxDim;
-        return l;
-    }();
-    return table;
-}
 
 namespace {
 
@@ -44,7 +36,7 @@ double seconds(const std::string& text, const std::string& what) {
     std::istringstream in(text);
     in.imbue(std::locale::classic());
     if (text.empty() || !(in >> value) || !in.eof() || !(value > 0) ||
-        value > limits().maxSeconds) {
+        value > limits::maxBudgetSeconds) {
         throw UsageError(what + " must be a number of seconds above 0, not " + shownArgument(text));
     }
     return value;
@@ -57,21 +49,21 @@ std::vector<int> sizeList(const std::string& text) {
     for (;;) {
         const std::size_t comma = text.find(',', start);
         const std::string item = text.substr(start, comma - start);
-        sizes.push_back(wholeNumber<int>(item, 1, limits().maxN, "N"));
+        sizes.push_back(wholeNumber<int>(item, 1, limits::side.high, "N"));
         if (comma == std::string::npos) {
             break;
         }
         start = comma + 1;
     }
-    if (sizes.size() > limits().maxSizes) {
-        throw UsageError("N may list at most " + std::to_string(limits().maxSizes) +
-                         " sizes, not " + std::to_string(sizes.size()));
+    if (sizes.size() > limits::maxSizes) {
+        throw UsageError("N may list at most " + std::to_string(limits::maxSizes) + " sizes, not " +
+                         std::to_string(sizes.size()));
     }
     return sizes;
 }
 
 std::int64_t trialCount(const std::string& text) {
-    return wholeNumber<std::int64_t>(text, 1, limits().maxTrials, "TRIALS");
+    return wholeNumber<std::int64_t>(text, 1, limits::trials.high, "TRIALS");
 }
 
 // The options --merge takes from its files.
@@ -105,7 +97,8 @@ void costPart(const Flags& flags, Plan& plan) {
             "go with --cost");
     }
     if (flags.maxN) {
-        plan.maxN = wholeNumber<int>(*flags.maxN, limits().minCostN, limits().maxN, "--max-n");
+        plan.maxN =
+            wholeNumber<int>(*flags.maxN, limits::costMaxSide.low, limits::side.high, "--max-n");
     }
     if (flags.budget) {
         plan.budget = seconds(*flags.budget, "--budget");
@@ -186,7 +179,7 @@ Plan planFrom(const Flags& flags) {
                                                std::numeric_limits<std::uint64_t>::max(), "--seed");
     }
     if (flags.threads) {
-        plan.threads = wholeNumber<int>(*flags.threads, 1, limits().maxThreads, "--threads");
+        plan.threads = wholeNumber<int>(*flags.threads, 1, limits::threads.high, "--threads");
     }
     if (flags.checkpoint) {
         if (!flags.save && !flags.resume) {
@@ -200,7 +193,7 @@ Plan planFrom(const Flags& flags) {
     }
     if (flags.points) {
         plan.points =
-            wholeNumber<int>(*flags.points, limits().minPoints, limits().maxPoints, "--points");
+            wholeNumber<int>(*flags.points, limits::points.low, limits::points.high, "--points");
         plan.curve = true;
     }
     if (flags.plot) {
@@ -227,7 +220,7 @@ Plan planFrom(const Flags& flags) {
         plan.allowGaps = flags.allowGaps;
         if (flags.verify) {
             plan.verify =
-                wholeNumber<std::int64_t>(*flags.verify, 1, limits().maxTrials, "--verify");
+                wholeNumber<std::int64_t>(*flags.verify, 1, limits::trials.high, "--verify");
         }
         if (flags.save) {
             if (flags.save->empty()) {
@@ -244,7 +237,7 @@ Plan planFrom(const Flags& flags) {
         plan.firstTrial =
             wholeNumber<std::uint64_t>(*flags.firstTrial, 0,
                                        std::numeric_limits<std::uint64_t>::max() -
-                                           static_cast<std::uint64_t>(limits().maxTrials),
+                                           static_cast<std::uint64_t>(limits::trials.high),
                                        "--first-trial");
     }
     if (flags.save) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "explorer/Limits.h"
 #include "explorer/Study.h"
 
 #include <cstddef>
@@ -26,20 +27,10 @@ struct RunError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// The bounds the command line accepts, in one place.
-struct Limits {
-    std::int64_t maxTrials = 100'000'000;
-    int maxThreads = 4096;
-    int minPoints = 2;
-    int maxPoints = 1'000'000;
-    std::size_t maxSizes = 16;
-    int maxN = 46340;
-    int minCostN = 8;
-    double maxSeconds = 1e9;
-};
-const Limits& limits();
+// The bounds the command line accepts are the explorer's one table, explorer/Limits.h, which
+// the Python module reads too.
 
-constexpr std::uint64_t defaultSeed = 592746;
+constexpr std::uint64_t defaultSeed = limits::defaultSeed;
 
 enum class Command { threshold, cost, merge, resume, help, version };
 
@@ -53,7 +44,7 @@ struct Plan {
     Command command = Command::threshold;
     Boundary boundary = Boundary::open;
     int n = 0;  // the largest grid: of sizes, or with --cost of the series
-    int points = 101;
+    int points = limits::defaultPoints;
     int maxN = 1024;     // with --cost
     double budget = 10;  // with --cost
     bool observables = false;

@@ -2,6 +2,7 @@
 
 #include "cli/CommandLine.h"
 #include "core/Percolation.h"
+#include "explorer/Limits.h"
 #include "explorer/stats/Plan.h"
 
 #include <nlohmann/json.hpp>
@@ -158,13 +159,13 @@ SavedRange readSavedRun(const std::string& file) {
                            "; this program reads version " + std::to_string(savedVersion));
         }
         const nlohmann::json& sizes = read.at(j, "sizes", "sizes", "a list of grid sides");
-        if (!sizes.is_array() || sizes.empty() || sizes.size() > limits().maxSizes) {
+        if (!sizes.is_array() || sizes.empty() || sizes.size() > limits::maxSizes) {
             read.refuse("sizes", sizes,
-                        "a list of 1 to " + std::to_string(limits().maxSizes) + " grid sides");
+                        "a list of 1 to " + std::to_string(limits::maxSizes) + " grid sides");
         }
         for (std::size_t i = 0; i < sizes.size(); ++i) {
-            range.sizes.push_back(
-                read.whole<int>(sizes[i], "sizes[" + std::to_string(i) + "]", 1, limits().maxN));
+            range.sizes.push_back(read.whole<int>(sizes[i], "sizes[" + std::to_string(i) + "]", 1,
+                                                  limits::side.high));
         }
         const nlohmann::json& boundary =
             read.at(j, "boundary", "boundary", "\"open\" or \"periodic\"");
@@ -174,8 +175,8 @@ SavedRange readSavedRun(const std::string& file) {
         range.boundary = boundary == "open" ? Boundary::open : Boundary::periodic;
         range.seed = read.wholeAt<std::uint64_t>(j, "seed", 0, UINT64_MAX);
         range.first = read.wholeAt<std::uint64_t>(
-            j, "first_trial", 0, UINT64_MAX - static_cast<std::uint64_t>(limits().maxTrials));
-        range.trials = read.wholeAt<std::int64_t>(j, "trials", 1, limits().maxTrials);
+            j, "first_trial", 0, UINT64_MAX - static_cast<std::uint64_t>(limits::trials.high));
+        range.trials = read.wholeAt<std::int64_t>(j, "trials", 1, limits::trials.high);
         // Files written before checkpoints were complete and kept no command line.
         const nlohmann::json complete = j.value("complete", nlohmann::json(true));
         if (!complete.is_boolean()) {
@@ -202,11 +203,11 @@ SavedRange readSavedRun(const std::string& file) {
             run.n = read.whole<int>(read.at(r, "n", where + ".n", "a grid side"), where + ".n",
                                     range.sizes[i], range.sizes[i]);
             run.threads = read.whole<int>(read.at(r, "threads", where + ".threads", "a count"),
-                                          where + ".threads", 0, limits().maxThreads);
+                                          where + ".threads", 0, limits::threads.high);
             const nlohmann::json& seconds =
                 read.at(r, "seconds", where + ".seconds", "a number of seconds");
             if (!seconds.is_number() || !(seconds.get<double>() >= 0) ||
-                seconds.get<double>() > limits().maxSeconds) {
+                seconds.get<double>() > limits::maxBudgetSeconds) {
                 read.refuse(where + ".seconds", seconds, "a number of seconds, 0 or more");
             }
             run.seconds = seconds.get<double>();

@@ -1,6 +1,7 @@
 #include "explorer/stats/TrialSource.h"
 
 #include "cli/CommandLine.h"
+#include "explorer/Limits.h"
 #include "explorer/ThresholdTrials.h"
 #include "explorer/stats/Plan.h"
 #include "explorer/stats/SavedRun.h"
@@ -212,9 +213,9 @@ SavedTrials::SavedTrials(const std::vector<std::string>& files, bool allowGaps) 
             merged_[k].threads = std::max(merged_[k].threads, part.threads);
         }
     }
-    if (trials_ > limits().maxTrials) {
+    if (trials_ > limits::trials.high) {
         throw RunError("the files hold " + std::to_string(trials_) + " trials; at most " +
-                       std::to_string(limits().maxTrials) + " can be merged");
+                       std::to_string(limits::trials.high) + " can be merged");
     }
 }
 
