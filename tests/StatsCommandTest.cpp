@@ -1,4 +1,7 @@
+#include "exact/ExactFigures.h"
+#include "exact/SpanningCounts.h"
 #include "explorer/CostGrowth.h"
+#include "explorer/Limits.h"
 #include "explorer/StatsCommand.h"
 #include "explorer/Study.h"
 #include "explorer/ThresholdStatistics.h"
@@ -10,6 +13,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -599,6 +603,47 @@ TEST(StatsCommand, MergesListTheirRangesVerifyAndSaveInStages) {
     }
     for (const std::string& f : {a, b, c, ab, edited}) {
         std::remove(f.c_str());
+    }
+}
+
+TEST(StatsCommand, ExactFiguresStandBesideTheTrials) {
+    const ExactFigures exact = exactFigures(spanningCounts(6));
+    const Result text = stats({"6", "4000", "--exact", "--points", "5"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    const ThresholdSummary s = summarize(runTrials({6, 4000, limits::defaultSeed, 2}), 6);
+    const double errors = (s.mean - exact.meanThreshold) / (*s.stddev / std::sqrt(4000.0));
+    EXPECT_NE(text.out.find("exact mean         " + fixedDecimals(exact.meanThreshold, 6) +
+                            ", Monte Carlo "),
+              std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find(" standard errors)\nexact deviation    " +
+                            fixedDecimals(exact.stddev, 6) + "\n"),
+              std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find("(" + std::string(errors >= 0 ? "+" : "") + fixedDecimals(errors, 2)),
+              std::string::npos)
+        << text.out;
+    const auto curve = exactCurve(exact, 5);
+    EXPECT_NE(text.out.find("\n0.500000  "), std::string::npos);
+    EXPECT_NE(text.out.find("  " + fixedDecimals(curve[2].second, 6) + "  "), std::string::npos)
+        << text.out;
+
+    const Result json = stats({"6", "4000", "--exact", "--curve", "--points", "5", "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const auto j = nlohmann::json::parse(json.out);
+    EXPECT_DOUBLE_EQ(j["exact"]["mean"].get<double>(), exact.meanThreshold);
+    EXPECT_NEAR(j["exact"]["difference_in_errors"].get<double>(), errors, 1e-9);
+    EXPECT_DOUBLE_EQ(j["exact"]["curve"][2][1].get<double>(), curve[2].second);
+
+    const std::pair<std::vector<std::string>, std::string> refused[] = {
+        {{"12", "10", "--exact"}, "--exact takes sizes up to 11, not 12"},
+        {{"6", "10", "--exact", "--boundary", "periodic"}, "--exact is for open boundaries"},
+        {{"--cost", "3", "--exact"}, "do not go with --cost"},
+    };
+    for (const auto& [args, message] : refused) {
+        const Result r = stats(args);
+        EXPECT_EQ(r.status, 2) << message;
+        EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
     }
 }
 

@@ -16,6 +16,12 @@ SizeRun figuresOf(const Plan& plan, SizeTrials trials) {
     if (plan.curve && plan.boundary == Boundary::periodic) {
         run.wrapping = wrappingCurve(run.result, run.n, plan.points);
     }
+    if (plan.exact) {
+        run.exact = exactFigures(spanningCounts(run.n));
+        if (plan.curve) {
+            run.exactCurve = exactCurve(*run.exact, plan.points);
+        }
+    }
     return run;
 }
 

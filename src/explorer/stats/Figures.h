@@ -1,5 +1,6 @@
 #pragma once
 
+#include "exact/ExactFigures.h"
 #include "explorer/Study.h"
 #include "explorer/ThresholdStatistics.h"
 #include "explorer/stats/TrialSource.h"
@@ -16,8 +17,10 @@ struct Plan;
 
 struct SizeRun : SizeTrials {
     ThresholdSummary summary;
-    std::vector<std::pair<double, double>> curve;  // open boundaries
-    WrappingCurve wrapping;                        // periodic boundaries
+    std::vector<std::pair<double, double>> curve;       // open boundaries
+    WrappingCurve wrapping;                             // periodic boundaries
+    std::optional<ExactFigures> exact;                  // with --exact
+    std::vector<std::pair<double, double>> exactCurve;  // with --exact and the curve
 };
 
 // A threshold run or merge, as the writers are handed it.

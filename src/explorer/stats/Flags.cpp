@@ -45,6 +45,9 @@ const char* const usage =
     "                    its value at p_c on the infinite lattice, for each N, extrapolated\n"
     "                    as p(N) = p_c + a N^(-2-1/nu), nu = 4/3 (Newman and Ziff, Phys. Rev.\n"
     "                    E 64, 016706, 2001), with a jackknife error over 20 groups of trials\n"
+    "  --exact           (open boundaries, N up to 11) beside the Monte Carlo mean and curve,\n"
+    "                    the exact ones from every configuration's count (percolation-exact)\n"
+    "                    and the difference in standard errors\n"
     "  --first-trial K   run trials K .. K+TRIALS-1 of the seed (default 0)\n"
     "  --save FILE       also write each trial's counts, with N, the seed, the trial range\n"
     "                    and the boundary, for --merge (a versioned JSON format)\n"
@@ -108,6 +111,7 @@ Flags readFlags(const std::vector<std::string>& args) {
     app.add_flag("--allow-gaps", flags.allowGaps);
     app.add_flag("--observables", flags.observables);
     app.add_flag("--estimate-pc", flags.estimatePc);
+    app.add_flag("--exact", flags.exact);
     app.add_flag("-h,--help", flags.help);
     app.add_flag("--version", flags.version);
     if (const auto error = parseArguments(app, args)) {

@@ -33,6 +33,7 @@ struct Flags {
     bool allowGaps = false;
     bool observables = false;
     bool estimatePc = false;
+    bool exact = false;
     bool help = false;
     bool version = false;
 };

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <ostream>
 
 namespace stats {
@@ -41,6 +42,20 @@ nlohmann::ordered_json sizeJson(const Plan& plan, const Report& report, const Si
     }
     if (plan.counts) {
         j["counts"] = run.result.spans;
+    }
+    if (run.exact) {
+        nlohmann::ordered_json exact;
+        exact["mean"] = run.exact->meanThreshold;
+        exact["stddev"] = run.exact->stddev;
+        if (summary.stddev && *summary.stddev > 0) {
+            exact["difference_in_errors"] =
+                (summary.mean - run.exact->meanThreshold) /
+                (*summary.stddev / std::sqrt(static_cast<double>(plan.trials)));
+        }
+        if (plan.curve) {
+            exact["curve"] = run.exactCurve;
+        }
+        j["exact"] = exact;
     }
     if (plan.boundary == Boundary::periodic) {
         j["boundary"] = "periodic";

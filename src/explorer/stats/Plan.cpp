@@ -91,10 +91,10 @@ void costPart(const Flags& flags, Plan& plan) {
         throw UsageError("--jsonl does not go with --cost: use --json");
     }
     if (flags.curve || flags.points || flags.counts || flags.boundary || flags.observables ||
-        flags.estimatePc) {
+        flags.estimatePc || flags.exact) {
         throw UsageError(
-            "--curve, --points, --counts, --boundary, --observables and --estimate-pc do not "
-            "go with --cost");
+            "--curve, --points, --counts, --boundary, --observables, --estimate-pc and --exact "
+            "do not go with --cost");
     }
     if (flags.maxN) {
         plan.maxN =
@@ -106,6 +106,22 @@ void costPart(const Flags& flags, Plan& plan) {
     plan.trials = trialCount(flags.operands[0]);
     plan.n = costSizes(plan.maxN).back();
 }
+
+}  // namespace
+
+void checkExact(const Plan& plan) {
+    if (plan.boundary != Boundary::open) {
+        throw UsageError("--exact is for open boundaries: the torus has no exact counts here");
+    }
+    for (const int n : plan.sizes) {
+        if (n > maxExactStats) {
+            throw UsageError("--exact takes sizes up to " + std::to_string(maxExactStats) +
+                             ", not " + std::to_string(n) + " (percolation-exact goes further)");
+        }
+    }
+}
+
+namespace {
 
 void thresholdPart(const Flags& flags, Plan& plan) {
     if (flags.maxN || flags.budget) {
@@ -121,6 +137,9 @@ void thresholdPart(const Flags& flags, Plan& plan) {
     plan.sizes = sizeList(flags.operands[0]);
     plan.n = *std::max_element(plan.sizes.begin(), plan.sizes.end());
     plan.trials = trialCount(flags.operands[1]);
+    if (plan.exact) {
+        checkExact(plan);
+    }
     if (plan.estimatePc) {
         if (plan.boundary != Boundary::periodic) {
             throw UsageError("--estimate-pc needs --boundary periodic");
@@ -138,7 +157,8 @@ void resumePart(const Flags& flags, Plan& plan) {
         &flags.seed,     &flags.points,     &flags.plot, &flags.maxN,  &flags.budget,
         &flags.boundary, &flags.firstTrial, &flags.save, &flags.output};
     const bool switches = flags.curve || flags.json || flags.jsonl || flags.counts || flags.cost ||
-                          flags.merge || flags.allowGaps || flags.observables || flags.estimatePc;
+                          flags.merge || flags.allowGaps || flags.observables || flags.estimatePc ||
+                          flags.exact;
     if (switches || !flags.operands.empty() ||
         std::any_of(std::begin(kept), std::end(kept),
                     [](const auto* o) { return o->has_value(); })) {
@@ -174,6 +194,7 @@ Plan planFrom(const Flags& flags) {
     plan.counts = flags.counts;
     plan.observables = flags.observables;
     plan.estimatePc = flags.estimatePc;
+    plan.exact = flags.exact;
     if (flags.seed) {
         plan.seed = wholeNumber<std::uint64_t>(*flags.seed, 0,
                                                std::numeric_limits<std::uint64_t>::max(), "--seed");

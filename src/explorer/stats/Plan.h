@@ -49,6 +49,7 @@ struct Plan {
     double budget = 10;  // with --cost
     bool observables = false;
     bool estimatePc = false;
+    bool exact = false;  // the exact figures beside the trials' (open, N <= maxExactStats)
     bool curve = false;
     // What to print and write.
     bool json = false;
@@ -66,8 +67,15 @@ struct Plan {
     std::vector<std::string> args;            // the command line, kept in checkpoints to resume
 };
 
+// The largest side --exact takes: the exact counts then take a few seconds.
+constexpr int maxExactStats = 11;
+
 // The plan of the flags, or a UsageError naming what is wrong.
 Plan planFrom(const Flags& flags);
+
+// Throws UsageError unless --exact can go with the plan's boundary and sizes (a merge checks
+// the sizes of its files so).
+void checkExact(const Plan& plan);
 
 // The plan of a run being resumed: that of its command line as kept in the checkpoint, with
 // the resuming command's --threads and --checkpoint if given, and the checkpoint for --save.

@@ -15,6 +15,22 @@ namespace {
 // (Jacobsen, J. Phys. A 48, 454003, 2015).
 constexpr double knownSiteThreshold = 0.592746050792;
 
+std::string signedDecimals(double v, int decimals) {
+    return (v >= 0 ? "+" : "") + fixedDecimals(v, decimals);
+}
+
+// "+0.000123 (+0.41 standard errors)": the trials' mean less the exact one.
+std::string differenceInErrors(const ThresholdSummary& s, const ExactFigures& exact,
+                               std::int64_t trials) {
+    const double difference = s.mean - exact.meanThreshold;
+    std::string text = signedDecimals(difference, 6);
+    if (s.stddev && *s.stddev > 0) {
+        const double error = *s.stddev / std::sqrt(static_cast<double>(trials));
+        text += " (" + signedDecimals(difference / error, 2) + " standard errors)";
+    }
+    return text;
+}
+
 void sizeText(std::ostream& out, const Plan& plan, const Report& report, const SizeRun& run) {
     const std::optional<int>& ranks = report.ranks;
     auto row = [&](const char* label, const std::string& value) {
@@ -43,6 +59,11 @@ void sizeText(std::ostream& out, const Plan& plan, const Report& report, const S
     row("95% confidence", summary.ci95 ? fixedDecimals(summary.ci95->first, 6) + " to " +
                                              fixedDecimals(summary.ci95->second, 6)
                                        : "not available (one trial)");
+    if (run.exact) {
+        row("exact mean", fixedDecimals(run.exact->meanThreshold, 6) + ", Monte Carlo " +
+                              differenceInErrors(summary, *run.exact, plan.trials));
+        row("exact deviation", fixedDecimals(run.exact->stddev, 6));
+    }
     row("elapsed", fixedDecimals(run.seconds, 3) + " s");
     row("trials per second",
         run.seconds > 0 ? fixedDecimals(static_cast<double>(plan.trials) / run.seconds, 1) : "-");
@@ -50,10 +71,23 @@ void sizeText(std::ostream& out, const Plan& plan, const Report& report, const S
     if (ranks) {
         row("ranks", std::to_string(*ranks));
     }
-    if (plan.curve && !periodic) {
+    if (plan.curve && !periodic && !run.exact) {
         out << "\np         R(p)\n";
         for (const auto& [p, r] : run.curve) {
             out << fixedDecimals(p, 6) << "  " << fixedDecimals(r, 6) << '\n';
+        }
+    }
+    if (plan.curve && !periodic && run.exact) {
+        // A trial's value at p lies in [0, 1] with mean R(p), so its variance is at most
+        // R(1 - R): the standard error of the mean over the trials.
+        out << "\np         R(p)      exact     difference in standard errors\n";
+        for (std::size_t i = 0; i < run.curve.size(); ++i) {
+            const double r = run.curve[i].second;
+            const double exact = run.exactCurve[i].second;
+            const double error = std::sqrt(exact * (1 - exact) / static_cast<double>(plan.trials));
+            out << fixedDecimals(run.curve[i].first, 6) << "  " << fixedDecimals(r, 6) << "  "
+                << fixedDecimals(exact, 6) << "  "
+                << (error > 0 ? signedDecimals((r - exact) / error, 2) : std::string("-")) << '\n';
         }
     }
     if (plan.curve && periodic) {

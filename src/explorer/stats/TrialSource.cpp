@@ -226,6 +226,13 @@ void SavedTrials::completePlan(Plan& plan) const {
     plan.seed = seed_;
     plan.firstTrial = first_;
     plan.trials = trials_;
+    if (plan.exact) {
+        try {
+            checkExact(plan);
+        } catch (const UsageError& e) {
+            throw RunError(std::string("the files' trials: ") + e.what());
+        }
+    }
 }
 
 void SavedTrials::verify(std::int64_t count) const {
