@@ -2,6 +2,7 @@
 
 #include "cli/CommandLine.h"
 #include "exact/ExactFigures.h"
+#include "explorer/Limits.h"
 #include "explorer/SvgPlot.h"
 #include "explorer/ThresholdStatistics.h"
 #include "explorer/stats/OutputFile.h"
@@ -11,10 +12,10 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <iomanip>
 #include <new>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
@@ -45,15 +46,13 @@ struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The one line a refused number gets, as the explorer's other front ends say it.
 int wholeNumber(const std::string& text, int low, int high, const std::string& what) {
-    int value = 0;
-    const char* end = text.data() + text.size();
-    const auto [at, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc() || at != end || value < low || value > high) {
-        throw UsageError(what + " must be a whole number from " + std::to_string(low) + " to " +
-                         std::to_string(high) + ", not " + shownArgument(text));
+    const limits::Whole<int> range{low, high};
+    if (const std::optional<int> value = range.read(text)) {
+        return *value;
     }
-    return value;
+    throw UsageError(limits::refusal(what, range.accepted(), shownArgument(text)));
 }
 
 struct Options {
