@@ -161,7 +161,9 @@ TEST(StatsCommand, BadUsageNamesTheArgumentAndExitsWithTwo) {
         {{"--max-n", "64", "5", "10"}, "--max-n and --budget go with --cost only"},
         {{"--cost"}, "missing TRIALS"},
         {{"--cost", "8", "10"}, "unexpected argument '10'"},
-        {{"--cost", "--curve", "10"}, "--curve, --points, --counts, --boundary, --observables and"},
+        {{"--cost", "--curve", "10"},
+         "--curve, --points, --counts, --boundary, --observables, --estimate-pc and --exact do not "
+         "go with --cost"},
         {{"--boundary", "torus", "5", "10"}, "--boundary must be open or periodic, not 'torus'"},
         {{"--boundary"}, "option '--boundary' needs a value"},
         {{"8,0", "10"}, "N must be a whole number from 1 to 46340, not '0'"},
