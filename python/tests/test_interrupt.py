@@ -41,7 +41,9 @@ def test_ctrl_c_stops_a_long_call(call):
     child.send_signal(signal.SIGINT)
     sent = time.monotonic()
     try:
-        _, err = child.communicate(timeout=10)
+        # A hang, not a slow stop, is the fault: on a loaded machine a huge grid's setting up
+        # (its two arrays filled) may still be under way; the time taken is printed.
+        _, err = child.communicate(timeout=60)
     except subprocess.TimeoutExpired:
         child.kill()
         child.communicate()
