@@ -233,7 +233,7 @@ public:
                 problem = "a size is not one a grid can have";
                 return;
             }
-            runs.push_back({n, {}, 0});
+            runs.push_back({n, {}, 0, false});
         }
         if (points < 2 || points > maxPoints) {
             problem = "the points are not 2 to " + std::to_string(maxPoints);
@@ -275,9 +275,8 @@ public:
             into.trialLargest.insert(into.trialLargest.end(), part.trialLargest.begin(),
                                      part.trialLargest.end());
             into.trialChi.insert(into.trialChi.end(), part.trialChi.begin(), part.trialChi.end());
-            if (observables) {
-                observablesFromTrials(into, have + count, points);
-            }
+            // Summed when asked for, not after every batch.
+            size.stale = observables;
         } catch (const std::exception&) {
             return false;
         }
@@ -287,9 +286,9 @@ public:
     }
 
     int done(int index) const {
-        return has(index) ? static_cast<int>(at(index).result.spans.size()) : 0;
+        return has(index) ? static_cast<int>(raw(index).result.spans.size()) : 0;
     }
-    double elapsed(int index) const { return has(index) ? at(index).seconds : 0; }
+    double elapsed(int index) const { return has(index) ? raw(index).seconds : 0; }
 
     // As ExplorerRun::summary: on the torus, of the first wrap either way.
     val summary(int index) const {
@@ -297,7 +296,7 @@ public:
         if (done(index) == 0) {
             return result;
         }
-        const Size& size = at(index);
+        const Size& size = raw(index);
         const ThresholdSummary s = summarize(size.result.spans, size.n);
         result.set("mean", fixedDecimals(s.mean, 6));
         result.set("stddev", s.stddev ? fixedDecimals(*s.stddev, 6) : std::string());
@@ -356,7 +355,7 @@ public:
 
     val trialCounts(int index) const {
         static const std::vector<int> none;
-        return view(has(index) ? at(index).result.spans : none);
+        return view(has(index) ? raw(index).result.spans : none);
     }
 
     // percolation-stats --plot of the first `count` sizes, which must have run as many trials
@@ -421,8 +420,9 @@ public:
 private:
     struct Size {
         int n;
-        StudyResult result;
+        mutable StudyResult result;
         double seconds;
+        mutable bool stale;
     };
     // The kept observables of every trial: 40 000 trials at 401 points.
     static constexpr std::uint64_t maxKeptBytes = std::uint64_t{256} << 20;
@@ -436,7 +436,17 @@ private:
     std::string problem;
 
     bool has(int index) const { return index >= 0 && index < static_cast<int>(runs.size()); }
-    const Size& at(int index) const { return runs[static_cast<std::size_t>(index)]; }
+    const Size& raw(int index) const { return runs[static_cast<std::size_t>(index)]; }
+    // With the observables summed over every trial so far.
+    const Size& at(int index) const {
+        const Size& size = raw(index);
+        if (size.stale) {
+            observablesFromTrials(size.result, static_cast<std::int64_t>(size.result.spans.size()),
+                                  points);
+            size.stale = false;
+        }
+        return size;
+    }
 
     static val numbers(const std::vector<double>& values) {
         val row = val::array();

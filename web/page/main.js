@@ -94,11 +94,13 @@ class Page {
     $("compression").checked = saved.get("compression") === "1";
     $("colour-clusters").checked = saved.get("clusters") === "1";
     $("legend").classList.toggle("clusters", $("colour-clusters").checked);
-    if (saved.has("sizes") || saved.has("trials") || saved.has("explorer-seed")) {
+    if (["sizes", "trials", "explorer-seed", "boundary", "observables"].some((k) => saved.has(k))) {
       this.explorerSettings = {
         size: saved.get("sizes") ?? undefined,
         trials: saved.get("trials") ?? undefined,
         seed: saved.get("explorer-seed") ?? undefined,
+        boundary: saved.get("boundary") === "periodic" ? "periodic" : "open",
+        observables: saved.get("observables") === "1",
       };
     }
   }
@@ -147,6 +149,10 @@ class Page {
       values.set("sizes", size);
       values.set("trials", trials);
       values.set("explorer-seed", seedText);
+      // Only when not the defaults, so that older addresses read the same.
+      const { boundary, observables } = this.explorer.settings();
+      if (boundary === "periodic") values.set("boundary", boundary);
+      if (observables) values.set("observables", "1");
     }
     return values.toString();
   }
@@ -724,6 +730,11 @@ async function start() {
       size: $("explorer-size"),
       trials: $("trials"),
       seedField: $("explorer-seed"),
+      boundary: $("explorer-boundary"),
+      observables: $("explorer-observables"),
+      observablesValues: $("observables-values"),
+      observablesRows: $("observables-table").tBodies[0],
+      meanLabel: $("mean-threshold-label"),
       run: $("run"),
       cancel: $("cancel"),
       progress: $("explorer-progress"),

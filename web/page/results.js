@@ -30,9 +30,10 @@ export function jsonNumber(value) {
   return `${sign}${shown}e${e < 0 ? "-" : "+"}${String(Math.abs(e)).padStart(2, "0")}`;
 }
 
-// One size's object: run is { n, trials, seconds, values: { mean, stddev, ci95, curve },
-// counts }, seed the decimal text.
-function sizeJson(run, seed) {
+// One size's object: run is { n, trials, seconds, values: { mean, stddev, ci95, curve,
+// observables }, counts }, seed the decimal text; on the torus the curve's rows are p, R_h, R_v,
+// R_e and R_b, as --boundary periodic writes them, and with observables their rows follow.
+function sizeJson(run, seed, { boundary, observables } = {}) {
   const { values } = run;
   const list = (items, write) => `[${items.map(write).join(",")}]`;
   const pair = (pairValues) => list(pairValues, jsonNumber);
@@ -47,17 +48,20 @@ function sizeJson(run, seed) {
     `"seconds":${jsonNumber(run.seconds)}`,
     `"curve":${list(values.curve, pair)}`,
     `"counts":${list(run.counts, String)}`,
+    ...(boundary === "periodic" ? [`"boundary":"periodic"`] : []),
+    ...(observables ? [`"observables":${list(values.observables, pair)}`] : []),
   ].join(",")}}`;
 }
 
-// results: { seed, runs: [run, ...] }: one size's object alone, several in "sizes", as the
+// results: { seed, runs: [run, ...], boundary, observables }: one size's object alone, several in "sizes", as the
 // command writes them.
-export function statsJson({ seed, runs }) {
+export function statsJson({ seed, runs, boundary, observables }) {
+  const kind = { boundary, observables };
   if (runs.length === 1) {
-    return `${sizeJson(runs[0], seed)}\n`;
+    return `${sizeJson(runs[0], seed, kind)}\n`;
   }
   const seconds = runs.reduce((sum, run) => sum + run.seconds, 0);
-  return `{"sizes":[${runs.map((run) => sizeJson(run, seed)).join(",")}],"seconds":${jsonNumber(seconds)}}\n`;
+  return `{"sizes":[${runs.map((run) => sizeJson(run, seed, kind)).join(",")}],"seconds":${jsonNumber(seconds)}}\n`;
 }
 
 // One row a trial: the size, the trial's index, the open cells when it first percolated, and

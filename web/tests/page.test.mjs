@@ -1217,3 +1217,102 @@ test("several explorer sizes: a row of figures for each, one plot, the command's
     "Explorer sizes must be one to 8 different whole numbers from 1 to 2048, separated by commas.",
   );
 });
+
+test("the explorer on the torus with the observables: the command's figures, plot and files", async () => {
+  const [n, trials, seed] = ["12", "20", "77"];
+  await field("Explorer sizes").fill(n);
+  await field("Trials").fill(trials);
+  await field("Explorer seed").fill(seed);
+  await page.getByRole("combobox", { name: "Boundary" }).selectOption("periodic");
+  await page.getByRole("checkbox", { name: "Observables" }).check();
+  await button("Run").click();
+  await page.locator("#explorer-status").filter({ hasText: "20 trials done." }).waitFor();
+
+  const args = [n, trials, "--seed", seed, "--boundary", "periodic", "--observables"];
+  const text = native("percolation-stats", [...args, "--curve", "--points", "401"]);
+  const value = (label) => text.match(new RegExp(`^${label} +(.*)$`, "m"))[1];
+  assert.equal(await figure("Mean first wrap"), value("mean first wrap"));
+  assert.equal(await figure("Standard deviation"), value("std deviation"));
+  assert.equal(await figure("95% confidence"), value("95% confidence"));
+  // The command's tables, the wrapping curve's then the observables', each of 401 rows.
+  const printed = text
+    .split("\n")
+    .map((line) => line.trim().split(/ {2,}/))
+    .filter((cells) => cells.length === 5 && cells.every((c) => /^\d+\.\d{6}$/.test(c)));
+  const table = (id) =>
+    page
+      .locator(`#${id} tbody tr`)
+      .evaluateAll((all) => all.map((row) => [...row.cells].map((cell) => cell.textContent)));
+  assert.deepEqual(await page.locator("#curve-table thead th").allTextContents(), [
+    "p",
+    "R_h",
+    "R_v",
+    "R_e",
+    "R_b",
+  ]);
+  assert.deepEqual(await table("curve-table"), printed.slice(0, 401));
+  assert.deepEqual(await table("observables-table"), printed.slice(401));
+  assert.equal(printed.length, 802);
+  // R_e solid and R_b dashed over P and chi.
+  assert.equal(await page.locator("#curve svg polyline[stroke-dasharray]").count(), 1);
+  const labels = await page.locator("#curve svg text").allTextContents();
+  for (const label of ["12 × 12, R_e", "12 × 12, R_b"]) {
+    assert.ok(labels.includes(label), label);
+  }
+
+  const json = await downloaded("Download JSON");
+  assert.equal(json.name, "percolation-stats-12-20-seed-77-periodic-observables.json");
+  const nativeJson = native("percolation-stats", [
+    ...args,
+    "--json",
+    "--curve",
+    "--counts",
+    "--points",
+    "401",
+  ]);
+  const steady = (content) =>
+    content.replace(/"seconds":[^,}]+/g, '"seconds":S').replace(/"threads":\d+/g, '"threads":T');
+  assert.equal(steady(json.content.toString()), steady(nativeJson));
+  const svg = await downloaded("Download curve (SVG)");
+  const { mkdtempSync, readFileSync, rmSync } = await import("node:fs");
+  const { tmpdir } = await import("node:os");
+  const { join } = await import("node:path");
+  const folder = mkdtempSync(join(tmpdir(), "plot-"));
+  try {
+    native("percolation-stats", [
+      ...args,
+      "--curve",
+      "--points",
+      "401",
+      "--plot",
+      join(folder, "c.svg"),
+    ]);
+    assert.equal(svg.content.toString(), readFileSync(join(folder, "c.svg"), "utf8"));
+  } finally {
+    rmSync(folder, { recursive: true });
+  }
+
+  // A long run on the torus: the choices are locked while it goes, and Cancel keeps the trials
+  // that finished, the command's figures for as many.
+  await field("Explorer sizes").fill("64");
+  await field("Trials").fill("1000000");
+  await page.getByRole("checkbox", { name: "Observables" }).uncheck();
+  await button("Run").click();
+  await page.locator("#explorer-status").filter({ hasText: "of 1,000,000 trials done" }).waitFor();
+  assert.equal(await page.getByRole("combobox", { name: "Boundary" }).isDisabled(), true);
+  assert.equal(await page.getByRole("checkbox", { name: "Observables" }).isDisabled(), true);
+  await button("Cancel").click();
+  await page.locator("#explorer-status").filter({ hasText: "Cancelled after" }).waitFor();
+  const kept = JSON.parse((await downloaded("Download JSON")).content.toString());
+  assert.ok(kept.trials > 0 && kept.trials < 1000000);
+  const again = native("percolation-stats", [
+    "64",
+    String(kept.trials),
+    "--seed",
+    seed,
+    "--boundary",
+    "periodic",
+  ]);
+  assert.equal(await figure("Mean first wrap"), again.match(/^mean first wrap +(.*)$/m)[1]);
+  assert.equal(await page.getByRole("combobox", { name: "Boundary" }).isDisabled(), false);
+});
