@@ -14,6 +14,8 @@
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -595,6 +597,12 @@ std::string overlaySvg(int trials, const val& sizes, const val& countsList, cons
                      {panel});
 }
 
+// A double as percolation-stats --json writes it: its JSON library's digits are not always
+// the shortest that read back the same, which JavaScript's are.
+std::string jsonNumber(double value) {
+    return nlohmann::json(value).dump();
+}
+
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(percolation) {
@@ -604,6 +612,7 @@ EMSCRIPTEN_BINDINGS(percolation) {
     emscripten::function("sizesCurveSvg", &sizesCurveSvg);
     emscripten::function("exactSpanning", &exactSpanning);
     emscripten::function("overlaySvg", &overlaySvg);
+    emscripten::function("jsonNumber", &jsonNumber);
     class_<PageGrid>("PageGrid")
         .constructor<int, bool, const std::string&, const std::string&>()
         .function("size", &PageGrid::size)

@@ -54,7 +54,8 @@ export function exactComparison(run) {
 }
 
 export class ExplorerPanel {
-  constructor(elements) {
+  // jsonNumber: how the downloaded JSON writes a number (the library's, as the command).
+  constructor(elements, { jsonNumber } = {}) {
     this.elements = elements;
     this.worker = null;
     this.progress = 0;
@@ -70,7 +71,7 @@ export class ExplorerPanel {
       return `percolation-stats-${sizes.join("_")}-${trials}-seed-${runSeed}${kind}.${extension}`;
     };
     elements.downloadJson.addEventListener("click", () =>
-      download(name("json"), statsJson(this.results), "application/json"),
+      download(name("json"), statsJson(this.results, jsonNumber), "application/json"),
     );
     elements.downloadCsv.addEventListener("click", () =>
       download(name("csv"), trialsCsv(this.results), "text/csv"),

@@ -4,9 +4,8 @@
 // finished. For the sizes up to maxExactSide it adds the exact figures (a second at 10 × 10).
 import createPercolationModule from "./percolation.mjs";
 
-const CURVE_POINTS = 101; // as percolation-stats --curve
-// The torus and the observables: as percolation-stats --points 401, smooth at 256 × 256.
-const STUDY_POINTS = 401;
+// As percolation-stats --curve --points 401: enough for the steep part at 256 × 256 to be smooth.
+const CURVE_POINTS = 401;
 const BATCH_SECONDS = 0.05;
 
 const ready = createPercolationModule();
@@ -44,7 +43,7 @@ async function runStudy(module, { sizes, trials, seed, boundary, observables }) 
     seed,
     boundary === "periodic",
     observables,
-    STUDY_POINTS,
+    CURVE_POINTS,
   );
   try {
     if (study.error()) {

@@ -512,3 +512,28 @@ test("a study answers bad settings and calls without running or throwing", () =>
     run.delete();
   }
 });
+
+test("numbers are written with the command's JSON library, digit for digit", () => {
+  // At 401 points this curve has values whose JSON digits are not JavaScript's shortest.
+  const text = native("percolation-stats", [
+    "10",
+    "25",
+    "--seed",
+    "123",
+    "--json",
+    "--curve",
+    "--points",
+    "401",
+  ]);
+  const { curve } = JSON.parse(text);
+  const written = `"curve":[${curve.map((row) => `[${row.map((v) => module.jsonNumber(v)).join(",")}]`).join(",")}]`;
+  assert.ok(text.includes(written));
+  for (const [value, json] of [
+    [0, "0.0"],
+    [1, "1.0"],
+    [0.5852, "0.5852"],
+    [NaN, "null"],
+  ]) {
+    assert.equal(module.jsonNumber(value), json);
+  }
+});

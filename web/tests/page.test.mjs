@@ -390,7 +390,15 @@ test("the explorer's figures and curve equal percolation-stats' printed ones", a
     .filter({ hasText: `${trials} trials done.` })
     .waitFor();
 
-  const text = native("percolation-stats", [n, trials, "--seed", seed, "--curve"]);
+  const text = native("percolation-stats", [
+    n,
+    trials,
+    "--seed",
+    seed,
+    "--curve",
+    "--points",
+    "401",
+  ]);
   const row = (label) => text.match(new RegExp(`^${label} +(.*)$`, "m"))[1];
   assert.equal(await figure("Mean threshold"), row("mean threshold"));
   assert.equal(await figure("Standard deviation"), row("std deviation"));
@@ -398,7 +406,16 @@ test("the explorer's figures and curve equal percolation-stats' printed ones", a
   assert.match(await figure("Trials per second"), /^\d+\.\d$/);
 
   const json = JSON.parse(
-    native("percolation-stats", [n, trials, "--seed", seed, "--json", "--curve"]),
+    native("percolation-stats", [
+      n,
+      trials,
+      "--seed",
+      seed,
+      "--json",
+      "--curve",
+      "--points",
+      "401",
+    ]),
   );
   assert.equal(await figure("Mean threshold"), json.mean.toFixed(6));
   const curve = await page
@@ -425,7 +442,7 @@ test("up to 10 × 10 the plot has the exact curve dashed and the exact mean besi
     .filter({ hasText: `${trials} trials done.` })
     .waitFor();
 
-  const exact = JSON.parse(native("percolation-exact", [n, "--json"]));
+  const exact = JSON.parse(native("percolation-exact", [n, "--json", "--points", "401"]));
   const stats = JSON.parse(native("percolation-stats", [n, trials, "--seed", seed, "--json"]));
   assert.equal(await figure("Exact mean threshold"), exact.mean.toFixed(6));
   const errors = (stats.mean - exact.mean) / (stats.stddev / Math.sqrt(Number(trials)));
@@ -1119,6 +1136,8 @@ test("downloads: the grid as PNG, the curve as SVG, the results as CSV and as th
     "--json",
     "--curve",
     "--counts",
+    "--points",
+    "401",
   ]);
   // Byte for byte, but for the time and the threads, which are the run's own.
   const steady = (text) =>
@@ -1141,7 +1160,16 @@ test("downloads: the grid as PNG, the curve as SVG, the results as CSV and as th
   const { join } = await import("node:path");
   const folder = mkdtempSync(join(tmpdir(), "plot-"));
   try {
-    native("percolation-stats", [n, trials, "--seed", seed, "--plot", join(folder, "curve.svg")]);
+    native("percolation-stats", [
+      n,
+      trials,
+      "--seed",
+      seed,
+      "--points",
+      "401",
+      "--plot",
+      join(folder, "curve.svg"),
+    ]);
     assert.equal(svg.content.toString(), readFileSync(join(folder, "curve.svg"), "utf8"));
   } finally {
     rmSync(folder, { recursive: true });
@@ -1194,6 +1222,8 @@ test("several explorer sizes: a row of figures for each, one plot, the command's
     "--json",
     "--curve",
     "--counts",
+    "--points",
+    "401",
   ]);
   const steady = (text) =>
     text.replace(/"seconds":[^,}]+/g, '"seconds":S').replace(/"threads":\d+/g, '"threads":T');
@@ -1204,7 +1234,16 @@ test("several explorer sizes: a row of figures for each, one plot, the command's
   const { join } = await import("node:path");
   const folder = mkdtempSync(join(tmpdir(), "plot-"));
   try {
-    native("percolation-stats", [sizes, trials, "--seed", seed, "--plot", join(folder, "c.svg")]);
+    native("percolation-stats", [
+      sizes,
+      trials,
+      "--seed",
+      seed,
+      "--points",
+      "401",
+      "--plot",
+      join(folder, "c.svg"),
+    ]);
     assert.equal(svg.content.toString(), readFileSync(join(folder, "c.svg"), "utf8"));
   } finally {
     rmSync(folder, { recursive: true });
