@@ -2,9 +2,11 @@
 // --points 401 writes (with --boundary periodic and --observables as chosen), and a CSV of the
 // trials.
 
-// A double as the command's JSON library writes it: the shortest digits that read back the
-// same, in plain notation from 1e-5 to 1e15 (integers with ".0"), otherwise with an exponent of
-// at least two digits.
+// A double nearly as the command's JSON library writes it: the shortest digits that read back
+// the same, in plain notation from 1e-5 to 1e15 (integers with ".0"), otherwise with an exponent
+// of at least two digits. The library's digits are now and then one longer than the shortest,
+// so the page's downloads write numbers with the library itself; this serves where it is not
+// at hand.
 export function jsonNumber(value) {
   if (!Number.isFinite(value)) {
     return "null";
