@@ -1331,6 +1331,20 @@ test("the explorer on the torus with the observables: the command's figures, plo
     rmSync(folder, { recursive: true });
   }
 
+  // The choices are in the address, and opening it sets them.
+  await page.waitForFunction(
+    () => location.hash.includes("boundary=periodic") && location.hash.includes("observables=1"),
+  );
+  const copy = await browser.newPage();
+  try {
+    await copy.goto(page.url());
+    await copy.getByRole("status").filter({ hasText: "percolate" }).waitFor();
+    assert.equal(await copy.getByRole("combobox", { name: "Boundary" }).inputValue(), "periodic");
+    assert.equal(await copy.getByRole("checkbox", { name: "Observables" }).isChecked(), true);
+  } finally {
+    await copy.close();
+  }
+
   // A long run on the torus: the choices are locked while it goes, and Cancel keeps the trials
   // that finished, the command's figures for as many.
   await field("Explorer sizes").fill("64");
