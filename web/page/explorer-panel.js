@@ -322,6 +322,8 @@ export class ExplorerPanel {
   showSizes(runs) {
     const { sizesTable } = this.elements;
     sizesTable.hidden = runs.length < 2;
+    sizesTable.tHead.rows[0].cells[2].textContent =
+      this.running.boundary === "periodic" ? "mean first wrap" : "mean threshold";
     sizesTable.tBodies[0].replaceChildren(
       ...runs.map((run) => {
         const row = document.createElement("tr");

@@ -1369,3 +1369,36 @@ test("the explorer on the torus with the observables: the command's figures, plo
   assert.equal(await figure("Mean first wrap"), again.match(/^mean first wrap +(.*)$/m)[1]);
   assert.equal(await page.getByRole("combobox", { name: "Boundary" }).isDisabled(), false);
 });
+
+test("several sizes on the torus: a row each with its mean first wrap, R_e and R_b of each", async () => {
+  const [sizes, trials, seed] = ["6,9", "15", "3"];
+  await field("Explorer sizes").fill(sizes);
+  await field("Trials").fill(trials);
+  await field("Explorer seed").fill(seed);
+  await page.getByRole("combobox", { name: "Boundary" }).selectOption("periodic");
+  await button("Run").click();
+  await page.locator("#explorer-status").filter({ hasText: "30 trials done." }).waitFor();
+  assert.equal(await page.locator("#sizes-table thead th").nth(2).textContent(), "mean first wrap");
+  const rows = await page
+    .locator("#sizes-table tbody tr")
+    .evaluateAll((all) => all.map((row) => [...row.cells].map((cell) => cell.textContent)));
+  for (const [k, n] of ["6", "9"].entries()) {
+    const text = native("percolation-stats", [n, trials, "--seed", seed, "--boundary", "periodic"]);
+    const value = (label) => text.match(new RegExp(`^${label} +(.*)$`, "m"))[1];
+    assert.deepEqual(rows[k].slice(0, 4), [
+      `${n} × ${n}`,
+      trials,
+      value("mean first wrap"),
+      value("std deviation"),
+    ]);
+  }
+  assert.deepEqual(await page.locator("#curve-table thead th").allTextContents(), [
+    "p",
+    "R_e, 6 × 6",
+    "R_b, 6 × 6",
+    "R_e, 9 × 9",
+    "R_b, 9 × 9",
+  ]);
+  assert.equal(await page.locator("#curve svg polyline[stroke-dasharray]").count(), 2);
+  assert.equal(await page.locator("#observables-values").isHidden(), true);
+});
