@@ -6,12 +6,15 @@
 #include "exact/ExactFigures.h"
 #include "exact/SpanningCounts.h"
 
+#include "explorer/Study.h"
 #include "explorer/SvgPlot.h"
 #include "explorer/ThresholdStatistics.h"
 #include "explorer/ThresholdTrials.h"
 
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <charconv>
@@ -215,6 +218,262 @@ private:
     double seconds = 0;
 };
 
+// The explorer's study of several sizes on the torus or with the observables, run a batch of
+// trials at a time with the figures exactly as percolation-stats prints them for the whole run.
+// Each trial's observables are kept, so that the running figures sum them as one run would.
+class StudyRun {
+public:
+    StudyRun(const val& sizes, const std::string& seed, bool periodic, bool observables, int points)
+        : seed(wholeNumber(seed)), periodic(periodic), observables(observables), points(points) {
+        if (!val::global("Array").call<bool>("isArray", sizes) ||
+            sizes["length"].as<std::size_t>() == 0 || sizes["length"].as<std::size_t>() > 16) {
+            problem = "the sizes are not a list of 1 to 16 sizes";
+            return;
+        }
+        for (const int n : emscripten::vecFromJSArray<int>(sizes)) {
+            if (n < 1 || n > Percolation::maxDim) {
+                problem = "a size is not one a grid can have";
+                return;
+            }
+            runs.push_back({n, {}, 0, false});
+        }
+        if (points < 2 || points > maxPoints) {
+            problem = "the points are not 2 to " + std::to_string(maxPoints);
+        }
+    }
+
+    // "" when the settings were ones the study can run.
+    std::string error() const { return problem; }
+
+    // Runs `count` more trials of size `index`; false (and nothing run) for a bad index or
+    // count, or for more kept values than the module should hold.
+    bool run(int index, int count) {
+        if (!problem.empty() || !has(index) || count < 1) {
+            return false;
+        }
+        Size& size = runs[static_cast<std::size_t>(index)];
+        const auto have = static_cast<std::int64_t>(size.result.spans.size());
+        if (observables && static_cast<std::uint64_t>(have + count) *
+                                   static_cast<std::uint64_t>(points) * 2 * sizeof(double) >
+                               maxKeptBytes) {
+            return false;
+        }
+        StudySettings settings;
+        settings.n = size.n;
+        settings.trials = count;
+        settings.seed = seed;
+        settings.boundary = periodic ? Boundary::periodic : Boundary::open;
+        settings.observables = observables;
+        settings.points = points;
+        settings.firstTrial = static_cast<std::uint64_t>(have);
+        settings.keepTrialValues = observables;
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            StudyResult part = runStudy(settings);
+            StudyResult& into = size.result;
+            into.spans.insert(into.spans.end(), part.spans.begin(), part.spans.end());
+            into.wrapH.insert(into.wrapH.end(), part.wrapH.begin(), part.wrapH.end());
+            into.wrapV.insert(into.wrapV.end(), part.wrapV.begin(), part.wrapV.end());
+            into.trialLargest.insert(into.trialLargest.end(), part.trialLargest.begin(),
+                                     part.trialLargest.end());
+            into.trialChi.insert(into.trialChi.end(), part.trialChi.begin(), part.trialChi.end());
+            // Summed when asked for, not after every batch.
+            size.stale = observables;
+        } catch (const std::exception&) {
+            return false;
+        }
+        size.seconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return true;
+    }
+
+    int done(int index) const {
+        return has(index) ? static_cast<int>(raw(index).result.spans.size()) : 0;
+    }
+    double elapsed(int index) const { return has(index) ? raw(index).seconds : 0; }
+
+    // As ExplorerRun::summary: on the torus, of the first wrap either way.
+    val summary(int index) const {
+        val result = val::object();
+        if (done(index) == 0) {
+            return result;
+        }
+        const Size& size = raw(index);
+        const ThresholdSummary s = summarize(size.result.spans, size.n);
+        result.set("mean", fixedDecimals(s.mean, 6));
+        result.set("stddev", s.stddev ? fixedDecimals(*s.stddev, 6) : std::string());
+        result.set("ci95", s.ci95 ? fixedDecimals(s.ci95->first, 6) + " to " +
+                                        fixedDecimals(s.ci95->second, 6)
+                                  : std::string());
+        result.set("rate", size.seconds > 0
+                               ? fixedDecimals(static_cast<double>(done(index)) / size.seconds, 1)
+                               : std::string("-"));
+        return result;
+    }
+
+    // The figures of size `index` as numbers, for the command's JSON, and as it prints them:
+    // mean, stddev, ci95; curve as rows [p, R] or, on the torus, [p, R_h, R_v, R_e, R_b];
+    // observables as rows [p, P, error, chi, error] (empty without them); text the same rows
+    // with six decimals. null for a size with no trials.
+    val values(int index) const {
+        if (done(index) == 0) {
+            return val::null();
+        }
+        const Size& size = at(index);
+        const ThresholdSummary s = summarize(size.result.spans, size.n);
+        val result = val::object();
+        result.set("mean", s.mean);
+        result.set("stddev", s.stddev ? val(*s.stddev) : val::null());
+        if (s.ci95) {
+            result.set("ci95", numbers({s.ci95->first, s.ci95->second}));
+        } else {
+            result.set("ci95", val::null());
+        }
+        std::vector<std::vector<double>> curve;
+        if (periodic) {
+            const WrappingCurve w = wrappingCurve(size.result, size.n, points);
+            for (std::size_t i = 0; i < w.p.size(); ++i) {
+                curve.push_back({w.p[i], w.horizontal[i], w.vertical[i], w.either[i], w.both[i]});
+            }
+        } else {
+            for (const auto& [p, r] : spanningCurve(size.result.spans, size.n, points)) {
+                curve.push_back({p, r});
+            }
+        }
+        std::vector<std::vector<double>> observed;
+        const StudyResult& r = size.result;
+        for (std::size_t i = 0; observables && i < r.p.size(); ++i) {
+            observed.push_back(
+                {r.p[i], r.largest[i].mean, r.largest[i].error, r.chi[i].mean, r.chi[i].error});
+        }
+        result.set("curve", table(curve, false));
+        result.set("observables", table(observed, false));
+        val text = val::object();
+        text.set("curve", table(curve, true));
+        text.set("observables", table(observed, true));
+        result.set("text", text);
+        return result;
+    }
+
+    val trialCounts(int index) const {
+        static const std::vector<int> none;
+        return view(has(index) ? raw(index).result.spans : none);
+    }
+
+    // percolation-stats --plot of the first `count` sizes, which must have run as many trials
+    // each; "" otherwise.
+    std::string plotSvg(int count) const {
+        if (count < 1 || count > static_cast<int>(runs.size()) || done(0) == 0) {
+            return {};
+        }
+        const auto label = [](int n, const char* what) {
+            return std::to_string(n) + " \u00d7 " + std::to_string(n) + what;
+        };
+        std::vector<PlotPanel> panels;
+        PlotPanel curve{periodic ? "wrapping probability R_e (solid), R_b (dashed)"
+                                 : "spanning probability R(p)",
+                        {}};
+        PlotPanel largest{"P, fraction of sites in the largest cluster", {}};
+        PlotPanel chi{"chi, mean size of the other clusters", {}};
+        for (int i = 0; i < count; ++i) {
+            if (done(i) != done(0)) {
+                return {};
+            }
+            const Size& size = at(i);
+            if (periodic) {
+                const WrappingCurve w = wrappingCurve(size.result, size.n, points);
+                std::vector<std::pair<double, double>> either;
+                std::vector<std::pair<double, double>> both;
+                for (std::size_t k = 0; k < w.p.size(); ++k) {
+                    either.emplace_back(w.p[k], w.either[k]);
+                    both.emplace_back(w.p[k], w.both[k]);
+                }
+                curve.series.push_back({label(size.n, ", R_e"), either, i, false});
+                curve.series.push_back({label(size.n, ", R_b"), both, i, true});
+            } else {
+                curve.series.push_back({label(size.n, ""),
+                                        spanningCurve(size.result.spans, size.n, points), i,
+                                        false});
+            }
+            const StudyResult& r = size.result;
+            std::vector<std::pair<double, double>> a;
+            std::vector<std::pair<double, double>> b;
+            for (std::size_t k = 0; k < r.p.size(); ++k) {
+                a.emplace_back(r.p[k], r.largest[k].mean);
+                b.emplace_back(r.p[k], r.chi[k].mean);
+            }
+            largest.series.push_back({label(size.n, ""), a, i, false});
+            chi.series.push_back({label(size.n, ""), b, i, false});
+        }
+        panels.push_back(curve);
+        if (observables) {
+            panels.push_back(largest);
+            panels.push_back(chi);
+        }
+        if (count == 1 && !periodic && !observables) {
+            return spanningCurveSvg(curve.series[0].points, at(0).n, done(0));
+        }
+        return curvesSvg(
+            std::string(periodic ? "Site percolation on the torus, " : "Site percolation, ") +
+                std::to_string(done(0)) + (done(0) == 1 ? " trial" : " trials") + " a size",
+            panels);
+    }
+
+private:
+    struct Size {
+        int n;
+        mutable StudyResult result;
+        double seconds;
+        mutable bool stale;
+    };
+    // The kept observables of every trial: 40 000 trials at 401 points.
+    static constexpr std::uint64_t maxKeptBytes = std::uint64_t{256} << 20;
+    static constexpr int maxPoints = 100000;
+
+    std::uint64_t seed;
+    bool periodic;
+    bool observables;
+    int points;
+    std::vector<Size> runs;
+    std::string problem;
+
+    bool has(int index) const { return index >= 0 && index < static_cast<int>(runs.size()); }
+    const Size& raw(int index) const { return runs[static_cast<std::size_t>(index)]; }
+    // With the observables summed over every trial so far.
+    const Size& at(int index) const {
+        const Size& size = raw(index);
+        if (size.stale) {
+            observablesFromTrials(size.result, static_cast<std::int64_t>(size.result.spans.size()),
+                                  points);
+            size.stale = false;
+        }
+        return size;
+    }
+
+    static val numbers(const std::vector<double>& values) {
+        val row = val::array();
+        for (const double v : values) {
+            row.call<void>("push", v);
+        }
+        return row;
+    }
+    static val table(const std::vector<std::vector<double>>& rows, bool text) {
+        val result = val::array();
+        for (const std::vector<double>& row : rows) {
+            if (!text) {
+                result.call<void>("push", numbers(row));
+                continue;
+            }
+            val cells = val::array();
+            for (const double v : row) {
+                cells.call<void>("push", fixedDecimals(v, 6));
+            }
+            result.call<void>("push", cells);
+        }
+        return result;
+    }
+};
+
 bool isArrayOfLength(const val& value, std::size_t length) {
     return val::global("Array").call<bool>("isArray", value) &&
            value["length"].as<std::size_t>() == length;
@@ -338,6 +597,12 @@ std::string overlaySvg(int trials, const val& sizes, const val& countsList, cons
                      {panel});
 }
 
+// A double as percolation-stats --json writes it: its JSON library's digits are not always
+// the shortest that read back the same, which JavaScript's are.
+std::string jsonNumber(double value) {
+    return nlohmann::json(value).dump();
+}
+
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(percolation) {
@@ -347,6 +612,7 @@ EMSCRIPTEN_BINDINGS(percolation) {
     emscripten::function("sizesCurveSvg", &sizesCurveSvg);
     emscripten::function("exactSpanning", &exactSpanning);
     emscripten::function("overlaySvg", &overlaySvg);
+    emscripten::function("jsonNumber", &jsonNumber);
     class_<PageGrid>("PageGrid")
         .constructor<int, bool, const std::string&, const std::string&>()
         .function("size", &PageGrid::size)
@@ -387,4 +653,14 @@ EMSCRIPTEN_BINDINGS(percolation) {
         .function("values", &ExplorerRun::values)
         .function("curveSvg", &ExplorerRun::curveSvg)
         .function("trialCounts", &ExplorerRun::trialCounts);
+    class_<StudyRun>("StudyRun")
+        .constructor<const val&, const std::string&, bool, bool, int>()
+        .function("error", &StudyRun::error)
+        .function("run", &StudyRun::run)
+        .function("done", &StudyRun::done)
+        .function("elapsed", &StudyRun::elapsed)
+        .function("summary", &StudyRun::summary)
+        .function("values", &StudyRun::values)
+        .function("trialCounts", &StudyRun::trialCounts)
+        .function("plotSvg", &StudyRun::plotSvg);
 }

@@ -5,6 +5,30 @@ import { download, statsJson, trialsCsv } from "./results.js";
 const MAX_SIZE = 2048;
 const MAX_SIZES = 8;
 const MAX_TRIALS = 1000000;
+// Each trial's observables are kept (401 points), so fewer trials fit the module's memory.
+const MAX_OBSERVABLE_TRIALS = 10000;
+
+// A table's head row of column titles.
+function headCells(titles) {
+  return titles.map((title) => {
+    const cell = document.createElement("th");
+    cell.scope = "col";
+    cell.textContent = title;
+    return cell;
+  });
+}
+
+// Rows of the runs' text rows side by side: the first column (p) once, then `pick` of each
+// run's row.
+function sideBySide(runs, rowsOf, pick) {
+  return rowsOf(runs[0]).map(([p], k) => {
+    const row = document.createElement("tr");
+    for (const text of [p, ...runs.flatMap((r) => pick(rowsOf(r)[k]))]) {
+      row.insertCell().textContent = text;
+    }
+    return row;
+  });
+}
 
 // The exact mean beside the Monte Carlo one: their difference in standard errors of the Monte
 // Carlo mean; "" for a size without exact figures.
@@ -30,7 +54,8 @@ export function exactComparison(run) {
 }
 
 export class ExplorerPanel {
-  constructor(elements) {
+  // jsonNumber: how the downloaded JSON writes a number (the library's, as the command).
+  constructor(elements, { jsonNumber } = {}) {
     this.elements = elements;
     this.worker = null;
     this.progress = 0;
@@ -41,11 +66,12 @@ export class ExplorerPanel {
     elements.cancel.addEventListener("click", () => this.cancel());
     this.results = null;
     const name = (extension) => {
-      const { sizes, trials, seed: runSeed } = this.results;
-      return `percolation-stats-${sizes.join("_")}-${trials}-seed-${runSeed}.${extension}`;
+      const { sizes, trials, seed: runSeed, boundary, observables } = this.results;
+      const kind = `${boundary === "periodic" ? "-periodic" : ""}${observables ? "-observables" : ""}`;
+      return `percolation-stats-${sizes.join("_")}-${trials}-seed-${runSeed}${kind}.${extension}`;
     };
     elements.downloadJson.addEventListener("click", () =>
-      download(name("json"), statsJson(this.results), "application/json"),
+      download(name("json"), statsJson(this.results, jsonNumber), "application/json"),
     );
     elements.downloadCsv.addEventListener("click", () =>
       download(name("csv"), trialsCsv(this.results), "text/csv"),
@@ -65,22 +91,31 @@ export class ExplorerPanel {
 
   // The fields as they are, for the page's address.
   settings() {
-    const { size, trials, seedField } = this.elements;
-    return { size: size.value, trials: trials.value, seed: seedField.value };
+    const { size, trials, seedField, boundary, observables } = this.elements;
+    return {
+      size: size.value,
+      trials: trials.value,
+      seed: seedField.value,
+      boundary: boundary.value,
+      observables: observables.checked,
+    };
   }
 
-  setSettings({ size, trials, seed: seedText }) {
+  setSettings({ size, trials, seed: seedText, boundary, observables }) {
     const { elements } = this;
+    if (boundary !== undefined) elements.boundary.value = boundary;
+    if (observables !== undefined) elements.observables.checked = observables;
     if (size !== undefined) elements.size.value = size;
     if (trials !== undefined) elements.trials.value = trials;
     if (seedText !== undefined) elements.seedField.value = seedText;
   }
 
   read() {
-    const { size, trials, seedField } = this.elements;
+    const { size, trials, seedField, boundary, observables } = this.elements;
+    const maxTrials = observables.checked ? MAX_OBSERVABLE_TRIALS : MAX_TRIALS;
     const readings = [
       [size, wholeNumbers(size.value, 1, MAX_SIZE, MAX_SIZES, "Explorer sizes")],
-      [trials, wholeNumber(trials.value, 1, MAX_TRIALS, "Trials")],
+      [trials, wholeNumber(trials.value, 1, maxTrials, "Trials")],
       [seedField, seed(seedField.value, "Explorer seed")],
     ];
     let ok = true;
@@ -88,7 +123,13 @@ export class ExplorerPanel {
       ok = showReading(field, reading) && ok;
     }
     return ok
-      ? { sizes: readings[0][1].value, trials: readings[1][1].value, seed: readings[2][1].value }
+      ? {
+          sizes: readings[0][1].value,
+          trials: readings[1][1].value,
+          seed: readings[2][1].value,
+          boundary: boundary.value === "periodic" ? "periodic" : "open",
+          observables: observables.checked,
+        }
       : null;
   }
 
@@ -120,8 +161,12 @@ export class ExplorerPanel {
     elements.exactNote.hidden = true;
     elements.curve.replaceChildren();
     elements.curveRows.replaceChildren();
+    elements.observablesRows.replaceChildren();
+    elements.observablesValues.hidden = true;
+    const periodic = settings.boundary === "periodic";
+    elements.meanLabel.textContent = periodic ? "Mean first wrap" : "Mean threshold";
     const sides = settings.sizes.map((n) => `${n} × ${n}`).join(", ");
-    elements.status.textContent = `Running ${count(settings.trials, "trial")} of ${settings.sizes.length === 1 ? "" : "each of "}${sides}…`;
+    elements.status.textContent = `Running ${count(settings.trials, "trial")} of ${settings.sizes.length === 1 ? "" : "each of "}${sides}${periodic ? " on the torus" : ""}…`;
     elements.sizesTable.hidden = true;
     this.results = null;
     this.showDownloads(false);
@@ -129,6 +174,8 @@ export class ExplorerPanel {
     for (const field of [elements.size, elements.trials, elements.seedField]) {
       field.readOnly = true;
     }
+    elements.boundary.disabled = true;
+    elements.observables.disabled = true;
     elements.run.disabled = true;
     elements.cancel.disabled = false;
     this.worker.postMessage(settings);
@@ -164,11 +211,16 @@ export class ExplorerPanel {
         return;
       }
       this.showSummary(runs[0].summary);
+      const study = this.running.boundary === "periodic" || this.running.observables;
       const comparison = exactComparison(runs[0]);
-      elements.exactMean.textContent = comparison.mean || "not computed above 10 × 10";
+      elements.exactMean.textContent =
+        comparison.mean ||
+        (study
+          ? "not computed on the torus or with the observables"
+          : "not computed above 10 × 10");
       elements.exactDifference.textContent = comparison.difference;
-      elements.exactNote.hidden = runs.every((r) => r.exact);
-      elements.summaryCaption.textContent = `Threshold, ${runs[0].n} × ${runs[0].n}`;
+      elements.exactNote.hidden = study || runs.every((r) => r.exact);
+      elements.summaryCaption.textContent = `${this.running.boundary === "periodic" ? "First wrap" : "Threshold"}, ${runs[0].n} × ${runs[0].n}`;
       this.showSizes(runs);
       // The plot is the library's own, as percolation-stats draws these curves, with the exact
       // ones dashed over them; the download is what percolation-stats --plot writes.
@@ -176,31 +228,18 @@ export class ExplorerPanel {
       plot.setAttribute("role", "img");
       plot.setAttribute(
         "aria-label",
-        runs.some((r) => r.exact)
-          ? "Spanning probability R(p), Monte Carlo and exact (dashed), with the threshold marked"
-          : "Spanning probability R(p) with the threshold marked",
+        study
+          ? this.studyLabel()
+          : runs.some((r) => r.exact)
+            ? "Spanning probability R(p), Monte Carlo and exact (dashed), with the threshold marked"
+            : "Spanning probability R(p) with the threshold marked",
       );
       elements.curve.replaceChildren(document.importNode(plot, true));
-      const head = elements.curveRows.parentElement.tHead.rows[0];
-      head.replaceChildren(
-        ...["p", ...runs.map((r) => (runs.length === 1 ? "R(p)" : `R(p), ${r.n} × ${r.n}`))].map(
-          (title) => {
-            const cell = document.createElement("th");
-            cell.scope = "col";
-            cell.textContent = title;
-            return cell;
-          },
-        ),
-      );
-      elements.curveRows.replaceChildren(
-        ...runs[0].curve.map(([p], k) => {
-          const row = document.createElement("tr");
-          for (const text of [p, ...runs.map((r) => r.curve[k][1])]) {
-            row.insertCell().textContent = text;
-          }
-          return row;
-        }),
-      );
+      if (study) {
+        this.showStudyTables(runs);
+      } else {
+        this.showCurveTable(runs);
+      }
       this.results = { ...this.running, runs, svg: message.svg };
       this.showDownloads(true);
       const finished = runs.reduce((sum, r) => sum + r.trials, 0);
@@ -214,10 +253,77 @@ export class ExplorerPanel {
     }
   }
 
+  studyLabel() {
+    const { boundary, observables } = this.running;
+    const curve =
+      boundary === "periodic"
+        ? "Wrapping probabilities R_e (solid) and R_b (dashed)"
+        : "Spanning probability R(p)";
+    return observables
+      ? `${curve}, the largest cluster's fraction P and chi, the mean size of the others`
+      : curve;
+  }
+
+  // The torus's R_h, R_v, R_e and R_b as the command prints them (R_e and R_b of each size when
+  // there are several), and P and chi with their errors.
+  showStudyTables(runs) {
+    const { elements } = this;
+    const several = runs.length > 1;
+    const of = (r, title) => (several ? `${title}, ${r.n} × ${r.n}` : title);
+    const curveRows = (r) => r.values.text.curve;
+    const head = elements.curveRows.parentElement.tHead.rows[0];
+    if (this.running.boundary !== "periodic") {
+      head.replaceChildren(...headCells(["p", ...runs.map((r) => of(r, "R(p)"))]));
+      elements.curveRows.replaceChildren(...sideBySide(runs, curveRows, (row) => [row[1]]));
+    } else if (several) {
+      head.replaceChildren(
+        ...headCells(["p", ...runs.flatMap((r) => [of(r, "R_e"), of(r, "R_b")])]),
+      );
+      elements.curveRows.replaceChildren(...sideBySide(runs, curveRows, (row) => row.slice(3)));
+    } else {
+      head.replaceChildren(...headCells(["p", "R_h", "R_v", "R_e", "R_b"]));
+      elements.curveRows.replaceChildren(...sideBySide(runs, curveRows, (row) => row.slice(1)));
+    }
+    elements.observablesValues.hidden = !this.running.observables;
+    if (this.running.observables) {
+      const titles = runs.flatMap((r) => [of(r, "P"), "error", of(r, "chi"), "error"]);
+      elements.observablesRows.parentElement.tHead.rows[0].replaceChildren(
+        ...headCells(["p", ...titles]),
+      );
+      elements.observablesRows.replaceChildren(
+        ...sideBySide(
+          runs,
+          (r) => r.values.text.observables,
+          (row) => row.slice(1),
+        ),
+      );
+    }
+  }
+
+  showCurveTable(runs) {
+    const { elements } = this;
+    const head = elements.curveRows.parentElement.tHead.rows[0];
+    head.replaceChildren(
+      ...headCells([
+        "p",
+        ...runs.map((r) => (runs.length === 1 ? "R(p)" : `R(p), ${r.n} × ${r.n}`)),
+      ]),
+    );
+    elements.curveRows.replaceChildren(
+      ...sideBySide(
+        runs,
+        (r) => r.curve,
+        (row) => [row[1]],
+      ),
+    );
+  }
+
   // With several sizes, a row of figures for each.
   showSizes(runs) {
     const { sizesTable } = this.elements;
     sizesTable.hidden = runs.length < 2;
+    sizesTable.tHead.rows[0].cells[2].textContent =
+      this.running.boundary === "periodic" ? "mean first wrap" : "mean threshold";
     sizesTable.tBodies[0].replaceChildren(
       ...runs.map((run) => {
         const row = document.createElement("tr");
@@ -251,6 +357,8 @@ export class ExplorerPanel {
     for (const field of [this.elements.size, this.elements.trials, this.elements.seedField]) {
       field.readOnly = false;
     }
+    this.elements.boundary.disabled = false;
+    this.elements.observables.disabled = false;
     this.elements.run.disabled = false;
     this.elements.cancel.disabled = true;
   }

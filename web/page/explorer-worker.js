@@ -4,7 +4,8 @@
 // finished. For the sizes up to maxExactSide it adds the exact figures (a second at 10 × 10).
 import createPercolationModule from "./percolation.mjs";
 
-const CURVE_POINTS = 101; // as percolation-stats --curve
+// As percolation-stats --curve --points 401: enough for the steep part at 256 × 256 to be smooth.
+const CURVE_POINTS = 401;
 const BATCH_SECONDS = 0.05;
 
 const ready = createPercolationModule();
@@ -35,8 +36,70 @@ function result(module, explorer, n) {
   };
 }
 
-async function run({ sizes, trials, seed }) {
+// The torus or the observables: the study of all the sizes at once, run as the trials above.
+async function runStudy(module, { sizes, trials, seed, boundary, observables }) {
+  const study = new module.StudyRun(
+    sizes,
+    seed,
+    boundary === "periodic",
+    observables,
+    CURVE_POINTS,
+  );
+  try {
+    if (study.error()) {
+      throw new Error(study.error());
+    }
+    const runs = [];
+    let batch = 1;
+    for (const [index, n] of sizes.entries()) {
+      while (study.done(index) < trials && !cancelled) {
+        const before = study.elapsed(index);
+        if (!study.run(index, Math.min(batch, trials - study.done(index)))) {
+          throw new Error(`the trials of ${n} × ${n} could not run (too many for the page?)`);
+        }
+        postMessage({
+          type: "progress",
+          done: index * trials + study.done(index),
+          total: sizes.length * trials,
+          n,
+          summary: study.summary(index),
+        });
+        const took = study.elapsed(index) - before;
+        batch = took > 0 ? Math.max(1, Math.round((batch * BATCH_SECONDS) / took)) : batch * 2;
+        await nextTask();
+      }
+      if (study.done(index) > 0) {
+        runs.push({
+          n,
+          trials: study.done(index),
+          summary: study.summary(index),
+          values: study.values(index),
+          seconds: study.elapsed(index),
+          counts: Array.from(study.trialCounts(index)),
+          exact: null,
+        });
+      }
+      if (cancelled) {
+        break;
+      }
+    }
+    // The sizes that ran as many trials as the first: a Cancel leaves at most the last short.
+    const complete =
+      sizes.length === 1 ? 1 : runs.filter((r) => r.trials === runs[0].trials).length;
+    const svg = runs.length > 0 ? study.plotSvg(complete) : "";
+    postMessage({ type: "done", runs, cancelled, svg, plot: svg, boundary, observables });
+  } finally {
+    study.delete();
+  }
+}
+
+async function run(settings) {
   const module = await ready;
+  if (settings.boundary === "periodic" || settings.observables) {
+    await runStudy(module, settings);
+    return;
+  }
+  const { sizes, trials, seed } = settings;
   const runs = [];
   let batch = 1;
   for (const [index, n] of sizes.entries()) {

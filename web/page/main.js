@@ -94,11 +94,13 @@ class Page {
     $("compression").checked = saved.get("compression") === "1";
     $("colour-clusters").checked = saved.get("clusters") === "1";
     $("legend").classList.toggle("clusters", $("colour-clusters").checked);
-    if (saved.has("sizes") || saved.has("trials") || saved.has("explorer-seed")) {
+    if (["sizes", "trials", "explorer-seed", "boundary", "observables"].some((k) => saved.has(k))) {
       this.explorerSettings = {
         size: saved.get("sizes") ?? undefined,
         trials: saved.get("trials") ?? undefined,
         seed: saved.get("explorer-seed") ?? undefined,
+        boundary: saved.get("boundary") === "periodic" ? "periodic" : "open",
+        observables: saved.get("observables") === "1",
       };
     }
   }
@@ -147,6 +149,10 @@ class Page {
       values.set("sizes", size);
       values.set("trials", trials);
       values.set("explorer-seed", seedText);
+      // Only when not the defaults, so that older addresses read the same.
+      const { boundary, observables } = this.explorer.settings();
+      if (boundary === "periodic") values.set("boundary", boundary);
+      if (observables) values.set("observables", "1");
     }
     return values.toString();
   }
@@ -719,30 +725,38 @@ async function start() {
   try {
     const module = await createPercolationModule();
     const page = new Page(module);
-    const explorer = new ExplorerPanel({
-      form: $("explorer-controls"),
-      size: $("explorer-size"),
-      trials: $("trials"),
-      seedField: $("explorer-seed"),
-      run: $("run"),
-      cancel: $("cancel"),
-      progress: $("explorer-progress"),
-      status: $("explorer-status"),
-      mean: $("mean-threshold"),
-      stddev: $("standard-deviation"),
-      ci95: $("confidence"),
-      rate: $("trials-per-second"),
-      exactMean: $("exact-mean"),
-      exactDifference: $("exact-difference"),
-      exactNote: $("exact-note"),
-      curve: $("curve"),
-      curveRows: $("curve-table").tBodies[0],
-      downloadJson: $("download-json"),
-      downloadCsv: $("download-csv"),
-      downloadSvg: $("download-svg"),
-      sizesTable: $("sizes-table"),
-      summaryCaption: $("summary-caption"),
-    });
+    const explorer = new ExplorerPanel(
+      {
+        form: $("explorer-controls"),
+        size: $("explorer-size"),
+        trials: $("trials"),
+        seedField: $("explorer-seed"),
+        boundary: $("explorer-boundary"),
+        observables: $("explorer-observables"),
+        observablesValues: $("observables-values"),
+        observablesRows: $("observables-table").tBodies[0],
+        meanLabel: $("mean-threshold-label"),
+        run: $("run"),
+        cancel: $("cancel"),
+        progress: $("explorer-progress"),
+        status: $("explorer-status"),
+        mean: $("mean-threshold"),
+        stddev: $("standard-deviation"),
+        ci95: $("confidence"),
+        rate: $("trials-per-second"),
+        exactMean: $("exact-mean"),
+        exactDifference: $("exact-difference"),
+        exactNote: $("exact-note"),
+        curve: $("curve"),
+        curveRows: $("curve-table").tBodies[0],
+        downloadJson: $("download-json"),
+        downloadCsv: $("download-csv"),
+        downloadSvg: $("download-svg"),
+        sizesTable: $("sizes-table"),
+        summaryCaption: $("summary-caption"),
+      },
+      { jsonNumber: (value) => module.jsonNumber(value) },
+    );
     if (page.explorerSettings) {
       explorer.setSettings(page.explorerSettings);
     }

@@ -1,9 +1,12 @@
 // The explorer's results as files: the JSON that percolation-stats --json --curve --counts
-// writes, and a CSV of the trials.
+// --points 401 writes (with --boundary periodic and --observables as chosen), and a CSV of the
+// trials.
 
-// A double as the command's JSON library writes it: the shortest digits that read back the
-// same, in plain notation from 1e-5 to 1e15 (integers with ".0"), otherwise with an exponent of
-// at least two digits.
+// A double nearly as the command's JSON library writes it: the shortest digits that read back
+// the same, in plain notation from 1e-5 to 1e15 (integers with ".0"), otherwise with an exponent
+// of at least two digits. The library's digits are now and then one longer than the shortest,
+// so the page's downloads write numbers with the library itself; this serves where it is not
+// at hand.
 export function jsonNumber(value) {
   if (!Number.isFinite(value)) {
     return "null";
@@ -30,34 +33,40 @@ export function jsonNumber(value) {
   return `${sign}${shown}e${e < 0 ? "-" : "+"}${String(Math.abs(e)).padStart(2, "0")}`;
 }
 
-// One size's object: run is { n, trials, seconds, values: { mean, stddev, ci95, curve },
-// counts }, seed the decimal text.
-function sizeJson(run, seed) {
+// One size's object: run is { n, trials, seconds, values: { mean, stddev, ci95, curve,
+// observables }, counts }, seed the decimal text; on the torus the curve's rows are p, R_h, R_v,
+// R_e and R_b, as --boundary periodic writes them, and with observables their rows follow.
+function sizeJson(run, seed, { boundary, observables } = {}, write = jsonNumber) {
   const { values } = run;
   const list = (items, write) => `[${items.map(write).join(",")}]`;
-  const pair = (pairValues) => list(pairValues, jsonNumber);
+  const pair = (pairValues) => list(pairValues, write);
   return `{${[
     `"n":${run.n}`,
     `"trials":${run.trials}`,
     `"seed":${seed}`,
     `"threads":1`,
-    `"mean":${jsonNumber(values.mean)}`,
-    `"stddev":${values.stddev === null ? "null" : jsonNumber(values.stddev)}`,
+    `"mean":${write(values.mean)}`,
+    `"stddev":${values.stddev === null ? "null" : write(values.stddev)}`,
     `"ci95":${values.ci95 === null ? "null" : pair(values.ci95)}`,
-    `"seconds":${jsonNumber(run.seconds)}`,
+    `"seconds":${write(run.seconds)}`,
     `"curve":${list(values.curve, pair)}`,
     `"counts":${list(run.counts, String)}`,
+    ...(boundary === "periodic" ? [`"boundary":"periodic"`] : []),
+    ...(observables ? [`"observables":${list(values.observables, pair)}`] : []),
   ].join(",")}}`;
 }
 
-// results: { seed, runs: [run, ...] }: one size's object alone, several in "sizes", as the
+// results: { seed, runs: [run, ...], boundary, observables }: one size's object alone, several in "sizes", as the
 // command writes them.
-export function statsJson({ seed, runs }) {
+// `write` writes a number: the page passes the command's own JSON library, whose digits are
+// not always the shortest.
+export function statsJson({ seed, runs, boundary, observables }, write = jsonNumber) {
+  const kind = { boundary, observables };
   if (runs.length === 1) {
-    return `${sizeJson(runs[0], seed)}\n`;
+    return `${sizeJson(runs[0], seed, kind, write)}\n`;
   }
   const seconds = runs.reduce((sum, run) => sum + run.seconds, 0);
-  return `{"sizes":[${runs.map((run) => sizeJson(run, seed)).join(",")}],"seconds":${jsonNumber(seconds)}}\n`;
+  return `{"sizes":[${runs.map((run) => sizeJson(run, seed, kind, write)).join(",")}],"seconds":${write(seconds)}}\n`;
 }
 
 // One row a trial: the size, the trial's index, the open cells when it first percolated, and

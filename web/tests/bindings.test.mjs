@@ -1,6 +1,9 @@
 // The WebAssembly build against the native library on the same operations.
 import { test } from "node:test";
 import assert from "node:assert/strict";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { loadModule, native, randomSource } from "./support.mjs";
 
 const module = await loadModule();
@@ -398,5 +401,139 @@ test("the overlay draws the exact curve dashed over the Monte Carlo one", () => 
     assert.doesNotMatch(two, /exact, 12/);
   } finally {
     run.delete();
+  }
+});
+
+// The command's JSON, text and plot of a study, for the same arguments as `run` was given.
+function nativeStudy(args) {
+  const folder = mkdtempSync(join(tmpdir(), "study-"));
+  try {
+    const json = JSON.parse(native("percolation-stats", [...args, "--json", "--counts"]));
+    const text = native("percolation-stats", [...args, "--plot", join(folder, "plot.svg")]);
+    return { json, text, svg: readFileSync(join(folder, "plot.svg"), "utf8") };
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+}
+
+// The rows of the text output that have `columns` numbers, as they are printed.
+function printedRows(text, columns) {
+  return text
+    .split("\n")
+    .map((line) => line.trim().split(/ {2,}/))
+    .filter((cells) => cells.length === columns && cells.every((c) => /^\d+\.\d{6}$/.test(c)));
+}
+
+test("the torus and the observables in batches are percolation-stats' own figures and plot", () => {
+  for (const { sizes, periodic, observables, trials, batches } of [
+    { sizes: [12], periodic: true, observables: false, trials: 40, batches: [7, 33] },
+    { sizes: [9], periodic: false, observables: true, trials: 30, batches: [1, 29] },
+    { sizes: [6, 10], periodic: true, observables: true, trials: 25, batches: [10, 10, 5] },
+  ]) {
+    const seed = "4242";
+    const points = 401;
+    const run = new module.StudyRun(sizes, seed, periodic, observables, points);
+    try {
+      assert.equal(run.error(), "");
+      for (const [index] of sizes.entries()) {
+        for (const count of batches) {
+          assert.ok(run.run(index, count));
+        }
+      }
+      const args = [sizes.join(","), String(trials), "--seed", seed, "--points", String(points)];
+      if (periodic) args.push("--boundary", "periodic", "--curve");
+      if (observables) args.push("--observables");
+      const { json, text, svg } = nativeStudy(args);
+      const bySize = sizes.length === 1 ? [json] : json.sizes;
+      for (const [index, expected] of bySize.entries()) {
+        const values = run.values(index);
+        assert.deepEqual(Array.from(run.trialCounts(index)), expected.counts);
+        assert.equal(values.mean, expected.mean);
+        assert.deepEqual(values.ci95, expected.ci95);
+        if (periodic) {
+          assert.deepEqual(values.curve, expected.curve);
+          assert.equal(values.curve.length, points);
+        }
+        assert.deepEqual(values.observables, observables ? expected.observables : []);
+      }
+      if (sizes.length === 1) {
+        const summary = run.summary(0);
+        const row = (label) => text.match(new RegExp(`^${label} +(.*)$`, "m"))[1];
+        assert.equal(summary.mean, row(periodic ? "mean first wrap" : "mean threshold"));
+        assert.equal(summary.stddev, row("std deviation"));
+        const values = run.values(0);
+        if (periodic) assert.deepEqual(values.text.curve, printedRows(text, 5).slice(0, points));
+        if (observables)
+          assert.deepEqual(values.text.observables, printedRows(text, 5).slice(-points));
+      }
+      assert.equal(run.plotSvg(sizes.length), svg);
+    } finally {
+      run.delete();
+    }
+  }
+});
+
+test("a study answers bad settings and calls without running or throwing", () => {
+  for (const [sizes, points, problem] of [
+    [[], 401, /sizes/],
+    ["12", 401, /sizes/],
+    [[0], 401, /size/],
+    [[1 << 20], 401, /size/],
+    [[8], 1, /points/],
+    [[8], 1e6, /points/],
+  ]) {
+    const run = new module.StudyRun(sizes, "1", true, true, points);
+    try {
+      assert.match(run.error(), problem);
+      assert.equal(run.run(0, 1), false);
+      assert.equal(run.done(0), 0);
+    } finally {
+      run.delete();
+    }
+  }
+  const run = new module.StudyRun([8], "1", true, true, 401);
+  try {
+    for (const [index, count] of [
+      [1, 1],
+      [-1, 1],
+      [0, 0],
+      [0, -5],
+      [0, 1e6], // more kept values than the module holds
+    ]) {
+      assert.equal(run.run(index, count), false, `run(${index}, ${count})`);
+    }
+    assert.equal(run.done(0), 0);
+    assert.equal(run.values(0), null);
+    assert.equal(run.plotSvg(1), "");
+    assert.ok(run.run(0, 2));
+    assert.equal(run.plotSvg(2), "");
+    assert.equal(run.values(3), null);
+  } finally {
+    run.delete();
+  }
+});
+
+test("numbers are written with the command's JSON library, digit for digit", () => {
+  // At 401 points this curve has values whose JSON digits are not JavaScript's shortest.
+  const text = native("percolation-stats", [
+    "10",
+    "25",
+    "--seed",
+    "123",
+    "--json",
+    "--curve",
+    "--points",
+    "401",
+  ]);
+  const { curve } = JSON.parse(text);
+  const written = `"curve":[${curve.map((row) => `[${row.map((v) => module.jsonNumber(v)).join(",")}]`).join(",")}]`;
+  assert.ok(text.includes(written));
+  for (const [value, json] of [
+    [0, "0.0"],
+    [1, "1.0"],
+    [0.5852, "0.5852"],
+    [NaN, "null"],
+  ]) {
+    assert.equal(module.jsonNumber(value), json);
   }
 });

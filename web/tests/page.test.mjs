@@ -390,7 +390,15 @@ test("the explorer's figures and curve equal percolation-stats' printed ones", a
     .filter({ hasText: `${trials} trials done.` })
     .waitFor();
 
-  const text = native("percolation-stats", [n, trials, "--seed", seed, "--curve"]);
+  const text = native("percolation-stats", [
+    n,
+    trials,
+    "--seed",
+    seed,
+    "--curve",
+    "--points",
+    "401",
+  ]);
   const row = (label) => text.match(new RegExp(`^${label} +(.*)$`, "m"))[1];
   assert.equal(await figure("Mean threshold"), row("mean threshold"));
   assert.equal(await figure("Standard deviation"), row("std deviation"));
@@ -398,7 +406,16 @@ test("the explorer's figures and curve equal percolation-stats' printed ones", a
   assert.match(await figure("Trials per second"), /^\d+\.\d$/);
 
   const json = JSON.parse(
-    native("percolation-stats", [n, trials, "--seed", seed, "--json", "--curve"]),
+    native("percolation-stats", [
+      n,
+      trials,
+      "--seed",
+      seed,
+      "--json",
+      "--curve",
+      "--points",
+      "401",
+    ]),
   );
   assert.equal(await figure("Mean threshold"), json.mean.toFixed(6));
   const curve = await page
@@ -425,7 +442,7 @@ test("up to 10 × 10 the plot has the exact curve dashed and the exact mean besi
     .filter({ hasText: `${trials} trials done.` })
     .waitFor();
 
-  const exact = JSON.parse(native("percolation-exact", [n, "--json"]));
+  const exact = JSON.parse(native("percolation-exact", [n, "--json", "--points", "401"]));
   const stats = JSON.parse(native("percolation-stats", [n, trials, "--seed", seed, "--json"]));
   assert.equal(await figure("Exact mean threshold"), exact.mean.toFixed(6));
   const errors = (stats.mean - exact.mean) / (stats.stddev / Math.sqrt(Number(trials)));
@@ -1119,6 +1136,8 @@ test("downloads: the grid as PNG, the curve as SVG, the results as CSV and as th
     "--json",
     "--curve",
     "--counts",
+    "--points",
+    "401",
   ]);
   // Byte for byte, but for the time and the threads, which are the run's own.
   const steady = (text) =>
@@ -1141,7 +1160,16 @@ test("downloads: the grid as PNG, the curve as SVG, the results as CSV and as th
   const { join } = await import("node:path");
   const folder = mkdtempSync(join(tmpdir(), "plot-"));
   try {
-    native("percolation-stats", [n, trials, "--seed", seed, "--plot", join(folder, "curve.svg")]);
+    native("percolation-stats", [
+      n,
+      trials,
+      "--seed",
+      seed,
+      "--points",
+      "401",
+      "--plot",
+      join(folder, "curve.svg"),
+    ]);
     assert.equal(svg.content.toString(), readFileSync(join(folder, "curve.svg"), "utf8"));
   } finally {
     rmSync(folder, { recursive: true });
@@ -1194,6 +1222,8 @@ test("several explorer sizes: a row of figures for each, one plot, the command's
     "--json",
     "--curve",
     "--counts",
+    "--points",
+    "401",
   ]);
   const steady = (text) =>
     text.replace(/"seconds":[^,}]+/g, '"seconds":S').replace(/"threads":\d+/g, '"threads":T');
@@ -1204,7 +1234,16 @@ test("several explorer sizes: a row of figures for each, one plot, the command's
   const { join } = await import("node:path");
   const folder = mkdtempSync(join(tmpdir(), "plot-"));
   try {
-    native("percolation-stats", [sizes, trials, "--seed", seed, "--plot", join(folder, "c.svg")]);
+    native("percolation-stats", [
+      sizes,
+      trials,
+      "--seed",
+      seed,
+      "--points",
+      "401",
+      "--plot",
+      join(folder, "c.svg"),
+    ]);
     assert.equal(svg.content.toString(), readFileSync(join(folder, "c.svg"), "utf8"));
   } finally {
     rmSync(folder, { recursive: true });
@@ -1216,4 +1255,150 @@ test("several explorer sizes: a row of figures for each, one plot, the command's
     (await page.locator("#explorer-size-error").textContent()).trim(),
     "Explorer sizes must be one to 8 different whole numbers from 1 to 2048, separated by commas.",
   );
+});
+
+test("the explorer on the torus with the observables: the command's figures, plot and files", async () => {
+  const [n, trials, seed] = ["12", "20", "77"];
+  await field("Explorer sizes").fill(n);
+  await field("Trials").fill(trials);
+  await field("Explorer seed").fill(seed);
+  await page.getByRole("combobox", { name: "Boundary" }).selectOption("periodic");
+  await page.getByRole("checkbox", { name: "Observables" }).check();
+  await button("Run").click();
+  await page.locator("#explorer-status").filter({ hasText: "20 trials done." }).waitFor();
+
+  const args = [n, trials, "--seed", seed, "--boundary", "periodic", "--observables"];
+  const text = native("percolation-stats", [...args, "--curve", "--points", "401"]);
+  const value = (label) => text.match(new RegExp(`^${label} +(.*)$`, "m"))[1];
+  assert.equal(await figure("Mean first wrap"), value("mean first wrap"));
+  assert.equal(await figure("Standard deviation"), value("std deviation"));
+  assert.equal(await figure("95% confidence"), value("95% confidence"));
+  // The command's tables, the wrapping curve's then the observables', each of 401 rows.
+  const printed = text
+    .split("\n")
+    .map((line) => line.trim().split(/ {2,}/))
+    .filter((cells) => cells.length === 5 && cells.every((c) => /^\d+\.\d{6}$/.test(c)));
+  const table = (id) =>
+    page
+      .locator(`#${id} tbody tr`)
+      .evaluateAll((all) => all.map((row) => [...row.cells].map((cell) => cell.textContent)));
+  assert.deepEqual(await page.locator("#curve-table thead th").allTextContents(), [
+    "p",
+    "R_h",
+    "R_v",
+    "R_e",
+    "R_b",
+  ]);
+  assert.deepEqual(await table("curve-table"), printed.slice(0, 401));
+  assert.deepEqual(await table("observables-table"), printed.slice(401));
+  assert.equal(printed.length, 802);
+  // R_e solid and R_b dashed over P and chi.
+  assert.equal(await page.locator("#curve svg polyline[stroke-dasharray]").count(), 1);
+  const labels = await page.locator("#curve svg text").allTextContents();
+  for (const label of ["12 × 12, R_e", "12 × 12, R_b"]) {
+    assert.ok(labels.includes(label), label);
+  }
+
+  const json = await downloaded("Download JSON");
+  assert.equal(json.name, "percolation-stats-12-20-seed-77-periodic-observables.json");
+  const nativeJson = native("percolation-stats", [
+    ...args,
+    "--json",
+    "--curve",
+    "--counts",
+    "--points",
+    "401",
+  ]);
+  const steady = (content) =>
+    content.replace(/"seconds":[^,}]+/g, '"seconds":S').replace(/"threads":\d+/g, '"threads":T');
+  assert.equal(steady(json.content.toString()), steady(nativeJson));
+  const svg = await downloaded("Download curve (SVG)");
+  const { mkdtempSync, readFileSync, rmSync } = await import("node:fs");
+  const { tmpdir } = await import("node:os");
+  const { join } = await import("node:path");
+  const folder = mkdtempSync(join(tmpdir(), "plot-"));
+  try {
+    native("percolation-stats", [
+      ...args,
+      "--curve",
+      "--points",
+      "401",
+      "--plot",
+      join(folder, "c.svg"),
+    ]);
+    assert.equal(svg.content.toString(), readFileSync(join(folder, "c.svg"), "utf8"));
+  } finally {
+    rmSync(folder, { recursive: true });
+  }
+
+  // The choices are in the address, and opening it sets them.
+  await page.waitForFunction(
+    () => location.hash.includes("boundary=periodic") && location.hash.includes("observables=1"),
+  );
+  const copy = await browser.newPage();
+  try {
+    await copy.goto(page.url());
+    await copy.getByRole("status").filter({ hasText: "percolate" }).waitFor();
+    assert.equal(await copy.getByRole("combobox", { name: "Boundary" }).inputValue(), "periodic");
+    assert.equal(await copy.getByRole("checkbox", { name: "Observables" }).isChecked(), true);
+  } finally {
+    await copy.close();
+  }
+
+  // A long run on the torus: the choices are locked while it goes, and Cancel keeps the trials
+  // that finished, the command's figures for as many.
+  await field("Explorer sizes").fill("64");
+  await field("Trials").fill("1000000");
+  await page.getByRole("checkbox", { name: "Observables" }).uncheck();
+  await button("Run").click();
+  await page.locator("#explorer-status").filter({ hasText: "of 1,000,000 trials done" }).waitFor();
+  assert.equal(await page.getByRole("combobox", { name: "Boundary" }).isDisabled(), true);
+  assert.equal(await page.getByRole("checkbox", { name: "Observables" }).isDisabled(), true);
+  await button("Cancel").click();
+  await page.locator("#explorer-status").filter({ hasText: "Cancelled after" }).waitFor();
+  const kept = JSON.parse((await downloaded("Download JSON")).content.toString());
+  assert.ok(kept.trials > 0 && kept.trials < 1000000);
+  const again = native("percolation-stats", [
+    "64",
+    String(kept.trials),
+    "--seed",
+    seed,
+    "--boundary",
+    "periodic",
+  ]);
+  assert.equal(await figure("Mean first wrap"), again.match(/^mean first wrap +(.*)$/m)[1]);
+  assert.equal(await page.getByRole("combobox", { name: "Boundary" }).isDisabled(), false);
+});
+
+test("several sizes on the torus: a row each with its mean first wrap, R_e and R_b of each", async () => {
+  const [sizes, trials, seed] = ["6,9", "15", "3"];
+  await field("Explorer sizes").fill(sizes);
+  await field("Trials").fill(trials);
+  await field("Explorer seed").fill(seed);
+  await page.getByRole("combobox", { name: "Boundary" }).selectOption("periodic");
+  await button("Run").click();
+  await page.locator("#explorer-status").filter({ hasText: "30 trials done." }).waitFor();
+  assert.equal(await page.locator("#sizes-table thead th").nth(2).textContent(), "mean first wrap");
+  const rows = await page
+    .locator("#sizes-table tbody tr")
+    .evaluateAll((all) => all.map((row) => [...row.cells].map((cell) => cell.textContent)));
+  for (const [k, n] of ["6", "9"].entries()) {
+    const text = native("percolation-stats", [n, trials, "--seed", seed, "--boundary", "periodic"]);
+    const value = (label) => text.match(new RegExp(`^${label} +(.*)$`, "m"))[1];
+    assert.deepEqual(rows[k].slice(0, 4), [
+      `${n} × ${n}`,
+      trials,
+      value("mean first wrap"),
+      value("std deviation"),
+    ]);
+  }
+  assert.deepEqual(await page.locator("#curve-table thead th").allTextContents(), [
+    "p",
+    "R_e, 6 × 6",
+    "R_b, 6 × 6",
+    "R_e, 9 × 9",
+    "R_b, 9 × 9",
+  ]);
+  assert.equal(await page.locator("#curve svg polyline[stroke-dasharray]").count(), 2);
+  assert.equal(await page.locator("#observables-values").isHidden(), true);
 });
