@@ -55,8 +55,8 @@ CostReport runCost(const Plan& plan, int threads, const ProgressDisplay& progres
     CostReport report;
     report.threads = threads;
     try {
-        report.series = runWithProgress(total, progress, [&](std::atomic<std::int64_t>* done) {
-            return runCostGrowth(settings, done);
+        report.series = runWithProgress(total, progress, [&](ProgressCounters* counters) {
+            return runCostGrowth(settings, counters != nullptr ? &counters->trials : nullptr);
         });
     } catch (const std::bad_alloc&) {
         throw RunError("not enough memory for " + std::to_string(threads) + " grids of " +

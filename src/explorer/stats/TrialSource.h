@@ -69,7 +69,7 @@ public:
     void stopWhen(const std::atomic<bool>* stop);
 
 private:
-    void runBlocks(const Plan& plan, SizeTrials& run, std::atomic<std::int64_t>* done);
+    void runBlocks(const Plan& plan, SizeTrials& run, ProgressCounters* counters);
 
     Machine machine_;
     int threads_;
