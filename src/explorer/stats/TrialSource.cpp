@@ -48,6 +48,10 @@ void LocalTrials::stopWhen(const std::atomic<bool>* stop) {
     stop_ = stop;
 }
 
+void LocalTrials::agreeWith(std::function<void(bool&, std::int64_t&)> agree) {
+    agree_ = std::move(agree);
+}
+
 SizeTrials LocalTrials::size(const Plan& plan, std::size_t index) {
     const int n = plan.sizes.at(index);
     SizeTrials run;
@@ -93,7 +97,11 @@ void LocalTrials::runBlocks(const Plan& plan, SizeTrials& run, ProgressCounters*
     // Enough trials a block to keep every thread busy; grown to blockSeconds_ once timed.
     std::int64_t block = 4 * static_cast<std::int64_t>(threads);
     while (have < plan.trials) {
-        if (stop_ != nullptr && *stop_) {
+        bool stop = stop_ != nullptr && *stop_;
+        if (agree_) {
+            agree_(stop, block);
+        }
+        if (stop) {
             throw TrialsCancelled();
         }
         const std::int64_t count =
