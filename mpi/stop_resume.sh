@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # percolation-stats-mpi under mpirun stopped by SIGTERM and SIGINT part way, then resumed under
 # mpirun: rank 0 keeps the trials every rank finished, says so in one line, and the resumed
-# run's file and output are those of one uninterrupted run, counts to the bit.
+# run's file and output are those of one uninterrupted run, counts to the bit; the same after
+# one rank is killed.
 # Usage: stop_resume.sh MPIRUN PERCOLATION_STATS_MPI
 set -u
 mpirun=("$1" --allow-run-as-root --oversubscribe -np 3)
@@ -47,6 +48,31 @@ for signal in TERM INT; do
     cmp -s <(timeless "$signal/resumed.txt") <(timeless whole/out.txt) ||
         fail "SIG$signal: the resumed output differs from an uninterrupted run's"
 done
+
+# Rank 1 killed part way (kill -9, as a node lost would): the job ends with a line naming the
+# rank, and the last checkpoint resumes to the uninterrupted run. Each rank notes its process id
+# before it becomes the program.
+mkdir killed
+(
+    cd killed || exit 1
+    "${mpirun[@]}" sh -c 'echo $$ > "pid.$OMPI_COMM_WORLD_RANK"; exec "$0" "$@"' "$program" \
+        "${args[@]}" > out.txt 2> err.txt &
+    pid=$!
+    for _ in $(seq 400); do
+        grep -q '"counts":\[[0-9]' run.json 2> /dev/null && [[ -s pid.1 ]] && break
+        sleep 0.05
+    done
+    kill -KILL "$(cat pid.1)"
+    wait "$pid"
+    echo $? > status
+)
+[[ $(cat killed/status) -ne 0 ]] || fail "a rank killed: the job succeeded"
+grep -q 'rank 1' killed/err.txt || fail "a rank killed: $(cat killed/err.txt)"
+grep -q '"complete":false' killed/run.json || fail "a rank killed: the checkpoint is not there"
+(cd killed && "${mpirun[@]}" "$program" --resume run.json > resumed.txt 2> err.txt) ||
+    fail "a rank killed: resume: $(cat killed/err.txt)"
+cmp -s <(timeless killed/run.json) <(timeless whole/run.json) ||
+    fail "a rank killed: the resumed file differs from an uninterrupted run's"
 
 [[ $failures -eq 0 ]] && echo "all passed"
 exit $((failures > 0))
