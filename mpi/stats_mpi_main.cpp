@@ -3,6 +3,8 @@
 // A trial depends only on the seed and its index, so the output is the single process's.
 #include "explorer/StatsCommand.h"
 #include "explorer/Study.h"
+#include "explorer/ThresholdTrials.h"
+#include "explorer/stats/Interrupt.h"
 
 #include <mpi.h>
 #include <unistd.h>
@@ -35,10 +37,11 @@ std::vector<T> gather(const std::vector<T>& part, MPI_Datatype type, int ranks, 
     return all;
 }
 
-// One size's trials over all ranks: rank r runs its contiguous share of the trial indices.
-// A failure on any rank ends the job at once, with one line naming the rank.
-StudyResult sharedStudy(const StudySettings& settings, std::atomic<std::int64_t>* done, int ranks,
-                        int rank) {
+// One block of a size's trials over all ranks: rank r runs its contiguous share of the trial
+// indices. A failure on any rank ends the job at once, with one line naming the rank; a stop on
+// any rank (a signal) drops the block on all of them, so every rank keeps the same trials.
+StudyResult sharedStudy(const StudySettings& settings, std::atomic<std::int64_t>* done,
+                        const std::atomic<bool>* cancel, int ranks, int rank) {
     const std::int64_t begin = settings.trials * rank / ranks;
     const std::int64_t end = settings.trials * (rank + 1) / ranks;
     StudySettings share = settings;
@@ -47,9 +50,12 @@ StudyResult sharedStudy(const StudySettings& settings, std::atomic<std::int64_t>
     share.keepTrialValues = settings.observables;
     StudyResult part;
     std::string failure;
+    int cancelled = 0;
     if (share.trials > 0) {
         try {
-            part = runStudy(share, done);
+            part = runStudy(share, done, cancel);
+        } catch (const TrialsCancelled&) {
+            cancelled = 1;
         } catch (const std::bad_alloc&) {
             failure = "not enough memory on rank " + std::to_string(rank);
         } catch (const std::exception& e) {
@@ -61,6 +67,11 @@ StudyResult sharedStudy(const StudySettings& settings, std::atomic<std::int64_t>
     if (!failure.empty()) {
         std::cerr << "percolation-stats-mpi: " << failure << std::endl;
         MPI_Abort(MPI_COMM_WORLD, 1);
+    }
+    int anyCancelled = 0;
+    MPI_Allreduce(&cancelled, &anyCancelled, 1, MPI_INT, MPI_MAX, MPI_COMM_WORLD);
+    if (anyCancelled != 0) {
+        throw TrialsCancelled();
     }
     StudyResult all;
     all.spans = gather(part.spans, MPI_INT, ranks, rank);
@@ -114,8 +125,20 @@ int main(int argc, char** argv) {
     env.ranks = ranks;
     env.writesFiles = rank == 0;
     env.program = "percolation-stats-mpi";
+    // mpirun passes SIGINT and SIGTERM on to every rank; the ranks agree on a stop before each
+    // block, so rank 0 checkpoints what all of them finished.
+    stats::Interrupt interrupt;
+    stats::installInterruptHandlers(interrupt);
+    env.interrupt = &interrupt;
     env.study = [&](const StudySettings& settings, std::atomic<std::int64_t>* done) {
-        return sharedStudy(settings, done, ranks, rank);
+        return sharedStudy(settings, done, &interrupt.requested, ranks, rank);
+    };
+    env.agree = [](bool& stop, std::int64_t& block) {
+        int mine = stop ? 1 : 0;
+        int any = 0;
+        MPI_Allreduce(&mine, &any, 1, MPI_INT, MPI_MAX, MPI_COMM_WORLD);
+        stop = any != 0;
+        MPI_Bcast(&block, 1, MPI_INT64_T, 0, MPI_COMM_WORLD);
     };
     const int status = runStatsCommand(args, env);
     // Usage errors are every rank's alike; any other failure (a failing share of the trials

@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -229,6 +232,47 @@ TEST(Study, ThresholdEstimateLandsNearTheKnownValue) {
     const double p16 = e.crossings[0].second.mean;
     const double p32 = e.crossings[1].second.mean;
     EXPECT_NEAR(e.pc.mean, p32 - (p16 - p32) / (x16 - x32) * x32, 1e-12);
+}
+
+// A large trial's sites reach the counter while it runs, on every path runStudy takes, and a
+// stop asked for then ends the trial part way; the counter is taken back either way.
+TEST(Study, SitesOpenedShowWithinATrialAndAStopEndsIt) {
+    struct Case {
+        const char* name;
+        Boundary boundary;
+        bool observables;
+    };
+    for (const Case c :
+         {Case{"threshold", Boundary::open, false}, Case{"observables", Boundary::open, true},
+          Case{"periodic", Boundary::periodic, false}}) {
+        SCOPED_TRACE(c.name);
+        std::atomic<std::int64_t> sites{0};
+        std::atomic<bool> cancel{false};
+        std::atomic<std::int64_t> seen{0};
+        std::thread watcher([&] {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (sites == 0 && std::chrono::steady_clock::now() < until) {
+                std::this_thread::yield();
+            }
+            seen = sites.load();
+            cancel = true;
+        });
+        std::atomic<std::int64_t> done{0};
+        EXPECT_THROW(
+            runStudy({3000, 1, 5, 1, c.boundary, c.observables, 11}, &done, &cancel, &sites),
+            TrialsCancelled);
+        watcher.join();
+        EXPECT_GT(seen, 0);
+        EXPECT_EQ(seen % 1024, 0);  // a batch at a time
+        EXPECT_EQ(done, 0);
+        EXPECT_EQ(sites, 0);
+    }
+    // And a trial run to its end leaves nothing behind.
+    std::atomic<std::int64_t> sites{0};
+    std::atomic<std::int64_t> done{0};
+    runStudy({300, 3, 5, 2, Boundary::open, false, 11}, &done, nullptr, &sites);
+    EXPECT_EQ(done, 3);
+    EXPECT_EQ(sites, 0);
 }
 
 }  // namespace

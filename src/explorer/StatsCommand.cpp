@@ -55,8 +55,8 @@ CostReport runCost(const Plan& plan, int threads, const ProgressDisplay& progres
     CostReport report;
     report.threads = threads;
     try {
-        report.series = runWithProgress(total, progress, [&](std::atomic<std::int64_t>* done) {
-            return runCostGrowth(settings, done);
+        report.series = runWithProgress(total, progress, [&](ProgressCounters* counters) {
+            return runCostGrowth(settings, counters != nullptr ? &counters->trials : nullptr);
         });
     } catch (const std::bad_alloc&) {
         throw RunError("not enough memory for " + std::to_string(threads) + " grids of " +
@@ -155,10 +155,15 @@ int run(Plan plan, const StatsEnvironment& env) {
         if (plan.command != Command::cost) {
             auto trials = std::make_unique<LocalTrials>(machine, threads, progress, env.study);
             trials->resumeFrom(std::move(resumed));
+            if (env.agree) {
+                trials->agreeWith(env.agree);
+            }
             local = trials.get();
             source = std::move(trials);
         }
     }
+    // Every process runs the same blocks, though only the one that writes files checkpoints.
+    const bool inBlocks = plan.save.has_value();
     if (!env.writesFiles) {
         plan.plot.reset();
         plan.save.reset();
@@ -176,11 +181,11 @@ int run(Plan plan, const StatsEnvironment& env) {
         env.interrupt->watched = true;
     }
     auto lastCheckpoint = std::chrono::steady_clock::now();
-    if (local != nullptr && plan.save) {
+    if (local != nullptr && inBlocks) {
         const double interval = plan.checkpointSeconds.value_or(60);
         // Blocks short enough that a trial waits for its checkpoint about one interval at most.
         local->inBlocks(std::min(interval / 4, 1.0), [&, interval](const SizeTrials& partial) {
-            if (secondsSince(lastCheckpoint) < interval * 3 / 4 ||
+            if (!plan.save || secondsSince(lastCheckpoint) < interval * 3 / 4 ||
                 partial.result.spans.size() == static_cast<std::size_t>(plan.trials)) {
                 return;
             }

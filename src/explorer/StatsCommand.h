@@ -4,6 +4,7 @@
 #include "explorer/stats/Resources.h"
 #include "explorer/stats/TrialSource.h"
 
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -28,6 +29,8 @@ struct StatsEnvironment {
     // How a size's trials are run: runStudy unless given (the MPI build shares them out over
     // its ranks).
     stats::StudyRunner study;
+    // With `study` shared over processes: how they agree before each block (see LocalTrials).
+    std::function<void(bool&, std::int64_t&)> agree;
     stats::Interrupt* interrupt = nullptr;  // where SIGINT and SIGTERM are reported, if they are
     std::optional<int> ranks;               // added to the output when given
     bool writesFiles = true;                // false on the ranks that only take their share

@@ -116,7 +116,7 @@ struct TrialCounts {
 template <typename Engine>
 TrialCounts runOne(Engine& engine, ShuffledOrder& order, Convolution* conv,
                    std::vector<double>& trialLargest, std::vector<double>& trialChi,
-                   const std::atomic<bool>* cancel) {
+                   const std::atomic<bool>* cancel, std::atomic<std::int64_t>* sites) {
     engine.reset();
     const auto area = static_cast<double>(order.size());
     TrialCounts counts;
@@ -151,7 +151,10 @@ TrialCounts runOne(Engine& engine, ShuffledOrder& order, Convolution* conv,
         }
         return true;
     };
-    sweepInOrder(engine, order, visit, cancel);
+    const std::int64_t added = sweepInOrder(engine, order, visit, cancel, sites);
+    if (sites != nullptr) {
+        sites->fetch_sub(added, std::memory_order_relaxed);
+    }
     if (cancel != nullptr && *cancel) {
         throw TrialsCancelled();
     }
@@ -179,7 +182,7 @@ void combine(const std::vector<ChunkSums>& sums, std::size_t points, StudyResult
 
 template <typename Engine>
 StudyResult study(const StudySettings& settings, std::atomic<std::int64_t>* done,
-                  const std::atomic<bool>* cancel) {
+                  const std::atomic<bool>* cancel, std::atomic<std::int64_t>* sites) {
     const int n = settings.n;
     const std::int64_t cells = static_cast<std::int64_t>(n) * n;
     StudyResult result;
@@ -230,7 +233,7 @@ StudyResult study(const StudySettings& settings, std::atomic<std::int64_t>* done
                 std::fill(trialLargest.begin(), trialLargest.end(), 0.0);
                 std::fill(trialChi.begin(), trialChi.end(), 0.0);
                 const TrialCounts counts = runOne(engine, worker.order, conv ? &*conv : nullptr,
-                                                  trialLargest, trialChi, cancel);
+                                                  trialLargest, trialChi, cancel, sites);
                 const auto at = static_cast<std::size_t>(i);
                 if (settings.boundary == Boundary::periodic) {
                     result.wrapH[at] = counts.wrapH;
@@ -265,22 +268,22 @@ StudyResult study(const StudySettings& settings, std::atomic<std::int64_t>* done
 }  // namespace
 
 StudyResult runStudy(const StudySettings& settings, std::atomic<std::int64_t>* done,
-                     const std::atomic<bool>* cancel) {
+                     const std::atomic<bool>* cancel, std::atomic<std::int64_t>* sites) {
     if (settings.boundary == Boundary::periodic) {
-        return study<PeriodicSweep>(settings, done, cancel);
+        return study<PeriodicSweep>(settings, done, cancel, sites);
     }
     if (!settings.observables) {
         // The threshold alone: the explorer's trial loop, without the observables' upkeep.
         StudyResult result;
         result.spans = runTrials(
             {settings.n, settings.trials, settings.seed, settings.threads, settings.firstTrial},
-            done, cancel);
+            done, cancel, sites);
         return result;
     }
     if (settings.n <= OpenSweep<std::uint32_t>::maxSide()) {
-        return study<OpenSweep<std::uint32_t>>(settings, done, cancel);
+        return study<OpenSweep<std::uint32_t>>(settings, done, cancel, sites);
     }
-    return study<OpenSweep<std::uint64_t>>(settings, done, cancel);
+    return study<OpenSweep<std::uint64_t>>(settings, done, cancel, sites);
 }
 
 void observablesFromTrials(StudyResult& result, std::int64_t trials, int points) {

@@ -52,10 +52,12 @@ struct StudyResult {
 // summed exactly as runStudy sums them for a run of that many trials: the same to the bit.
 void observablesFromTrials(StudyResult& result, std::int64_t trials, int points);
 
-// `done` (if given) counts finished trials. Once `cancel` (if given) is set, the trials stop
-// and TrialsCancelled is thrown.
+// `done` (if given) counts finished trials, and `sites` (if given) the sites opened in the trials
+// still running, a batch at a time. Once `cancel` (if given) is set, the trials stop and
+// TrialsCancelled is thrown.
 StudyResult runStudy(const StudySettings& settings, std::atomic<std::int64_t>* done = nullptr,
-                     const std::atomic<bool>* cancel = nullptr);
+                     const std::atomic<bool>* cancel = nullptr,
+                     std::atomic<std::int64_t>* sites = nullptr);
 
 // Bytes one running trial needs, for refusing what memory cannot hold.
 std::uint64_t studyTrialBytes(int n, Boundary boundary);

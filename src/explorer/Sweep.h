@@ -302,10 +302,13 @@ constexpr std::uint32_t sweepLookahead = 32;
 // visit(site, opened) after each opening (opened counts from 1) until it returns false or every
 // site is open. The order may be drawn up to two batches beyond the last site visited. Once
 // `cancel` (if given) is set, the sweep ends at the next batch, so a huge grid's trial stops
-// soon too; the caller then discards it.
+// soon too; the caller then discards it. `sites` (if given) is advanced by each batch opened,
+// so a huge trial can show its progress; the sweep answers how much it added, for the caller
+// to take back once the trial is counted whole.
 template <typename Engine, typename Visit>
-void sweepInOrder(Engine& engine, ShuffledOrder& order, Visit visit,
-                  const std::atomic<bool>* cancel = nullptr) {
+std::int64_t sweepInOrder(Engine& engine, ShuffledOrder& order, Visit visit,
+                          const std::atomic<bool>* cancel = nullptr,
+                          std::atomic<std::int64_t>* sites = nullptr) {
     const std::uint32_t cells = order.size();
     // Two batches side by side, so the look-ahead can reach into the next one.
     std::array<std::uint32_t, std::size_t{2} * sweepBatch> coming{};
@@ -319,9 +322,14 @@ void sweepInOrder(Engine& engine, ShuffledOrder& order, Visit visit,
     for (std::uint32_t i = 0; i < sweepLookahead && i < cells; ++i) {
         engine.prefetch(coming[i]);
     }
+    std::int64_t added = 0;
     for (std::uint32_t base = 0; base < cells; base += sweepBatch) {
         if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
-            return;
+            return added;
+        }
+        if (sites != nullptr && base > 0) {
+            sites->fetch_add(sweepBatch, std::memory_order_relaxed);
+            added += sweepBatch;
         }
         const std::uint32_t end = std::min(cells, base + sweepBatch);
         for (std::uint32_t opened = base; opened < end; ++opened) {
@@ -329,11 +337,12 @@ void sweepInOrder(Engine& engine, ShuffledOrder& order, Visit visit,
                 engine.prefetch(coming[opened - base + sweepLookahead]);
             }
             if (!visit(coming[opened - base], opened + 1)) {
-                return;
+                return added;
             }
         }
         // The next batch moves to the front and the one after it is computed.
         std::copy(coming.begin() + sweepBatch, coming.end(), coming.begin());
         fill(base + 2 * sweepBatch, coming.data() + sweepBatch);
     }
+    return added;
 }

@@ -29,7 +29,7 @@ namespace {
 
 template <typename Word>
 int openUntilSpanning(OpenSweep<Word, false>& sweep, ShuffledOrder& order,
-                      const std::atomic<bool>* cancel) {
+                      const std::atomic<bool>* cancel, std::atomic<std::int64_t>* sites) {
     sweep.reset();
     std::uint32_t spanned = order.size();  // a fully open grid spans
     const auto visit = [&](std::uint32_t site, std::uint32_t opened) {
@@ -39,7 +39,10 @@ int openUntilSpanning(OpenSweep<Word, false>& sweep, ShuffledOrder& order,
         }
         return true;
     };
-    sweepInOrder(sweep, order, visit, cancel);
+    const std::int64_t added = sweepInOrder(sweep, order, visit, cancel, sites);
+    if (sites != nullptr) {
+        sites->fetch_sub(added, std::memory_order_relaxed);
+    }
     if (cancel != nullptr && *cancel) {
         throw TrialsCancelled();
     }
@@ -68,10 +71,11 @@ TrialRunner::~TrialRunner() = default;
 TrialRunner::TrialRunner(TrialRunner&&) noexcept = default;
 TrialRunner& TrialRunner::operator=(TrialRunner&&) noexcept = default;
 
-int TrialRunner::run(std::uint64_t seed, std::uint64_t index, const std::atomic<bool>* cancel) {
+int TrialRunner::run(std::uint64_t seed, std::uint64_t index, const std::atomic<bool>* cancel,
+                     std::atomic<std::int64_t>* sites) {
     sweeps->order.restart(trialKey(seed, index));
-    return sweeps->narrow ? openUntilSpanning(*sweeps->narrow, sweeps->order, cancel)
-                          : openUntilSpanning(*sweeps->wide, sweeps->order, cancel);
+    return sweeps->narrow ? openUntilSpanning(*sweeps->narrow, sweeps->order, cancel, sites)
+                          : openUntilSpanning(*sweeps->wide, sweeps->order, cancel, sites);
 }
 
 std::uint64_t trialBytes(int n) {
@@ -82,7 +86,7 @@ std::uint64_t trialBytes(int n) {
 }
 
 std::vector<int> runTrials(const TrialSettings& settings, std::atomic<std::int64_t>* done,
-                           const std::atomic<bool>* cancel) {
+                           const std::atomic<bool>* cancel, std::atomic<std::int64_t>* sites) {
     std::vector<int> counts(static_cast<std::size_t>(settings.trials));
     forEachIndexWith(
         settings.trials, settings.threads, [&] { return TrialRunner(settings.n); },
@@ -91,7 +95,7 @@ std::vector<int> runTrials(const TrialSettings& settings, std::atomic<std::int64
                 throw TrialsCancelled();
             }
             counts[static_cast<std::size_t>(i)] = runner.run(
-                settings.seed, settings.firstTrial + static_cast<std::uint64_t>(i), cancel);
+                settings.seed, settings.firstTrial + static_cast<std::uint64_t>(i), cancel, sites);
             if (done != nullptr) {
                 ++*done;
             }

@@ -43,7 +43,10 @@ public:
 
     // Trial `index` of `seed`, as runTrials runs it: the number of open cells when the grid
     // first percolates (n*n for n = 1). Once `cancel` (if given) is set, throws TrialsCancelled.
-    int run(std::uint64_t seed, std::uint64_t index, const std::atomic<bool>* cancel = nullptr);
+    // `sites` (if given) counts the sites the trial has opened while it runs, a batch at a time,
+    // and is back where it was once the trial ends.
+    int run(std::uint64_t seed, std::uint64_t index, const std::atomic<bool>* cancel = nullptr,
+            std::atomic<std::int64_t>* sites = nullptr);
 
 private:
     struct Sweeps;
@@ -55,8 +58,9 @@ private:
 std::uint64_t trialBytes(int n);
 
 // Runs all trials on `threads` threads; result[i] is the count of trial firstTrial + i. `done`
-// (if given) is advanced as trials finish, for progress reports; once `cancel` (if given) is set
-// the trials stop with TrialsCancelled. An exception in a worker (memory) stops the others and
-// is rethrown here.
+// (if given) is advanced as trials finish, for progress reports, and `sites` (if given) holds the
+// sites opened in the trials still running; once `cancel` (if given) is set the trials stop with
+// TrialsCancelled. An exception in a worker (memory) stops the others and is rethrown here.
 std::vector<int> runTrials(const TrialSettings& settings, std::atomic<std::int64_t>* done = nullptr,
-                           const std::atomic<bool>* cancel = nullptr);
+                           const std::atomic<bool>* cancel = nullptr,
+                           std::atomic<std::int64_t>* sites = nullptr);

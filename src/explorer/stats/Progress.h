@@ -31,18 +31,37 @@ inline std::string clockTime(double seconds) {
     return text.str();
 }
 
-// Runs job(done), where job advances `done` towards `total` as it goes; on a terminal, shows
-// one self-updating progress line meanwhile (at most ten updates a second) and clears it at
-// the end; elsewhere (a batch log), writes a line every display.interval seconds.
+// What a running job reports: trials finished, and sites opened in the trials still running.
+struct ProgressCounters {
+    std::atomic<std::int64_t> trials{0};
+    std::atomic<std::int64_t> sites{0};
+};
+
+// The fraction of `total` trials done, a running trial counted by its sites opened over the
+// `sitesPerTrial` one trial opens on average (0: by whole trials alone). Below 1 until the
+// last trial has finished, since a trial may open more than the average.
+inline double doneFraction(std::int64_t trials, std::int64_t sites, std::int64_t total,
+                           double sitesPerTrial) {
+    const auto whole = static_cast<double>(std::min(trials, total));
+    double partial = sitesPerTrial > 0 ? static_cast<double>(sites) / sitesPerTrial : 0.0;
+    partial = std::min(partial, 0.99 * static_cast<double>(total - std::min(trials, total)));
+    return (whole + std::max(partial, 0.0)) / static_cast<double>(total);
+}
+
+// Runs job(counters), where job advances counters->trials towards `total` (and, for progress
+// within a trial, counters->sites) as it goes; on a terminal, shows one self-updating progress
+// line meanwhile (at most ten updates a second) and clears it at the end; elsewhere (a batch
+// log), writes a line every display.interval seconds.
 template <typename Job>
-auto runWithProgress(std::int64_t total, const ProgressDisplay& display, Job job) {
+auto runWithProgress(std::int64_t total, const ProgressDisplay& display, Job job,
+                     double sitesPerTrial = 0) {
     using Result = decltype(job(nullptr));
     const bool lines = !display.terminal && display.interval > 0;
     if ((!display.terminal && !lines) || display.err == nullptr) {
         return job(nullptr);
     }
     std::ostream& err = *display.err;
-    std::atomic<std::int64_t> done{0};
+    ProgressCounters counters;
     Result result;
     std::exception_ptr failure;
     std::mutex mutex;
@@ -50,7 +69,7 @@ auto runWithProgress(std::int64_t total, const ProgressDisplay& display, Job job
     bool finished = false;
     std::thread runner([&] {
         try {
-            result = job(&done);
+            result = job(&counters);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -63,25 +82,25 @@ auto runWithProgress(std::int64_t total, const ProgressDisplay& display, Job job
                             : std::chrono::duration<double>(0.1);
     std::unique_lock<std::mutex> lock(mutex);
     while (!finishedSignal.wait_for(lock, wait, [&] { return finished; })) {
-        const std::int64_t now = std::min<std::int64_t>(done, total);
+        const std::int64_t now = std::min<std::int64_t>(counters.trials, total);
+        const double fraction = doneFraction(now, counters.sites, total, sitesPerTrial);
         const double elapsed =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const std::string left =
-            now > 0
-                ? clockTime(elapsed * static_cast<double>(total - now) / static_cast<double>(now))
-                : std::string();
+            fraction > 0 ? clockTime(elapsed * (1 - fraction) / fraction) : std::string();
+        const auto percent = static_cast<int>(fraction * 100);
         if (lines) {
             std::ostringstream rate;
             rate << std::fixed << std::setprecision(1)
                  << (elapsed > 0 ? static_cast<double>(now) / elapsed : 0.0);
-            err << display.program << ": trials " << now << '/' << total << " ("
-                << now * 100 / total << "%), " << rate.str() << " a second"
-                << (now > 0 ? ", about " + left + " left" : std::string()) << '\n'
+            err << display.program << ": trials " << now << '/' << total << " (" << percent
+                << "%), " << rate.str() << " a second"
+                << (fraction > 0 ? ", about " + left + " left" : std::string()) << '\n'
                 << std::flush;
             continue;
         }
-        err << "\rtrials " << now << '/' << total << " (" << now * 100 / total << "%)";
-        if (now > 0) {
+        err << "\rtrials " << now << '/' << total << " (" << percent << "%)";
+        if (fraction > 0) {
             err << ", about " << left << " left";
         }
         err << "\x1b[K" << std::flush;

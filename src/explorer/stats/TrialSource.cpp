@@ -16,6 +16,19 @@
 
 namespace stats {
 
+namespace {
+
+// The sites a trial opens on average, for showing a large trial's progress as it runs: with the
+// observables every site; otherwise about the threshold's share of them (both wrappings of a
+// torus come near it too on the sizes where a trial takes long).
+double sitesPerTrial(const Plan& plan, int n) {
+    const double cells = static_cast<double>(n) * static_cast<double>(n);
+    constexpr double threshold = 0.5927;
+    return plan.observables ? cells : threshold * cells;
+}
+
+}  // namespace
+
 LocalTrials::LocalTrials(Machine machine, int threads, ProgressDisplay progress, StudyRunner study)
     : machine_(machine),
       threads_(threads),
@@ -35,6 +48,10 @@ void LocalTrials::stopWhen(const std::atomic<bool>* stop) {
     stop_ = stop;
 }
 
+void LocalTrials::agreeWith(std::function<void(bool&, std::int64_t&)> agree) {
+    agree_ = std::move(agree);
+}
+
 SizeTrials LocalTrials::size(const Plan& plan, std::size_t index) {
     const int n = plan.sizes.at(index);
     SizeTrials run;
@@ -49,13 +66,16 @@ SizeTrials LocalTrials::size(const Plan& plan, std::size_t index) {
     const int threads = std::min(threads_, threadsFor(plan, n, machine_));
     run.threads = std::max(run.threads, threads);
     try {
-        runWithProgress(plan.trials, progress_, [&](std::atomic<std::int64_t>* done) {
-            if (done != nullptr) {
-                *done += have;
-            }
-            runBlocks(plan, run, done);
-            return 0;
-        });
+        runWithProgress(
+            plan.trials, progress_,
+            [&](ProgressCounters* counters) {
+                if (counters != nullptr) {
+                    counters->trials += have;
+                }
+                runBlocks(plan, run, counters);
+                return 0;
+            },
+            sitesPerTrial(plan, n));
     } catch (const TrialsCancelled&) {
         throw TrialsInterrupted(std::move(run));
     } catch (const std::bad_alloc&) {
@@ -69,13 +89,19 @@ SizeTrials LocalTrials::size(const Plan& plan, std::size_t index) {
 
 // Appends the size's missing trials to run.result, a block at a time when checkpointing; a
 // block cancelled part way adds nothing, so run always holds whole, contiguous trials.
-void LocalTrials::runBlocks(const Plan& plan, SizeTrials& run, std::atomic<std::int64_t>* done) {
+void LocalTrials::runBlocks(const Plan& plan, SizeTrials& run, ProgressCounters* counters) {
+    std::atomic<std::int64_t>* done = counters != nullptr ? &counters->trials : nullptr;
+    std::atomic<std::int64_t>* sites = counters != nullptr ? &counters->sites : nullptr;
     const int threads = std::min(threads_, threadsFor(plan, run.n, machine_));
     auto have = static_cast<std::int64_t>(run.result.spans.size());
     // Enough trials a block to keep every thread busy; grown to blockSeconds_ once timed.
     std::int64_t block = 4 * static_cast<std::int64_t>(threads);
     while (have < plan.trials) {
-        if (stop_ != nullptr && *stop_) {
+        bool stop = stop_ != nullptr && *stop_;
+        if (agree_) {
+            agree_(stop, block);
+        }
+        if (stop) {
             throw TrialsCancelled();
         }
         const std::int64_t count =
@@ -86,7 +112,7 @@ void LocalTrials::runBlocks(const Plan& plan, SizeTrials& run, std::atomic<std::
             plan.boundary, plan.observables,
             plan.points,   plan.firstTrial + static_cast<std::uint64_t>(have)};
         const auto start = std::chrono::steady_clock::now();
-        StudyResult part = study_ ? study_(settings, done) : runStudy(settings, done, stop_);
+        StudyResult part = study_ ? study_(settings, done) : runStudy(settings, done, stop_, sites);
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         run.seconds += seconds;

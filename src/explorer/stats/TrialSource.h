@@ -67,9 +67,12 @@ public:
     void resumeFrom(std::vector<SizeTrials> finished);
     // Once set, the trials stop with TrialsInterrupted.
     void stopWhen(const std::atomic<bool>* stop);
+    // Where several processes share each block (MPI ranks), they must agree before it whether
+    // to stop and how many trials it holds: agree(stop, block) makes both every process's.
+    void agreeWith(std::function<void(bool&, std::int64_t&)> agree);
 
 private:
-    void runBlocks(const Plan& plan, SizeTrials& run, std::atomic<std::int64_t>* done);
+    void runBlocks(const Plan& plan, SizeTrials& run, ProgressCounters* counters);
 
     Machine machine_;
     int threads_;
@@ -79,6 +82,7 @@ private:
     std::function<void(const SizeTrials&)> onBlock_;
     std::vector<SizeTrials> finished_;
     const std::atomic<bool>* stop_ = nullptr;
+    std::function<void(bool&, std::int64_t&)> agree_;
 };
 
 // Saved files (--save) of one N, seed and boundary with disjoint ranges, merged into what one

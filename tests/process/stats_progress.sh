@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# One large trial run as a process: its progress lines off a terminal move while the trial
+# runs, and SIGINT part way through it stops the run without the trial, keeping the checkpoint.
+# Usage: stats_progress.sh PERCOLATION_STATS
+set -u
+program=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+failures=0
+fail() {
+    echo "FAILED: $*"
+    failures=$((failures + 1))
+}
+# The percentages of the lines written while no trial had finished.
+partial() {
+    sed -nE 's|^percolation-stats: trials 0/1 \(([0-9]+)%\).*|\1|p' "$1"
+}
+
+timeout 300 "$program" 6000 1 --threads 1 --progress 0.05 > out.txt 2> err.txt ||
+    fail "the run: $(cat err.txt)"
+moving=$(partial err.txt | awk '$1 > 0 && $1 < 100' | wc -l)
+[[ $moving -ge 2 ]] || fail "no progress within the trial: $(cat err.txt)"
+sorted=$(partial err.txt | sort -n | tr '\n' ' ')
+[[ $(partial err.txt | tr '\n' ' ') == "$sorted" ]] || fail "progress went back: $sorted"
+
+# SIGINT once the trial is under way: nothing of it is kept, and the line says how to go on.
+args=(8000 1 --threads 1 --progress 0.05 --save run.json)
+"$program" "${args[@]}" > out.txt 2> err.txt &
+pid=$!
+for _ in $(seq 600); do
+    [[ -n $(partial err.txt | awk '$1 > 0') ]] && break
+    sleep 0.05
+done
+kill -INT "$pid"
+wait "$pid"
+status=$?
+[[ $status -eq 130 ]] || fail "SIGINT in the trial: status $status"
+grep -q "stopped by SIGINT: 0 of 1 trials kept in 'run.json'; continue with: .*--resume 'run.json'" \
+    err.txt || fail "SIGINT in the trial says: $(tail -2 err.txt)"
+"$program" --resume run.json --progress 0 > resumed.txt 2> err.txt || fail "resume: $(cat err.txt)"
+# The saved file keeps its command line, so the uninterrupted run saves under the same name.
+mkdir whole && (cd whole && "$program" "${args[@]}" > out.txt 2> /dev/null) ||
+    fail "uninterrupted run"
+timeless() {
+    sed -E 's/"(seconds|threads)":[0-9.e+-]+//g; /^(elapsed|trials per second|threads) /d' "$1"
+}
+cmp -s <(timeless run.json) <(timeless whole/run.json) ||
+    fail "the resumed file differs from an uninterrupted run's"
+cmp -s <(timeless resumed.txt) <(timeless whole/out.txt) ||
+    fail "the resumed output differs from an uninterrupted run's"
+
+[[ $failures -eq 0 ]] && echo "all passed"
+exit $((failures > 0))
