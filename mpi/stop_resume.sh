@@ -7,17 +7,7 @@
 set -u
 mpirun=("$1" --allow-run-as-root --oversubscribe -np 3)
 program=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-failures=0
-fail() {
-    echo "FAILED: $*"
-    failures=$((failures + 1))
-}
-timeless() {
-    sed -E 's/"(seconds|threads)":[0-9.e+-]+//g; /^(elapsed|trials per second|threads|ranks) /d' "$1"
-}
+. "$(dirname "${BASH_SOURCE[0]}")/../tests/process/common.sh"
 args=(256,512 3000 --seed 4 --save run.json --checkpoint 0.3 --threads 1 --progress 0)
 mkdir whole && (cd whole && "${mpirun[@]}" "$program" "${args[@]}" > out.txt 2> err.txt) ||
     fail "uninterrupted run: $(cat whole/err.txt)"
@@ -74,5 +64,4 @@ grep -q '"complete":false' killed/run.json || fail "a rank killed: the checkpoin
 cmp -s <(timeless killed/run.json) <(timeless whole/run.json) ||
     fail "a rank killed: the resumed file differs from an uninterrupted run's"
 
-[[ $failures -eq 0 ]] && echo "all passed"
-exit $((failures > 0))
+finish

@@ -5,14 +5,7 @@
 # Usage: stats_files.sh PERCOLATION_STATS
 set -u
 program=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-failures=0
-fail() {
-    echo "FAILED: $*"
-    failures=$((failures + 1))
-}
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 # The summary's first line, or nothing.
 first_line() { head -n 1 "$1" 2>/dev/null; }
 
@@ -83,5 +76,4 @@ else
     echo "skipped the small file system: no private mount namespace here"
 fi
 
-[[ $failures -eq 0 ]] || exit 1
-echo "all passed"
+finish

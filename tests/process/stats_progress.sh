@@ -4,14 +4,7 @@
 # Usage: stats_progress.sh PERCOLATION_STATS
 set -u
 program=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-failures=0
-fail() {
-    echo "FAILED: $*"
-    failures=$((failures + 1))
-}
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 # The percentages of the lines written while no trial had finished.
 partial() {
     sed -nE 's|^percolation-stats: trials 0/1 \(([0-9]+)%\).*|\1|p' "$1"
@@ -42,13 +35,9 @@ grep -q "stopped by SIGINT: 0 of 1 trials kept in 'run.json'; continue with: .*-
 # The saved file keeps its command line, so the uninterrupted run saves under the same name.
 mkdir whole && (cd whole && "$program" "${args[@]}" > out.txt 2> /dev/null) ||
     fail "uninterrupted run"
-timeless() {
-    sed -E 's/"(seconds|threads)":[0-9.e+-]+//g; /^(elapsed|trials per second|threads) /d' "$1"
-}
 cmp -s <(timeless run.json) <(timeless whole/run.json) ||
     fail "the resumed file differs from an uninterrupted run's"
 cmp -s <(timeless resumed.txt) <(timeless whole/out.txt) ||
     fail "the resumed output differs from an uninterrupted run's"
 
-[[ $failures -eq 0 ]] && echo "all passed"
-exit $((failures > 0))
+finish

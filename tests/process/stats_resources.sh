@@ -6,14 +6,7 @@
 set -u
 program=$1
 address_limit=${2:-}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-failures=0
-fail() {
-    echo "FAILED: $*"
-    failures=$((failures + 1))
-}
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 threads_of() {
     grep -o '"threads":[0-9]*' | head -n 1 | cut -d: -f2
 }
@@ -53,5 +46,4 @@ if [[ $address_limit != --no-address-limit ]]; then
     rm -f err.txt
 fi
 
-[[ $failures -eq 0 ]] || exit 1
-echo "all passed"
+finish

@@ -5,18 +5,7 @@
 # Usage: stats_resume.sh PERCOLATION_STATS
 set -u
 program=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-failures=0
-fail() {
-    echo "FAILED: $*"
-    failures=$((failures + 1))
-}
-# What may differ between runs: time taken and threads used.
-timeless() {
-    sed -E 's/"(seconds|threads)":[0-9.e+-]+//g; /^(elapsed|trials per second|threads) /d' "$1"
-}
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 same() {
     cmp -s <(timeless "$1") <(timeless "$2")
 }
@@ -109,5 +98,4 @@ cd ..
 [[ $? -eq 1 ]] && grep -q "checkpoint of a run not finished: continue it with --resume" err.txt ||
     fail "merge of a checkpoint: $(cat err.txt)"
 
-[[ $failures -eq 0 ]] || exit 1
-echo "all passed"
+finish
