@@ -3,6 +3,7 @@ but for seconds, threads and ranks, on 1, 2 and 4 ranks; and failures that end t
 
 import json
 import os
+import re
 import subprocess
 import sys
 
@@ -64,9 +65,10 @@ if bad.returncode == 0 or bad.stdout or bad.stderr.splitlines()[0] != message \
 # allocating names itself.
 limit = ["sh", "-c", 'ulimit -v 1500000 && exec "$0" "$@"']
 short = mpirun(2, ["20000", "4", "--threads", "1"], prefix=limit)
-reasons = ("percolation-stats-mpi: not enough memory on rank",
-           "percolation-stats-mpi: a 20000 x 20000 grid needs")
-if short.returncode == 0 or not any(reason in short.stderr for reason in reasons):
+# Whichever rank aborts first prints its line; a rank other than 0 names itself.
+reason = re.compile(r"percolation-stats-mpi: (not enough memory on rank \d|"
+                    r"(rank \d+: )?a 20000 x 20000 grid needs)")
+if short.returncode == 0 or not reason.search(short.stderr):
     print(f"FAIL memory: exit {short.returncode}, stderr {short.stderr!r}")
     failures += 1
 
