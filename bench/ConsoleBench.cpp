@@ -5,7 +5,7 @@
 #include "StdoutRedirect.h"
 #include "console/Console.h"
 #include "core/Percolation.h"
-#include "explorer/ThresholdTrials.h"
+#include "engine/ThresholdTrials.h"
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>

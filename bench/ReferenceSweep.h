@@ -5,7 +5,7 @@
 // loop that draws its order as it goes.
 
 #include "core/Random.h"
-#include "explorer/HugeBuffer.h"
+#include "engine/HugeBuffer.h"
 
 #include <cstdint>
 #include <utility>

@@ -4,7 +4,7 @@
 
 #include "ReferenceSweep.h"
 #include "core/Random.h"
-#include "explorer/ThresholdTrials.h"
+#include "engine/ThresholdTrials.h"
 
 #include <benchmark/benchmark.h>
 

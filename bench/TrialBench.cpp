@@ -4,8 +4,8 @@
 
 #include "MinimalUnionFind.h"
 #include "core/Percolation.h"
-#include "explorer/Sweep.h"
-#include "explorer/ThresholdTrials.h"
+#include "engine/Sweep.h"
+#include "engine/ThresholdTrials.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,12 +7,13 @@
 #include "Docstrings.h"
 #include "Interruptible.h"
 
+#include "analysis/ThresholdStatistics.h"
+#include "analysis/Wrapping.h"
 #include "core/Percolation.h"
 #include "core/UnionFind.h"
+#include "engine/Study.h"
+#include "engine/ThresholdTrials.h"
 #include "explorer/Limits.h"
-#include "explorer/Study.h"
-#include "explorer/ThresholdStatistics.h"
-#include "explorer/ThresholdTrials.h"
 #include "explorer/stats/Resources.h"
 
 #include <pybind11/iostream.h>

@@ -1,6 +1,6 @@
 #include "core/Percolation.h"
-#include "explorer/CostGrowth.h"
-#include "explorer/ThresholdTrials.h"
+#include "engine/CostGrowth.h"
+#include "engine/ThresholdTrials.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // explorer's Monte Carlo trials at 8 x 8 and 10 x 10.
 
 #include "Models.h"
+#include "analysis/ThresholdStatistics.h"
+#include "engine/ThresholdTrials.h"
 #include "exact/ExactFigures.h"
 #include "exact/SpanningCounts.h"
-#include "explorer/ThresholdStatistics.h"
-#include "explorer/ThresholdTrials.h"
 
 #include <gtest/gtest.h>
 

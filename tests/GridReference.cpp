@@ -5,7 +5,7 @@
 //   open ROW COL                    open a cell, if it is inside and closed
 //   step                            open the next closed cell of the random order
 #include "core/Percolation.h"
-#include "explorer/ThresholdTrials.h"
+#include "engine/ThresholdTrials.h"
 
 #include <cstdint>
 #include <iostream>

@@ -3,9 +3,9 @@
 // the exact laws of small grids.
 
 #include "Models.h"
-#include "explorer/Study.h"
-#include "explorer/ThresholdStatistics.h"
-#include "explorer/ThresholdTrials.h"
+#include "analysis/ThresholdStatistics.h"
+#include "engine/Study.h"
+#include "engine/ThresholdTrials.h"
 
 #include <gtest/gtest.h>
 

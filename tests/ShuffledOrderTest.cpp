@@ -1,4 +1,4 @@
-#include "explorer/ShuffledOrder.h"
+#include "engine/ShuffledOrder.h"
 
 #include <gtest/gtest.h>
 

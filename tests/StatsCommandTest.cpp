@@ -1,11 +1,12 @@
+#include "analysis/ThresholdStatistics.h"
+#include "analysis/Wrapping.h"
+#include "engine/CostGrowth.h"
+#include "engine/Study.h"
+#include "engine/ThresholdTrials.h"
 #include "exact/ExactFigures.h"
 #include "exact/SpanningCounts.h"
-#include "explorer/CostGrowth.h"
 #include "explorer/Limits.h"
 #include "explorer/StatsCommand.h"
-#include "explorer/Study.h"
-#include "explorer/ThresholdStatistics.h"
-#include "explorer/ThresholdTrials.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

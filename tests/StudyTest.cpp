@@ -1,7 +1,8 @@
 #include "Models.h"
-#include "explorer/Study.h"
-#include "explorer/ThresholdStatistics.h"
-#include "explorer/ThresholdTrials.h"
+#include "analysis/ThresholdStatistics.h"
+#include "analysis/Wrapping.h"
+#include "engine/Study.h"
+#include "engine/ThresholdTrials.h"
 
 #include <gtest/gtest.h>
 

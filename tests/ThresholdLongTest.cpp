@@ -1,9 +1,10 @@
 // Long statistical checks of the explorer against exact and published figures.
 
 #include "Models.h"
-#include "explorer/Study.h"
-#include "explorer/ThresholdStatistics.h"
-#include "explorer/ThresholdTrials.h"
+#include "analysis/ThresholdStatistics.h"
+#include "analysis/Wrapping.h"
+#include "engine/Study.h"
+#include "engine/ThresholdTrials.h"
 
 #include <gtest/gtest.h>
 

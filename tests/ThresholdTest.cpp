@@ -1,6 +1,6 @@
+#include "analysis/ThresholdStatistics.h"
 #include "core/Percolation.h"
-#include "explorer/ThresholdStatistics.h"
-#include "explorer/ThresholdTrials.h"
+#include "engine/ThresholdTrials.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "GridSession.h"
 
-#include "explorer/ThresholdTrials.h"
+#include "engine/ThresholdTrials.h"
 
 #include <algorithm>
 #include <chrono>

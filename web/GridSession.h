@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Percolation.h"
-#include "explorer/Sweep.h"
+#include "engine/Sweep.h"
 
 #include <cstdint>
 #include <optional>

@@ -3,13 +3,14 @@
 // numbers come as decimal text because they need all 64 bits.
 #include "GridSession.h"
 
+#include "analysis/Wrapping.h"
 #include "exact/ExactFigures.h"
 #include "exact/SpanningCounts.h"
 
-#include "explorer/Study.h"
-#include "explorer/SvgPlot.h"
-#include "explorer/ThresholdStatistics.h"
-#include "explorer/ThresholdTrials.h"
+#include "analysis/ThresholdStatistics.h"
+#include "engine/Study.h"
+#include "engine/ThresholdTrials.h"
+#include "writers/SvgPlot.h"
 
 #include <emscripten/bind.h>
 #include <emscripten/val.h>

@@ -1,12 +1,12 @@
 #include "exact/ExactCommand.h"
 
+#include "analysis/ThresholdStatistics.h"
 #include "cli/CommandLine.h"
 #include "exact/ExactFigures.h"
 #include "explorer/Limits.h"
-#include "explorer/SvgPlot.h"
-#include "explorer/ThresholdStatistics.h"
-#include "explorer/stats/OutputFile.h"
 #include "explorer/stats/Resources.h"
+#include "writers/OutputFile.h"
+#include "writers/SvgPlot.h"
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>

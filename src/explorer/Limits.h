@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Percolation.h"
-#include "explorer/Study.h"
+#include "engine/Study.h"
 
 #include <cstdint>
 #include <limits>

@@ -1,15 +1,15 @@
 #include "explorer/StatsCommand.h"
 
 #include "cli/CommandLine.h"
-#include "explorer/CostGrowth.h"
-#include "explorer/SvgPlot.h"
+#include "engine/CostGrowth.h"
 #include "explorer/stats/Figures.h"
 #include "explorer/stats/Flags.h"
-#include "explorer/stats/OutputFile.h"
 #include "explorer/stats/Plan.h"
 #include "explorer/stats/Progress.h"
 #include "explorer/stats/SavedRun.h"
-#include "explorer/stats/Writers.h"
+#include "writers/OutputFile.h"
+#include "writers/SvgPlot.h"
+#include "writers/Writers.h"
 
 #include <algorithm>
 #include <atomic>

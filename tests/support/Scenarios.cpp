@@ -4,7 +4,7 @@
 #include "StdoutRedirect.h"
 #include "core/Percolation.h"
 #include "core/UnionFind.h"
-#include "explorer/Sweep.h"
+#include "engine/Sweep.h"
 
 #include <algorithm>
 #include <type_traits>

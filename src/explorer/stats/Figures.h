@@ -1,8 +1,9 @@
 #pragma once
 
+#include "analysis/ThresholdStatistics.h"
+#include "analysis/Wrapping.h"
+#include "engine/Study.h"
 #include "exact/ExactFigures.h"
-#include "explorer/Study.h"
-#include "explorer/ThresholdStatistics.h"
 #include "explorer/stats/TrialSource.h"
 
 #include <optional>

@@ -2,7 +2,7 @@
 
 #include "cli/CommandLine.h"
 #include "core/Percolation.h"
-#include "explorer/CostGrowth.h"
+#include "engine/CostGrowth.h"
 #include "explorer/Limits.h"
 #include "explorer/stats/Flags.h"
 

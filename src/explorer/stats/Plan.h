@@ -1,7 +1,7 @@
 #pragma once
 
+#include "engine/Study.h"
 #include "explorer/Limits.h"
-#include "explorer/Study.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "explorer/stats/Resources.h"
 
-#include "explorer/CostGrowth.h"
-#include "explorer/Study.h"
-#include "explorer/ThresholdTrials.h"
+#include "engine/CostGrowth.h"
+#include "engine/Study.h"
+#include "engine/ThresholdTrials.h"
 #include "explorer/stats/Plan.h"
 
 #include <sched.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "explorer/Study.h"
+#include "engine/Study.h"
 #include "explorer/stats/TrialSource.h"
 
 #include <cstdint>

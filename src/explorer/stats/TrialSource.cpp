@@ -1,8 +1,8 @@
 #include "explorer/stats/TrialSource.h"
 
 #include "cli/CommandLine.h"
+#include "engine/ThresholdTrials.h"
 #include "explorer/Limits.h"
-#include "explorer/ThresholdTrials.h"
 #include "explorer/stats/Plan.h"
 #include "explorer/stats/SavedRun.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Random.h"
-#include "explorer/HugeBuffer.h"
+#include "engine/HugeBuffer.h"
 
 #include <cstdint>
 #include <numeric>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "explorer/ShuffledOrder.h"
+#include "engine/ShuffledOrder.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "explorer/HugeBuffer.h"
-#include "explorer/ShuffledOrder.h"
+#include "engine/HugeBuffer.h"
+#include "engine/ShuffledOrder.h"
 
 #include <algorithm>
 #include <array>

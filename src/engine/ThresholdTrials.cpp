@@ -1,7 +1,7 @@
-#include "explorer/ThresholdTrials.h"
+#include "engine/ThresholdTrials.h"
 
-#include "explorer/Parallel.h"
-#include "explorer/Sweep.h"
+#include "engine/Parallel.h"
+#include "engine/Sweep.h"
 
 #include <algorithm>
 #include <optional>

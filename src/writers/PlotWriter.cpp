@@ -1,7 +1,7 @@
-#include "explorer/stats/Writers.h"
+#include "writers/Writers.h"
 
-#include "explorer/SvgPlot.h"
 #include "explorer/stats/Plan.h"
+#include "writers/SvgPlot.h"
 
 #include <string>
 

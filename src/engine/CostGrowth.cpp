@@ -1,8 +1,8 @@
-#include "explorer/CostGrowth.h"
+#include "engine/CostGrowth.h"
 
 #include "core/Percolation.h"
-#include "explorer/Parallel.h"
-#include "explorer/ThresholdTrials.h"
+#include "engine/Parallel.h"
+#include "engine/ThresholdTrials.h"
 
 #include <chrono>
 #include <cmath>

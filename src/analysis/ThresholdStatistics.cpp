@@ -1,6 +1,6 @@
-#include "explorer/ThresholdStatistics.h"
+#include "analysis/ThresholdStatistics.h"
 
-#include "explorer/ThresholdTrials.h"
+#include "engine/ThresholdTrials.h"
 
 #include <algorithm>
 #include <cmath>

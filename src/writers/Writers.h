@@ -1,6 +1,6 @@
 #pragma once
 
-#include "explorer/CostGrowth.h"
+#include "engine/CostGrowth.h"
 #include "explorer/stats/Figures.h"
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "explorer/stats/OutputFile.h"
+#include "writers/OutputFile.h"
 
 #include "cli/CommandLine.h"
 #include "explorer/stats/Plan.h"

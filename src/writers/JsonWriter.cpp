@@ -1,4 +1,4 @@
-#include "explorer/stats/Writers.h"
+#include "writers/Writers.h"
 
 #include "explorer/stats/Plan.h"
 

@@ -1,4 +1,4 @@
-#include "explorer/SvgPlot.h"
+#include "writers/SvgPlot.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "explorer/CostGrowth.h"
+#include "engine/CostGrowth.h"
 
 #include <cstdint>
 #include <string>
