@@ -1,7 +1,9 @@
-// The exact spanning counts of the transfer matrix at the larger sizes: time per size, and the
-// states and memory of its widest step as counters.
+// The exact spanning counts of the transfer matrix at the larger sizes, and the torus's wrapping
+// counts at 8 x 8 (the whole machine's threads): time per size, and the states and memory of
+// the widest step as counters.
 
 #include "exact/SpanningCounts.h"
+#include "exact/WrappingCounts.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +20,17 @@ void exactSpanningCounts(benchmark::State& state) {
     state.counters["MiB"] = static_cast<double>(counts.bytes) / (1 << 20);
 }
 
+void exactWrappingCounts(benchmark::State& state) {
+    const auto n = static_cast<int>(state.range(0));
+    SpanningCounts counts;
+    for (auto _ : state) {
+        counts = wrappingCounts(n);
+        benchmark::DoNotOptimize(counts);
+    }
+    state.counters["states"] = static_cast<double>(counts.largestStateCount);
+    state.counters["MiB"] = static_cast<double>(counts.bytes) / (1 << 20);
+}
+
 }  // namespace
 
 BENCHMARK(exactSpanningCounts)
@@ -25,3 +38,5 @@ BENCHMARK(exactSpanningCounts)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
+
+BENCHMARK(exactWrappingCounts)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

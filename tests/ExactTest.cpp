@@ -2,6 +2,8 @@
 #include "exact/ExactCommand.h"
 #include "exact/ExactFigures.h"
 #include "exact/SpanningCounts.h"
+#include "exact/WrappingCounts.h"
+#include "explorer/ThresholdStatistics.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -114,6 +116,9 @@ TEST(ExactCommand, RefusesBadUsageInOneLine) {
         {{"4", "--points"}, "option '--points' needs a value"},
         {{"4", "--plot", ""}, "--plot needs a file name"},
         {{"4", "--frobnicate"}, "unknown option '--frobnicate'"},
+        {{"4", "--boundary", "torus"}, "--boundary must be open or periodic, not 'torus'"},
+        {{"13", "--boundary", "periodic"},
+         "N on the torus must be a whole number from 1 to 12, not '13'"},
     };
     for (const auto& [args, message] : cases) {
         SCOPED_TRACE(message);
@@ -158,6 +163,34 @@ TEST(ExactCommand, TextAndJsonGiveTheCounts) {
     }
     EXPECT_EQ(j["curve"].size(), 11U);
     EXPECT_DOUBLE_EQ(j["mean"].get<double>(), exactFigures(counts).meanThreshold);
+}
+
+TEST(ExactCommand, TorusGivesTheWrappingCounts) {
+    const Result text = exact({"4", "--boundary", "periodic", "--points", "3"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    const SpanningCounts counts = wrappingCounts(4);
+    const ExactFigures figures = exactFigures(counts);
+    for (const std::string& line :
+         {std::string("grid               4 x 4, site percolation, periodic boundaries (torus)\n"),
+          "mean first wrap    " + fixedDecimals(figures.meanThreshold, 10) + " (exact)\n",
+          std::string("S(k): configurations with k open sites that wrap either way\n"),
+          std::string("wrapping probability R_e,4(p)\n")}) {
+        EXPECT_NE(text.out.find(line), std::string::npos) << line << "\nin\n" << text.out;
+    }
+    const Result json = exact({"5", "--boundary", "periodic", "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const nlohmann::json j = nlohmann::json::parse(json.out);
+    EXPECT_EQ(j["boundary"], "periodic");
+    const SpanningCounts five = wrappingCounts(5);
+    ASSERT_EQ(j["spanning"].size(), 26U);
+    for (std::size_t k = 0; k < 26; ++k) {
+        EXPECT_EQ(j["spanning"][k], five.spanning[k].decimal());
+    }
+    EXPECT_DOUBLE_EQ(j["mean"].get<double>(), exactFigures(five).meanThreshold);
+    const nlohmann::json open =
+        nlohmann::json::parse(exact({"4", "--boundary", "open", "--json"}).out);
+    EXPECT_EQ(open["boundary"], "open");
+    EXPECT_EQ(open["spanning"], nlohmann::json::parse(exact({"4", "--json"}).out)["spanning"]);
 }
 
 std::string temporaryPath(const char* name) {

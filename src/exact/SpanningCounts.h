@@ -32,6 +32,7 @@ struct SpanningCounts {
     std::vector<BigCount> spanning;     // S(k), k = 0 .. n²
     std::size_t largestStateCount = 0;  // frontier states at the widest step
     std::size_t bytes = 0;              // memory the states took at the widest step
+    bool periodic = false;              // the torus's wrapping counts (WrappingCounts.h)
 };
 
 // Thrown when the counts would take more than the memory allowed them.
