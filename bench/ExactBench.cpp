@@ -9,26 +9,24 @@
 
 namespace {
 
-void exactSpanningCounts(benchmark::State& state) {
+template <typename Count>
+void exactCounts(benchmark::State& state, Count count) {
     const auto n = static_cast<int>(state.range(0));
     SpanningCounts counts;
     for (auto _ : state) {
-        counts = spanningCounts(n);
+        counts = count(n);
         benchmark::DoNotOptimize(counts);
     }
     state.counters["states"] = static_cast<double>(counts.largestStateCount);
     state.counters["MiB"] = static_cast<double>(counts.bytes) / (1 << 20);
 }
 
+void exactSpanningCounts(benchmark::State& state) {
+    exactCounts(state, [](int n) { return spanningCounts(n); });
+}
+
 void exactWrappingCounts(benchmark::State& state) {
-    const auto n = static_cast<int>(state.range(0));
-    SpanningCounts counts;
-    for (auto _ : state) {
-        counts = wrappingCounts(n);
-        benchmark::DoNotOptimize(counts);
-    }
-    state.counters["states"] = static_cast<double>(counts.largestStateCount);
-    state.counters["MiB"] = static_cast<double>(counts.bytes) / (1 << 20);
+    exactCounts(state, [](int n) { return wrappingCounts(n); });
 }
 
 }  // namespace

@@ -20,13 +20,15 @@
 
 namespace {
 
-TEST(ExactLong, FiveByFiveEqualsEveryConfigurationCounted) {
-    const std::vector<std::uint64_t> brute = model::spanningByCount(5);
-    const SpanningCounts exact = spanningCounts(5);
+void expectEqual(const SpanningCounts& exact, const std::vector<std::uint64_t>& brute) {
     ASSERT_EQ(exact.spanning.size(), brute.size());
     for (std::size_t k = 0; k < brute.size(); ++k) {
         EXPECT_EQ(exact.spanning[k].decimal(), std::to_string(brute[k])) << "k = " << k;
     }
+}
+
+TEST(ExactLong, FiveByFiveEqualsEveryConfigurationCounted) {
+    expectEqual(spanningCounts(5), model::spanningByCount(5));
 }
 
 TEST(ExactLong, MonteCarloAgreesWithinFourStandardErrors) {
@@ -52,12 +54,7 @@ TEST(ExactLong, MonteCarloAgreesWithinFourStandardErrors) {
 }
 
 TEST(ExactLong, FiveByFiveTorusEqualsEveryConfigurationCounted) {
-    const std::vector<std::uint64_t> brute = model::wrappingByCount(5);
-    const SpanningCounts exact = wrappingCounts(5);
-    ASSERT_EQ(exact.spanning.size(), brute.size());
-    for (std::size_t k = 0; k < brute.size(); ++k) {
-        EXPECT_EQ(exact.spanning[k].decimal(), std::to_string(brute[k])) << "k = " << k;
-    }
+    expectEqual(wrappingCounts(5), model::wrappingByCount(5));
 }
 
 // The first wrap either way of the explorer's periodic study: its mean, deviation and R_e.

@@ -37,7 +37,7 @@ const char* const usage =
     "\n"
     "  N                 side of the grid, 1 to 16 open, 1 to 12 periodic (open: 12 takes half\n"
     "                    a minute and 2.3 GiB, 13 three minutes and 8.3 GiB; periodic: 8 takes\n"
-    "                    ten seconds and 1.3 GiB; a size the memory cannot hold is refused)\n"
+    "                    10 to 15 s and 2 GiB; a size the memory cannot hold is refused)\n"
     "  --boundary B      open (the default) or periodic\n"
     "  --points M        R_N(p) at M evenly spaced p from 0 to 1 (default 101, 2 to 100000)\n"
     "  --json            one JSON object: n, boundary, cells, spanning (S(k) as decimal\n"

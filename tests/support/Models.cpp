@@ -309,17 +309,24 @@ bool spansBits(std::uint32_t open, int n) {
     }
 }
 
+// For k = 0 .. n*n, the configurations with k open sites that `holds` (of the open sites' bits
+// and n) is true of.
+template <typename Holds>
+std::vector<std::uint64_t> byOpenSites(int n, Holds holds) {
+    const int cells = n * n;
+    std::vector<std::uint64_t> count(static_cast<std::size_t>(cells) + 1, 0);
+    for (std::uint32_t open = 0; open < (1U << cells); ++open) {
+        if (holds(open, n)) {
+            ++count[static_cast<std::size_t>(__builtin_popcount(open))];
+        }
+    }
+    return count;
+}
+
 }  // namespace
 
 std::vector<std::uint64_t> spanningByCount(int n) {
-    const int cells = n * n;
-    std::vector<std::uint64_t> spanning(static_cast<std::size_t>(cells) + 1, 0);
-    for (std::uint32_t open = 0; open < (1U << cells); ++open) {
-        if (spansBits(open, n)) {
-            ++spanning[static_cast<std::size_t>(__builtin_popcount(open))];
-        }
-    }
-    return spanning;
+    return byOpenSites(n, spansBits);
 }
 
 namespace {
@@ -370,14 +377,7 @@ bool wrapsBits(std::uint32_t open, int n) {
 }  // namespace
 
 std::vector<std::uint64_t> wrappingByCount(int n) {
-    const int cells = n * n;
-    std::vector<std::uint64_t> wrapping(static_cast<std::size_t>(cells) + 1, 0);
-    for (std::uint32_t open = 0; open < (1U << cells); ++open) {
-        if (wrapsBits(open, n)) {
-            ++wrapping[static_cast<std::size_t>(__builtin_popcount(open))];
-        }
-    }
-    return wrapping;
+    return byOpenSites(n, wrapsBits);
 }
 
 }  // namespace model
