@@ -23,6 +23,17 @@ void Budget::take(std::size_t more) {
     }
 }
 
+std::unique_ptr<std::uint64_t[]> ChunkPool::get() {
+    if (!spare.empty()) {
+        std::unique_ptr<std::uint64_t[]> chunk = std::move(spare.back());
+        spare.pop_back();
+        return chunk;
+    }
+    budget->take(chunkWords);
+    ++owned;
+    return std::make_unique<std::uint64_t[]>(chunkWords);
+}
+
 namespace {
 
 template <int W>

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -31,69 +32,126 @@ struct Budget {
     void give(std::size_t fewer) { held -= fewer; }
 };
 
-// The states of one step: frontiers and, for each, its counts by open sites in one arena that
-// is kept from step to step. A state has `coefficients` counts, each in `words` words.
+// Blocks of counts, `chunkWords` words each, taken from the budget once and handed from one
+// step's states to the next: the states of a step give back each block as soon as all of its
+// states have been carried to the next step, so the two steps together hold little more than
+// the larger of them. One pool a thread.
+class ChunkPool {
+public:
+    static constexpr std::size_t chunkWords = std::size_t{1} << 17;  // 1 MiB
+
+    explicit ChunkPool(Budget* shared) : budget(shared) {}
+    ChunkPool(const ChunkPool&) = delete;
+    ChunkPool& operator=(const ChunkPool&) = delete;
+    ~ChunkPool() { budget->give(owned * chunkWords); }
+
+    std::unique_ptr<std::uint64_t[]> get();
+    void put(std::unique_ptr<std::uint64_t[]> chunk) { spare.push_back(std::move(chunk)); }
+
+private:
+    Budget* budget;
+    std::size_t owned = 0;
+    std::vector<std::unique_ptr<std::uint64_t[]>> spare;
+};
+
+// The states of one step: frontiers and, for each, its counts by open sites, `coefficients`
+// counts of `words` words each, in the pool's blocks.
 template <typename Key, typename Hash>
 struct CountStates {
-    explicit CountStates(Budget* shared) : budget(shared) {}
+    explicit CountStates(ChunkPool* shared) : pool(shared) {}
     CountStates(const CountStates&) = delete;
     CountStates& operator=(const CountStates&) = delete;
-    ~CountStates() { budget->give(counts.size()); }
+    ~CountStates() { releaseAll(); }
 
-    Budget* budget;
+    ChunkPool* pool;
     std::size_t coefficients = 1;
     std::size_t words = 1;
     std::unordered_map<Key, std::uint32_t, Hash> index;
     std::vector<Key> keys;
-    std::vector<std::uint64_t> counts;
 
     std::size_t stride() const { return coefficients * words; }
     std::size_t size() const { return keys.size(); }
 
     void clear(std::size_t expected, std::size_t coefficientsNow, std::size_t wordsNow) {
+        releaseAll();
         index.clear();
         index.reserve(expected);
         keys.clear();
         coefficients = coefficientsNow;
         words = wordsNow;
+        perChunk = ChunkPool::chunkWords / stride();
     }
 
     // The counts of state `key`, zero when it is new.
     std::uint64_t* at(const Key& key) {
         const auto [it, added] = index.try_emplace(key, static_cast<std::uint32_t>(keys.size()));
         if (!added) {
-            return counts.data() + std::size_t{it->second} * stride();
+            return slot(it->second);
         }
         keys.push_back(key);
-        if (counts.size() < keys.size() * stride()) {
-            grow(std::max(keys.size() * stride(), counts.size() * 3 / 2));
+        const std::size_t s = keys.size() - 1;
+        if (s / perChunk == chunks.size()) {
+            chunks.push_back(pool->get());
         }
-        std::uint64_t* slot = counts.data() + (keys.size() - 1) * stride();
-        std::fill(slot, slot + stride(), 0);
-        return slot;
+        std::uint64_t* counts = slot(s);
+        std::fill(counts, counts + stride(), 0);
+        return counts;
     }
-    const std::uint64_t* of(std::size_t s) const { return counts.data() + s * stride(); }
-
-    void grow(std::size_t size) {
-        budget->take(size - counts.size());
-        counts.resize(size);
+    const std::uint64_t* of(std::size_t s) const {
+        return chunks[s / perChunk].get() + (s % perChunk) * stride();
     }
 
-    // Every count in `more` words.
+    // State s has been read for the last time this step (states are read in order): its block
+    // goes back to the pool once its last state has. The index is no longer needed either.
+    void doneWith(std::size_t s) {
+        if (s == 0) {
+            index = {};
+        }
+        if ((s + 1) % perChunk == 0 || s + 1 == keys.size()) {
+            pool->put(std::move(chunks[s / perChunk]));
+        }
+    }
+
+    // Every count in `more` words, block by block.
     void widen(std::size_t more) {
-        const std::size_t size = keys.size() * coefficients * more;
-        budget->take(size);
-        std::vector<std::uint64_t> wider(size, 0);
+        std::vector<std::unique_ptr<std::uint64_t[]>> narrow = std::move(chunks);
+        chunks.clear();
+        const std::size_t narrowPerChunk = perChunk;
+        const std::size_t narrowStride = stride();
+        words = more;
+        perChunk = ChunkPool::chunkWords / stride();
         for (std::size_t s = 0; s < keys.size(); ++s) {
+            if (s / perChunk == chunks.size()) {
+                chunks.push_back(pool->get());
+            }
+            const std::uint64_t* from =
+                narrow[s / narrowPerChunk].get() + (s % narrowPerChunk) * narrowStride;
+            std::uint64_t* to = slot(s);
+            std::fill(to, to + stride(), 0);
             for (std::size_t k = 0; k < coefficients; ++k) {
-                std::copy_n(
-                    of(s) + k * words, words,
-                    wider.begin() + static_cast<std::ptrdiff_t>((s * coefficients + k) * more));
+                std::copy_n(from + k * (narrowStride / coefficients), narrowStride / coefficients,
+                            to + k * more);
+            }
+            if ((s + 1) % narrowPerChunk == 0 || s + 1 == keys.size()) {
+                pool->put(std::move(narrow[s / narrowPerChunk]));
             }
         }
-        budget->give(counts.size());
-        counts = std::move(wider);
-        words = more;
+    }
+
+private:
+    std::size_t perChunk = ChunkPool::chunkWords;
+    std::vector<std::unique_ptr<std::uint64_t[]>> chunks;
+
+    std::uint64_t* slot(std::size_t s) {
+        return chunks[s / perChunk].get() + (s % perChunk) * stride();
+    }
+    void releaseAll() {
+        for (auto& chunk : chunks) {
+            if (chunk) {
+                pool->put(std::move(chunk));
+            }
+        }
+        chunks.clear();
     }
 };
 

@@ -67,8 +67,9 @@ SpanningCounts run(int n, std::size_t finalWords, std::uint64_t memoryLimit) {
     const int cells = n * n;
     const auto coefficients = static_cast<std::size_t>(cells) + 1;
     exact::Budget budget(memoryLimit);
-    auto old = std::make_unique<States>(&budget);
-    auto next = std::make_unique<States>(&budget);
+    exact::ChunkPool pool(&budget);
+    auto old = std::make_unique<States>(&pool);
+    auto next = std::make_unique<States>(&pool);
     old->clear(1, 1, 1);
     old->at(Frontier{})[0] = 1;  // nothing open yet
     // Configurations that have spanned, in the final width from the start.
@@ -125,20 +126,20 @@ SpanningCounts run(int n, std::size_t finalWords, std::uint64_t memoryLimit) {
             if (r == n - 1 && ((top >> joined) & 1U) != 0) {
                 // Spans: into the spanned counts, in their width.
                 spanned.add(counts, words, last, 1);
-                continue;
+            } else {
+                open[static_cast<std::size_t>(c)] = joined;
+                const Frontier opened = canonical(open, top, n);
+                if (opened.top != 0 || !mayDie) {
+                    exact::addCounts(words, next->at(opened), counts, last, 1);
+                }
             }
-            open[static_cast<std::size_t>(c)] = joined;
-            const Frontier opened = canonical(open, top, n);
-            if (opened.top != 0 || !mayDie) {
-                exact::addCounts(words, next->at(opened), counts, last, 1);
-            }
+            old->doneWith(s);
         }
         result.largestStateCount = std::max(result.largestStateCount, next->size());
-        result.bytes = std::max(result.bytes,
-                                (old->counts.size() + next->counts.size()) * sizeof(std::uint64_t));
         std::swap(old, next);
     }
     result.spanning = spanned.bigCounts();
+    result.bytes = budget.peak * sizeof(std::uint64_t);
     return result;
 }
 
@@ -185,10 +186,12 @@ double BigCount::toDouble() const {
 
 std::uint64_t exactBytesEstimate(int n) {
     const double states = 232421 * std::pow(2.94, n - 12);
-    // Two arenas, each with room for half again as many states, of n² + 2 counts each.
+    // The states of one step at n² + 2 counts each, in the final width, and a third more for
+    // the next step's growing while this one's blocks are given back: 760 MiB were measured at
+    // n = 12 for the 810 MiB of one such step.
     const double words =
         states * (static_cast<double>(n) * n + 2) * static_cast<double>(exact::finalWords(n));
-    return static_cast<std::uint64_t>(words * sizeof(std::uint64_t) * 3);
+    return static_cast<std::uint64_t>(words * sizeof(std::uint64_t) * 4 / 3);
 }
 
 SpanningCounts spanningCounts(int n, std::uint64_t memoryLimit) {

@@ -216,7 +216,8 @@ std::vector<std::pair<std::uint32_t, int>> firstRows(int n) {
 
 // A thread's two arenas of states, the step's and the next one's, which swap roles each step.
 struct Worker {
-    explicit Worker(exact::Budget* budget) : arenas{States(budget), States(budget)} {}
+    explicit Worker(exact::Budget* budget) : pool(budget), arenas{States(&pool), States(&pool)} {}
+    exact::ChunkPool pool;
     std::array<States, 2> arenas;
     std::size_t current = 0;
 
@@ -269,6 +270,7 @@ exact::Absorbed wrappingBelow(int n, std::uint32_t row, Worker& worker, std::siz
             } else {
                 exact::addCounts(words, to.at(canonical(opened, n)), counts, last, 1);
             }
+            from.doneWith(s);
         }
         largest = std::max(largest, to.size());
         worker.swap();
