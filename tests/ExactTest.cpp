@@ -35,7 +35,8 @@ TEST(SpanningCounts, EqualEveryConfigurationCounted) {
 }
 
 // What holds exactly at every size: no k < n spans, the n columns are the only spanning
-// configurations of n sites, any n² - 1 sites span (n > 1), and the full grid does.
+// configurations of n sites, any n² - 1 sites span (n > 1), the full grid does, and no more
+// configurations span than there are.
 TEST(SpanningCounts, HoldWhatIsKnownExactly) {
     for (const int n : {2, 5, 7, 9}) {
         SCOPED_TRACE(n);
@@ -52,6 +53,11 @@ TEST(SpanningCounts, HoldWhatIsKnownExactly) {
             EXPECT_GE(given, 0);
             EXPECT_LE(given, 1 + 1e-12);
         }
+        double total = 0;
+        for (const BigCount& count : exact.spanning) {
+            total += count.toDouble();
+        }
+        EXPECT_LE(total, std::ldexp(1.0, static_cast<int>(cells)));
     }
 }
 

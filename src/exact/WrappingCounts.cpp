@@ -325,9 +325,9 @@ SpanningCounts wrappingCounts(int n, std::uint64_t memoryLimit, int threads) {
 
 std::uint64_t wrappingBytesEstimate(int n, int threads) {
     // The first row with the most states had 676 799 at n = 8, and they grew 12.8 times a size
-    // from 7; its two arenas, the larger with room for half again as many, hold n² - n + 2
-    // counts a state. The other threads' first rows have fewer: all of them took 1.3 GiB on 15
-    // threads at 8, under twice the largest's.
+    // from 7; it holds two steps' counts of up to n² - n + 2 a state, with room to spare. The
+    // other threads' first rows have fewer: all of them took 1.0 GiB on 15 threads at 8, under
+    // the estimate's 1.6.
     const double states = 676799 * std::pow(12.8, n - 8);
     const double words = states * (static_cast<double>(n) * n - n + 2) *
                          static_cast<double>(std::min<std::size_t>(exact::finalWords(n), 2));
