@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -197,6 +198,23 @@ TEST(ExactCommand, TorusGivesTheWrappingCounts) {
         nlohmann::json::parse(exact({"4", "--boundary", "open", "--json"}).out);
     EXPECT_EQ(open["boundary"], "open");
     EXPECT_EQ(open["spanning"], nlohmann::json::parse(exact({"4", "--json"}).out)["spanning"]);
+}
+
+// Sizes whose estimate no machine's memory holds are refused in one line before any work.
+TEST(ExactCommand, RefusesWhatMemoryCannotHold) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"16"}, "percolation-exact: the 16 x 16 transfer matrix needs about "},
+        {{"12", "--boundary", "periodic"},
+         "percolation-exact: the 12 x 12 torus's transfer matrix needs about "},
+    };
+    for (const auto& [args, start] : cases) {
+        const Result r = exact(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.rfind(start, 0), 0U) << r.err;
+        EXPECT_NE(r.err.find(" GiB is available\n"), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
 }
 
 std::string temporaryPath(const char* name) {
