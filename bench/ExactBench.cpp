@@ -1,21 +1,32 @@
-// The exact spanning counts of the transfer matrix at the larger sizes: time per size, and the
-// states and memory of its widest step as counters.
+// The exact spanning counts of the transfer matrix at the larger sizes, and the torus's wrapping
+// counts at 8 x 8 (the whole machine's threads): time per size, and the states and memory of
+// the widest step as counters.
 
 #include "exact/SpanningCounts.h"
+#include "exact/WrappingCounts.h"
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
-void exactSpanningCounts(benchmark::State& state) {
+template <typename Count>
+void exactCounts(benchmark::State& state, Count count) {
     const auto n = static_cast<int>(state.range(0));
     SpanningCounts counts;
     for (auto _ : state) {
-        counts = spanningCounts(n);
+        counts = count(n);
         benchmark::DoNotOptimize(counts);
     }
     state.counters["states"] = static_cast<double>(counts.largestStateCount);
     state.counters["MiB"] = static_cast<double>(counts.bytes) / (1 << 20);
+}
+
+void exactSpanningCounts(benchmark::State& state) {
+    exactCounts(state, [](int n) { return spanningCounts(n); });
+}
+
+void exactWrappingCounts(benchmark::State& state) {
+    exactCounts(state, [](int n) { return wrappingCounts(n); });
 }
 
 }  // namespace
@@ -25,3 +36,5 @@ BENCHMARK(exactSpanningCounts)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
+
+BENCHMARK(exactWrappingCounts)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -1,11 +1,15 @@
 // Long checks of the exact counts: against every configuration at 5 x 5, and against the
-// explorer's Monte Carlo trials at 8 x 8 and 10 x 10.
+// explorer's Monte Carlo trials at 8 x 8 and 10 x 10; on the torus, against every configuration
+// at 5 x 5 and the explorer's periodic study at 6 x 6 and 8 x 8.
 
 #include "Models.h"
 #include "analysis/ThresholdStatistics.h"
+#include "analysis/Wrapping.h"
+#include "engine/Study.h"
 #include "engine/ThresholdTrials.h"
 #include "exact/ExactFigures.h"
 #include "exact/SpanningCounts.h"
+#include "exact/WrappingCounts.h"
 
 #include <gtest/gtest.h>
 
@@ -17,13 +21,15 @@
 
 namespace {
 
-TEST(ExactLong, FiveByFiveEqualsEveryConfigurationCounted) {
-    const std::vector<std::uint64_t> brute = model::spanningByCount(5);
-    const SpanningCounts exact = spanningCounts(5);
+void expectEqual(const SpanningCounts& exact, const std::vector<std::uint64_t>& brute) {
     ASSERT_EQ(exact.spanning.size(), brute.size());
     for (std::size_t k = 0; k < brute.size(); ++k) {
         EXPECT_EQ(exact.spanning[k].decimal(), std::to_string(brute[k])) << "k = " << k;
     }
+}
+
+TEST(ExactLong, FiveByFiveEqualsEveryConfigurationCounted) {
+    expectEqual(spanningCounts(5), model::spanningByCount(5));
 }
 
 TEST(ExactLong, MonteCarloAgreesWithinFourStandardErrors) {
@@ -43,6 +49,33 @@ TEST(ExactLong, MonteCarloAgreesWithinFourStandardErrors) {
         for (std::size_t i = 0; i < curve.size(); ++i) {
             const double r = curve[i].second;
             EXPECT_NEAR(sampled[i].second, r, 4 * std::sqrt(r * (1 - r) / trials) + 1e-12)
+                << "p = " << curve[i].first;
+        }
+    }
+}
+
+TEST(ExactLong, FiveByFiveTorusEqualsEveryConfigurationCounted) {
+    expectEqual(wrappingCounts(5), model::wrappingByCount(5));
+}
+
+// The first wrap either way of the explorer's periodic study: its mean, deviation and R_e.
+TEST(ExactLong, TorusMonteCarloAgreesWithinFourStandardErrors) {
+    const int threads = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+    for (const int n : {6, 8}) {
+        SCOPED_TRACE("n = " + std::to_string(n));
+        const ExactFigures exact = exactFigures(wrappingCounts(n));
+        const std::int64_t trials = 1'000'000;
+        const StudyResult r = runStudy({n, trials, 3100 + static_cast<std::uint64_t>(n), threads,
+                                        Boundary::periodic, false, 101});
+        const ThresholdSummary s = summarize(r.spans, n);
+        EXPECT_NEAR(s.mean, exact.meanThreshold,
+                    4 * *s.stddev / std::sqrt(static_cast<double>(trials)));
+        EXPECT_NEAR(*s.stddev, exact.stddev, 4 * exact.stddev / std::sqrt(2.0 * trials));
+        const auto curve = exactCurve(exact, 21);
+        const WrappingCurve sampled = wrappingCurve(r, n, 21);
+        for (std::size_t i = 0; i < curve.size(); ++i) {
+            const double want = curve[i].second;
+            EXPECT_NEAR(sampled.either[i], want, 4 * std::sqrt(want * (1 - want) / trials) + 1e-12)
                 << "p = " << curve[i].first;
         }
     }

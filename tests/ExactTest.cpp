@@ -1,13 +1,16 @@
 #include "Models.h"
+#include "analysis/ThresholdStatistics.h"
 #include "exact/ExactCommand.h"
 #include "exact/ExactFigures.h"
 #include "exact/SpanningCounts.h"
+#include "exact/WrappingCounts.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -33,7 +36,8 @@ TEST(SpanningCounts, EqualEveryConfigurationCounted) {
 }
 
 // What holds exactly at every size: no k < n spans, the n columns are the only spanning
-// configurations of n sites, any n² - 1 sites span (n > 1), and the full grid does.
+// configurations of n sites, any n² - 1 sites span (n > 1), the full grid does, and no more
+// configurations span than there are.
 TEST(SpanningCounts, HoldWhatIsKnownExactly) {
     for (const int n : {2, 5, 7, 9}) {
         SCOPED_TRACE(n);
@@ -50,6 +54,11 @@ TEST(SpanningCounts, HoldWhatIsKnownExactly) {
             EXPECT_GE(given, 0);
             EXPECT_LE(given, 1 + 1e-12);
         }
+        double total = 0;
+        for (const BigCount& count : exact.spanning) {
+            total += count.toDouble();
+        }
+        EXPECT_LE(total, std::ldexp(1.0, static_cast<int>(cells)));
     }
 }
 
@@ -114,6 +123,9 @@ TEST(ExactCommand, RefusesBadUsageInOneLine) {
         {{"4", "--points"}, "option '--points' needs a value"},
         {{"4", "--plot", ""}, "--plot needs a file name"},
         {{"4", "--frobnicate"}, "unknown option '--frobnicate'"},
+        {{"4", "--boundary", "torus"}, "--boundary must be open or periodic, not 'torus'"},
+        {{"13", "--boundary", "periodic"},
+         "N on the torus must be a whole number from 1 to 12, not '13'"},
     };
     for (const auto& [args, message] : cases) {
         SCOPED_TRACE(message);
@@ -158,6 +170,51 @@ TEST(ExactCommand, TextAndJsonGiveTheCounts) {
     }
     EXPECT_EQ(j["curve"].size(), 11U);
     EXPECT_DOUBLE_EQ(j["mean"].get<double>(), exactFigures(counts).meanThreshold);
+}
+
+TEST(ExactCommand, TorusGivesTheWrappingCounts) {
+    const Result text = exact({"4", "--boundary", "periodic", "--points", "3"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    const SpanningCounts counts = wrappingCounts(4);
+    const ExactFigures figures = exactFigures(counts);
+    for (const std::string& line :
+         {std::string("grid               4 x 4, site percolation, periodic boundaries (torus)\n"),
+          "mean first wrap    " + fixedDecimals(figures.meanThreshold, 10) + " (exact)\n",
+          std::string("S(k): configurations with k open sites that wrap either way\n"),
+          std::string("wrapping probability R_e,4(p)\n")}) {
+        EXPECT_NE(text.out.find(line), std::string::npos) << line << "\nin\n" << text.out;
+    }
+    const Result json = exact({"5", "--boundary", "periodic", "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const nlohmann::json j = nlohmann::json::parse(json.out);
+    EXPECT_EQ(j["boundary"], "periodic");
+    const SpanningCounts five = wrappingCounts(5);
+    ASSERT_EQ(j["spanning"].size(), 26U);
+    for (std::size_t k = 0; k < 26; ++k) {
+        EXPECT_EQ(j["spanning"][k], five.spanning[k].decimal());
+    }
+    EXPECT_DOUBLE_EQ(j["mean"].get<double>(), exactFigures(five).meanThreshold);
+    const nlohmann::json open =
+        nlohmann::json::parse(exact({"4", "--boundary", "open", "--json"}).out);
+    EXPECT_EQ(open["boundary"], "open");
+    EXPECT_EQ(open["spanning"], nlohmann::json::parse(exact({"4", "--json"}).out)["spanning"]);
+}
+
+// Sizes whose estimate no machine's memory holds are refused in one line before any work.
+TEST(ExactCommand, RefusesWhatMemoryCannotHold) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"16"}, "percolation-exact: the 16 x 16 transfer matrix needs about "},
+        {{"12", "--boundary", "periodic"},
+         "percolation-exact: the 12 x 12 torus's transfer matrix needs about "},
+    };
+    for (const auto& [args, start] : cases) {
+        const Result r = exact(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.rfind(start, 0), 0U) << r.err;
+        EXPECT_NE(r.err.find(" GiB is available\n"), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
 }
 
 std::string temporaryPath(const char* name) {

@@ -5,6 +5,7 @@
 #include "engine/ThresholdTrials.h"
 #include "exact/ExactFigures.h"
 #include "exact/SpanningCounts.h"
+#include "exact/WrappingCounts.h"
 #include "explorer/Limits.h"
 #include "explorer/StatsCommand.h"
 
@@ -640,7 +641,8 @@ TEST(StatsCommand, ExactFiguresStandBesideTheTrials) {
 
     const std::pair<std::vector<std::string>, std::string> refused[] = {
         {{"12", "10", "--exact"}, "--exact takes sizes up to 11, not 12"},
-        {{"6", "10", "--exact", "--boundary", "periodic"}, "--exact is for open boundaries"},
+        {{"8", "10", "--exact", "--boundary", "periodic"},
+         "--exact takes sizes up to 7 on the torus, not 8"},
         {{"--cost", "3", "--exact"}, "do not go with --cost"},
     };
     for (const auto& [args, message] : refused) {
@@ -648,6 +650,48 @@ TEST(StatsCommand, ExactFiguresStandBesideTheTrials) {
         EXPECT_EQ(r.status, 2) << message;
         EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
     }
+}
+
+// On the torus: the exact mean first wrap either way, and R_e beside the trials' with the
+// difference in standard errors, in text, JSON and the plot.
+TEST(StatsCommand, ExactFiguresOfTheTorusStandBesideTheTrials) {
+    const ExactFigures exact = exactFigures(wrappingCounts(5));
+    const std::vector<std::string> run = {"5",       "4000",    "--boundary", "periodic",
+                                          "--exact", "--curve", "--points",   "5"};
+    const Result text = stats(run);
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("exact mean         " + fixedDecimals(exact.meanThreshold, 6) +
+                            ", Monte Carlo "),
+              std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find("exact deviation    " + fixedDecimals(exact.stddev, 6) + "\n"),
+              std::string::npos)
+        << text.out;
+    const auto curve = exactCurve(exact, 5);
+    EXPECT_NE(text.out.find("R_b       exact R_e difference in standard errors\n"),
+              std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find("  " + fixedDecimals(curve[2].second, 6) + "  "), std::string::npos)
+        << text.out;
+
+    std::vector<std::string> json = run;
+    json.emplace_back("--json");
+    const Result j = stats(json);
+    ASSERT_EQ(j.status, 0) << j.err;
+    const auto parsed = nlohmann::json::parse(j.out);
+    EXPECT_DOUBLE_EQ(parsed["exact"]["mean"].get<double>(), exact.meanThreshold);
+    EXPECT_DOUBLE_EQ(parsed["exact"]["curve"][2][1].get<double>(), curve[2].second);
+
+    const std::string path = temporaryPath("exact-torus") + ".svg";
+    std::vector<std::string> plot = run;
+    plot.insert(plot.end(), {"--plot", path});
+    ASSERT_EQ(stats(plot).status, 0);
+    std::ifstream file(path);
+    const std::string svg((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::remove(path.c_str());
+    EXPECT_NE(svg.find("R_e, exact"), std::string::npos);
+    EXPECT_NE(svg.find("R_e, Monte Carlo"), std::string::npos);
+    EXPECT_NE(svg.find("<circle"), std::string::npos);
 }
 
 TEST(StatsCommand, MergeRefusesFilesThatDoNotFit) {

@@ -3,6 +3,7 @@
 #include "analysis/ThresholdStatistics.h"
 #include "cli/CommandLine.h"
 #include "exact/ExactFigures.h"
+#include "exact/WrappingCounts.h"
 #include "explorer/Limits.h"
 #include "explorer/stats/Resources.h"
 #include "writers/OutputFile.h"
@@ -19,6 +20,7 @@
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -29,13 +31,19 @@ const char* const usage =
     "configurations with k open sites that join the top row to the bottom row, S(k) for\n"
     "k = 0 .. N^2, by a transfer matrix, and from them exactly the mean threshold (the fraction\n"
     "open at first spanning in a uniformly random order), its standard deviation and the\n"
-    "spanning probability R_N(p).\n"
+    "spanning probability R_N(p). On the torus (--boundary periodic) S(k) counts the\n"
+    "configurations in which a cluster wraps, horizontally or vertically, and the figures are\n"
+    "those of the first wrap either way and R_e,N(p).\n"
     "\n"
-    "  N                 side of the grid, 1 to 16 (12 takes half a minute and 2.3 GiB, 13\n"
-    "                    three minutes and 8.3 GiB; a size the memory cannot hold is refused)\n"
+    "  N                 side of the grid, 1 to 16 open, 1 to 12 periodic (open: 12 takes half\n"
+    "                    a minute and 760 MiB, 13 three minutes and 2.5 GiB, 14 twelve minutes\n"
+    "                    and 8.6 GiB; periodic: 8 takes 10 to 20 s and 1 GiB; a size the\n"
+    "                    memory cannot hold is refused)\n"
+    "  --boundary B      open (the default) or periodic\n"
     "  --points M        R_N(p) at M evenly spaced p from 0 to 1 (default 101, 2 to 100000)\n"
     "  --json            one JSON object: n, boundary, cells, spanning (S(k) as decimal\n"
-    "                    strings), mean, stddev, curve, states, seconds\n"
+    "                    strings; on the torus the wrapping counts), mean, stddev, curve,\n"
+    "                    states, seconds\n"
     "  --plot FILE.svg   write an SVG plot of R_N(p)\n"
     "  -h, --help        show this help and exit\n"
     "  --version         show the version and exit\n";
@@ -58,6 +66,7 @@ int wholeNumber(const std::string& text, int low, int high, const std::string& w
 struct Options {
     int n = 0;
     int points = 101;
+    bool periodic = false;
     bool json = false;
     std::string plot;
     bool help = false;
@@ -71,7 +80,9 @@ Options parse(const std::vector<std::string>& args) {
     app.allow_extras(false);
     std::vector<std::string> operands;
     std::string points;
+    std::string boundary;
     app.add_option("operands", operands);
+    auto* boundaryOption = app.add_option("--boundary", boundary);
     auto* pointsOption = app.add_option("--points", points);
     auto* plotOption = app.add_option("--plot", options.plot);
     app.add_flag("--json", options.json);
@@ -87,7 +98,16 @@ Options parse(const std::vector<std::string>& args) {
         throw UsageError(operands.empty() ? "N is missing"
                                           : "unexpected argument " + shownArgument(operands[1]));
     }
-    options.n = wholeNumber(operands[0], 1, maxExactSide, "N");
+    if (boundaryOption->count() > 0) {
+        const std::optional<Boundary> chosen = limits::checkBoundary(boundary);
+        if (!chosen) {
+            throw UsageError(
+                limits::refusal("--boundary", limits::acceptedBoundary, shownArgument(boundary)));
+        }
+        options.periodic = *chosen == Boundary::periodic;
+    }
+    options.n = options.periodic ? wholeNumber(operands[0], 1, maxWrappingSide, "N on the torus")
+                                 : wholeNumber(operands[0], 1, maxExactSide, "N");
     if (pointsOption->count() > 0) {
         options.points = wholeNumber(points, 2, maxPoints, "--points");
     }
@@ -100,12 +120,16 @@ Options parse(const std::vector<std::string>& args) {
 void writeText(std::ostream& out, const SpanningCounts& counts, const ExactFigures& figures,
                const std::vector<std::pair<double, double>>& curve, double seconds) {
     const int n = counts.n;
-    out << "grid               " << n << " x " << n << ", site percolation, open boundaries\n"
-        << "mean threshold     " << fixedDecimals(figures.meanThreshold, 10) << " (exact)\n"
+    const bool torus = counts.periodic;
+    out << "grid               " << n << " x " << n << ", site percolation, "
+        << (torus ? "periodic boundaries (torus)\n" : "open boundaries\n")
+        << (torus ? "mean first wrap    " : "mean threshold     ")
+        << fixedDecimals(figures.meanThreshold, 10) << " (exact)\n"
         << "std deviation      " << fixedDecimals(figures.stddev, 10) << '\n'
         << "states             " << counts.largestStateCount << " at the widest step\n"
         << "elapsed            " << fixedDecimals(seconds, 3) << " s\n"
-        << "\nS(k): configurations with k open sites that span\n";
+        << "\nS(k): configurations with k open sites that "
+        << (torus ? "wrap either way\n" : "span\n");
     std::vector<std::string> decimals;
     std::size_t width = 4;
     for (const BigCount& s : counts.spanning) {
@@ -113,12 +137,13 @@ void writeText(std::ostream& out, const SpanningCounts& counts, const ExactFigur
         width = std::max(width, decimals.back().size());
     }
     const int column = static_cast<int>(width) + 4;
-    out << std::setw(6) << "k" << std::setw(column) << "S(k)" << std::setw(16) << "P(spans | k)\n";
+    out << std::setw(6) << "k" << std::setw(column) << "S(k)" << std::setw(16)
+        << (torus ? "P(wraps | k)\n" : "P(spans | k)\n");
     for (std::size_t k = 0; k < decimals.size(); ++k) {
         out << std::setw(6) << k << std::setw(column) << decimals[k] << std::setw(15)
             << fixedDecimals(figures.spansGiven[k], 10) << '\n';
     }
-    out << "\nspanning probability R_" << n << "(p)\n"
+    out << (torus ? "\nwrapping probability R_e," : "\nspanning probability R_") << n << "(p)\n"
         << std::setw(10) << "p" << std::setw(16) << "R(p)\n";
     for (const auto& [p, r] : curve) {
         out << std::setw(10) << fixedDecimals(p, 6) << std::setw(15) << fixedDecimals(r, 10)
@@ -130,7 +155,7 @@ void writeJson(std::ostream& out, const SpanningCounts& counts, const ExactFigur
                const std::vector<std::pair<double, double>>& curve, double seconds) {
     nlohmann::json j;
     j["n"] = counts.n;
-    j["boundary"] = "open";
+    j["boundary"] = counts.periodic ? "periodic" : "open";
     j["cells"] = counts.n * counts.n;
     nlohmann::json spanning = nlohmann::json::array();
     for (const BigCount& s : counts.spanning) {
@@ -153,6 +178,11 @@ std::string plotOf(const SpanningCounts& counts,
                    const std::vector<std::pair<double, double>>& curve) {
     const std::string side = std::to_string(counts.n);
     PlotSeries series{"exact, " + side + " \xc3\x97 " + side, curve, 0, false};
+    if (counts.periodic) {
+        return curvesSvg(
+            "Wrapping probability R_e(p), exact, " + side + " \xc3\x97 " + side + " torus",
+            {PlotPanel{"wrapping probability R_e(p), either way", {series}}});
+    }
     return curvesSvg("Spanning probability R(p), exact, " + side + " \xc3\x97 " + side + " grid",
                      {PlotPanel{"spanning probability R(p)", {series}}});
 }
@@ -178,13 +208,18 @@ int runExactCommand(const std::vector<std::string>& args, std::ostream& out, std
     try {
         const auto start = std::chrono::steady_clock::now();
         const std::uint64_t memory = stats::availableMemory();
-        if (exactBytesEstimate(options.n) > memory) {
+        const int threads = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+        const std::uint64_t estimate = options.periodic ? wrappingBytesEstimate(options.n, threads)
+                                                        : exactBytesEstimate(options.n);
+        if (estimate > memory) {
             err << "percolation-exact: the " << options.n << " x " << options.n
-                << " transfer matrix needs about " << (exactBytesEstimate(options.n) >> 30)
-                << " GiB of memory, and " << (memory >> 30) << " GiB is available\n";
+                << (options.periodic ? " torus's" : "") << " transfer matrix needs about "
+                << (estimate >> 30) << " GiB of memory, and " << (memory >> 30)
+                << " GiB is available\n";
             return 1;
         }
-        const SpanningCounts counts = spanningCounts(options.n, memory);
+        const SpanningCounts counts = options.periodic ? wrappingCounts(options.n, memory, threads)
+                                                       : spanningCounts(options.n, memory);
         const ExactFigures figures = exactFigures(counts);
         const auto curve = exactCurve(figures, options.points);
         const double seconds =

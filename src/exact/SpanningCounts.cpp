@@ -1,5 +1,7 @@
 #include "exact/SpanningCounts.h"
 
+#include "exact/CountStates.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -59,121 +61,19 @@ Frontier canonical(const Labels& l, std::uint32_t top, int n) {
     return f;
 }
 
-// The states of one step: frontiers and, for each, its counts by open sites in one arena that
-// is kept from step to step. After m sites a state has counts for 0 .. m open sites, each in as
-// many words as the step needs: the counts of m sites stay below 2^m, so the first 64 sites need
-// one word.
-struct States {
-    // Words of counts both arenas may hold together, and what they hold.
-    struct Budget {
-        std::size_t limit;
-        std::size_t held = 0;
-    };
-    explicit States(Budget* shared) : budget(shared) {}
-
-    Budget* budget;
-    std::size_t coefficients = 1;
-    std::size_t words = 1;
-    std::unordered_map<Frontier, std::uint32_t, FrontierHash> index;
-    std::vector<Frontier> frontiers;
-    std::vector<std::uint64_t> counts;
-
-    std::size_t stride() const { return coefficients * words; }
-
-    void clear(std::size_t expected, std::size_t coefficientsNow, std::size_t wordsNow) {
-        index.clear();
-        index.reserve(expected);
-        frontiers.clear();
-        coefficients = coefficientsNow;
-        words = wordsNow;
-    }
-
-    std::uint64_t* at(const Frontier& f) {
-        const auto [it, added] = index.try_emplace(f, static_cast<std::uint32_t>(frontiers.size()));
-        if (!added) {
-            return counts.data() + std::size_t{it->second} * stride();
-        }
-        frontiers.push_back(f);
-        if (counts.size() < frontiers.size() * stride()) {
-            grow(std::max(frontiers.size() * stride(), counts.size() * 3 / 2));
-        }
-        std::uint64_t* slot = counts.data() + (frontiers.size() - 1) * stride();
-        std::fill(slot, slot + stride(), 0);
-        return slot;
-    }
-    const std::uint64_t* of(std::size_t s) const { return counts.data() + s * stride(); }
-
-    void grow(std::size_t size) {
-        if (budget->held - counts.size() + size > budget->limit) {
-            throw ExactMemoryExceeded("the transfer matrix needs more than the " +
-                                      std::to_string(budget->limit * sizeof(std::uint64_t) >> 20) +
-                                      " MiB of memory available");
-        }
-        budget->held = budget->held - counts.size() + size;
-        counts.resize(size);
-    }
-
-    // Every count in `more` words.
-    void widen(std::size_t more) {
-        const std::size_t size = frontiers.size() * coefficients * more;
-        if (budget->held + size > budget->limit) {
-            throw ExactMemoryExceeded("the transfer matrix needs more than the " +
-                                      std::to_string(budget->limit * sizeof(std::uint64_t) >> 20) +
-                                      " MiB of memory available");
-        }
-        std::vector<std::uint64_t> wider(size, 0);
-        for (std::size_t s = 0; s < frontiers.size(); ++s) {
-            for (std::size_t k = 0; k < coefficients; ++k) {
-                std::copy_n(
-                    of(s) + k * words, words,
-                    wider.begin() + static_cast<std::ptrdiff_t>((s * coefficients + k) * more));
-            }
-        }
-        budget->held = budget->held - counts.size() + wider.size();
-        counts = std::move(wider);
-        words = more;
-    }
-};
-
-// to[k + shift] += from[k] for k = 0 .. last, W words each.
-template <int W>
-void addCounts(std::uint64_t* to, const std::uint64_t* from, std::size_t last, int shift) {
-    to += static_cast<std::size_t>(shift) * W;
-    for (std::size_t k = 0; k <= last; ++k, to += W, from += W) {
-        bool carry = false;
-        for (int w = 0; w < W; ++w) {
-            std::uint64_t sum = 0;
-            const bool overflow = __builtin_add_overflow(to[w], from[w], &sum);
-            const bool overflowCarry = __builtin_add_overflow(sum, carry ? 1U : 0U, &to[w]);
-            carry = overflow || overflowCarry;
-        }
-    }
-}
-
-void addCounts(std::size_t words, std::uint64_t* to, const std::uint64_t* from, std::size_t last,
-               int shift) {
-    switch (words) {
-    case 1:
-        return addCounts<1>(to, from, last, shift);
-    case 2:
-        return addCounts<2>(to, from, last, shift);
-    case 3:
-        return addCounts<3>(to, from, last, shift);
-    default:
-        return addCounts<4>(to, from, last, shift);
-    }
-}
+using States = exact::CountStates<Frontier, FrontierHash>;
 
 SpanningCounts run(int n, std::size_t finalWords, std::uint64_t memoryLimit) {
     const int cells = n * n;
     const auto coefficients = static_cast<std::size_t>(cells) + 1;
-    States::Budget budget{static_cast<std::size_t>(memoryLimit / sizeof(std::uint64_t))};
-    auto old = std::make_unique<States>(&budget);
-    auto next = std::make_unique<States>(&budget);
+    exact::Budget budget(memoryLimit);
+    exact::ChunkPool pool(&budget);
+    auto old = std::make_unique<States>(&pool);
+    auto next = std::make_unique<States>(&pool);
     old->clear(1, 1, 1);
     old->at(Frontier{})[0] = 1;  // nothing open yet
     // Configurations that have spanned, in the final width from the start.
-    std::vector<std::uint64_t> spanned(coefficients * finalWords, 0);
+    exact::Absorbed spanned(finalWords, coefficients);
     SpanningCounts result;
     result.n = n;
 
@@ -188,15 +88,11 @@ SpanningCounts run(int n, std::size_t finalWords, std::uint64_t memoryLimit) {
             old->widen(words);
         }
         // Configurations that span stay spanning whatever this site is.
-        for (std::size_t k = last + 1; k-- > 0;) {
-            addCounts(finalWords, spanned.data() + (k + 1) * finalWords,
-                      spanned.data() + k * finalWords, 0, 0);
-        }
-        next->clear(old->frontiers.size() * 2, last + 2, words);
-        std::vector<std::uint64_t> wide(finalWords * coefficients);
+        spanned.anySite(last);
+        next->clear(old->size() * 2, last + 2, words);
         const bool mayDie = r > 0 || c == n - 1;
-        for (std::size_t s = 0; s < old->frontiers.size(); ++s) {
-            const Frontier f = old->frontiers[s];
+        for (std::size_t s = 0; s < old->size(); ++s) {
+            const Frontier f = old->keys[s];
             const std::uint64_t* counts = old->of(s);
             const Labels labels = unpack(f.labels, n);
 
@@ -205,7 +101,7 @@ SpanningCounts run(int n, std::size_t finalWords, std::uint64_t memoryLimit) {
             closed[static_cast<std::size_t>(c)] = 0;
             const Frontier shut = canonical(closed, f.top, n);
             if (shut.top != 0 || !mayDie) {
-                addCounts(words, next->at(shut), counts, last, 0);
+                exact::addCounts(words, next->at(shut), counts, last, 0);
             }
 
             // Open: joined to the site above and the site to the left where they are open.
@@ -229,32 +125,21 @@ SpanningCounts run(int n, std::size_t finalWords, std::uint64_t memoryLimit) {
             }
             if (r == n - 1 && ((top >> joined) & 1U) != 0) {
                 // Spans: into the spanned counts, in their width.
-                std::fill(wide.begin(),
-                          wide.begin() + static_cast<std::ptrdiff_t>((last + 1) * finalWords), 0);
-                for (std::size_t k = 0; k <= last; ++k) {
-                    std::copy_n(counts + k * words, words,
-                                wide.begin() + static_cast<std::ptrdiff_t>(k * finalWords));
+                spanned.add(counts, words, last, 1);
+            } else {
+                open[static_cast<std::size_t>(c)] = joined;
+                const Frontier opened = canonical(open, top, n);
+                if (opened.top != 0 || !mayDie) {
+                    exact::addCounts(words, next->at(opened), counts, last, 1);
                 }
-                addCounts(finalWords, spanned.data(), wide.data(), last, 1);
-                continue;
             }
-            open[static_cast<std::size_t>(c)] = joined;
-            const Frontier opened = canonical(open, top, n);
-            if (opened.top != 0 || !mayDie) {
-                addCounts(words, next->at(opened), counts, last, 1);
-            }
+            old->doneWith(s);
         }
-        result.largestStateCount = std::max(result.largestStateCount, next->frontiers.size());
-        result.bytes = std::max(result.bytes,
-                                (old->counts.size() + next->counts.size()) * sizeof(std::uint64_t));
+        result.largestStateCount = std::max(result.largestStateCount, next->size());
         std::swap(old, next);
     }
-    for (std::size_t k = 0; k < coefficients; ++k) {
-        BigCount count;
-        count.words.assign(spanned.begin() + static_cast<std::ptrdiff_t>(k * finalWords),
-                           spanned.begin() + static_cast<std::ptrdiff_t>((k + 1) * finalWords));
-        result.spanning.push_back(std::move(count));
-    }
+    result.spanning = spanned.bigCounts();
+    result.bytes = budget.peak * sizeof(std::uint64_t);
     return result;
 }
 
@@ -299,25 +184,16 @@ double BigCount::toDouble() const {
     return value;
 }
 
-namespace {
-
-std::size_t finalWords(int n) {
-    // Words enough for C(n², n²/2), the largest count any class of configurations reaches.
-    const double cells = static_cast<double>(n) * n;
-    const double bits = (std::lgamma(cells + 1) - 2 * std::lgamma(cells / 2 + 1)) / std::log(2.0);
-    return static_cast<std::size_t>(bits / 64) + 1;
-}
-
-}  // namespace
-
 std::uint64_t exactBytesEstimate(int n) {
     const double states = 232421 * std::pow(2.94, n - 12);
-    // Two arenas, each with room for half again as many states, of n² + 2 counts each.
+    // The states of one step at n² + 2 counts each, in the final width, and a third more for
+    // the next step's growing while this one's blocks are given back: 760 MiB were measured at
+    // n = 12 for the 810 MiB of one such step.
     const double words =
-        states * (static_cast<double>(n) * n + 2) * static_cast<double>(finalWords(n));
-    return static_cast<std::uint64_t>(words * sizeof(std::uint64_t) * 3);
+        states * (static_cast<double>(n) * n + 2) * static_cast<double>(exact::finalWords(n));
+    return static_cast<std::uint64_t>(words * sizeof(std::uint64_t) * 4 / 3);
 }
 
 SpanningCounts spanningCounts(int n, std::uint64_t memoryLimit) {
-    return run(n, finalWords(n), memoryLimit);
+    return run(n, exact::finalWords(n), memoryLimit);
 }

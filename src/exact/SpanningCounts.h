@@ -31,7 +31,8 @@ struct SpanningCounts {
     int n = 0;
     std::vector<BigCount> spanning;     // S(k), k = 0 .. n²
     std::size_t largestStateCount = 0;  // frontier states at the widest step
-    std::size_t bytes = 0;              // memory the states took at the widest step
+    std::size_t bytes = 0;              // memory the states' counts took at the peak
+    bool periodic = false;              // the torus's wrapping counts (WrappingCounts.h)
 };
 
 // Thrown when the counts would take more than the memory allowed them.

@@ -17,12 +17,15 @@ std::string studySvg(const Plan& plan, const std::vector<SizeRun>& runs) {
         return std::to_string(n) + " \u00d7 " + std::to_string(n) + what;
     };
     if (plan.curve) {
-        PlotPanel panel{periodic ? "wrapping probability R_e (solid), R_b (dashed)"
+        PlotPanel panel{periodic ? plan.exact ? "wrapping probability R_e, R_b (dashed)"
+                                              : "wrapping probability R_e (solid), R_b (dashed)"
                                  : "spanning probability R(p)",
                         {}};
         for (std::size_t i = 0; i < runs.size(); ++i) {
             const SizeRun& run = runs[i];
             const int colour = static_cast<int>(i);
+            // With --exact the trials' curve is dots beside the exact one.
+            const bool exact = run.exact.has_value();
             if (periodic) {
                 std::vector<std::pair<double, double>> either;
                 std::vector<std::pair<double, double>> both;
@@ -30,10 +33,20 @@ std::string studySvg(const Plan& plan, const std::vector<SizeRun>& runs) {
                     either.emplace_back(run.wrapping.p[k], run.wrapping.either[k]);
                     both.emplace_back(run.wrapping.p[k], run.wrapping.both[k]);
                 }
-                panel.series.push_back({label(run.n, ", R_e"), either, colour, false});
-                panel.series.push_back({label(run.n, ", R_b"), both, colour, true});
+                panel.series.push_back({label(run.n, exact ? ", R_e, Monte Carlo" : ", R_e"),
+                                        either, colour, false, exact});
+                if (exact) {
+                    panel.series.push_back(
+                        {label(run.n, ", R_e, exact"), run.exactCurve, colour, false, false});
+                }
+                panel.series.push_back({label(run.n, ", R_b"), both, colour, true, false});
             } else {
-                panel.series.push_back({label(run.n, ""), run.curve, colour, false});
+                panel.series.push_back(
+                    {label(run.n, exact ? ", Monte Carlo" : ""), run.curve, colour, false, exact});
+                if (exact) {
+                    panel.series.push_back(
+                        {label(run.n, ", exact"), run.exactCurve, colour, false, false});
+                }
             }
         }
         panels.push_back(panel);
@@ -64,8 +77,8 @@ std::string studySvg(const Plan& plan, const std::vector<SizeRun>& runs) {
 }  // namespace
 
 std::string plotSvg(const Plan& plan, const Report& report) {
-    const bool plain =
-        plan.sizes.size() == 1 && plan.boundary == Boundary::open && !plan.observables;
+    const bool plain = plan.sizes.size() == 1 && plan.boundary == Boundary::open &&
+                       !plan.observables && !plan.exact;
     return plain ? spanningCurveSvg(report.sizes.front().curve, plan.n, plan.trials)
                  : studySvg(plan, report.sizes);
 }

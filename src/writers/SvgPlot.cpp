@@ -255,6 +255,19 @@ std::string curvesSvg(const std::string& title, const std::vector<PlotPanel>& pa
         int legend = 0;
         for (const PlotSeries& s : panel.series) {
             const std::string colour = colours[static_cast<std::size_t>(s.colour) % 8];
+            const double ly = y0 + 18 + 18 * legend++;
+            if (s.markers) {
+                svg += "<g fill=\"" + colour + "\">\n";
+                for (const auto& [p, v] : s.points) {
+                    svg += "<circle r=\"2.5\" cx=\"" + number(px(p)) + "\" cy=\"" + number(py(v)) +
+                           "\"/>\n";
+                }
+                svg += "<circle r=\"2.5\" cx=\"" + number(left + 24) + "\" cy=\"" + number(ly) +
+                       "\"/>\n</g>\n";
+                svg += "<text x=\"" + number(left + 42) + "\" y=\"" + number(ly + 4) + "\">" +
+                       s.label + "</text>\n";
+                continue;
+            }
             const std::string dash = s.dashed ? "\" stroke-dasharray=\"5 3" : "";
             svg += "<polyline fill=\"none\" stroke=\"";
             svg += colour;
@@ -265,7 +278,6 @@ std::string curvesSvg(const std::string& title, const std::vector<PlotPanel>& pa
                        number(py(s.points[i].second));
             }
             svg += "\"/>\n";
-            const double ly = y0 + 18 + 18 * legend++;
             svg += "<line x1=\"" + number(left + 12) + "\" y1=\"" + number(ly) + "\" x2=\"" +
                    number(left + 36) + "\" y2=\"" + number(ly) + "\" stroke=\"";
             svg += colour;

@@ -27,6 +27,7 @@ struct PlotSeries {
     std::vector<std::pair<double, double>> points;
     int colour = 0;  // an index into a fixed palette
     bool dashed = false;
+    bool markers = false;  // a dot at each point instead of a line (samples beside a curve)
 };
 struct PlotPanel {
     std::string yLabel;

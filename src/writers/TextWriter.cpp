@@ -31,6 +31,13 @@ std::string differenceInErrors(const ThresholdSummary& s, const ExactFigures& ex
     return text;
 }
 
+// A trial's value at p lies in [0, 1] with mean R(p), so its variance is at most R(1 - R): the
+// trials' R less the exact one in standard errors of the mean, "-" where R is 0 or 1.
+std::string inErrors(double r, double exact, std::int64_t trials) {
+    const double error = std::sqrt(exact * (1 - exact) / static_cast<double>(trials));
+    return error > 0 ? signedDecimals((r - exact) / error, 2) : std::string("-");
+}
+
 void sizeText(std::ostream& out, const Plan& plan, const Report& report, const SizeRun& run) {
     const std::optional<int>& ranks = report.ranks;
     auto row = [&](const char* label, const std::string& value) {
@@ -78,25 +85,27 @@ void sizeText(std::ostream& out, const Plan& plan, const Report& report, const S
         }
     }
     if (plan.curve && !periodic && run.exact) {
-        // A trial's value at p lies in [0, 1] with mean R(p), so its variance is at most
-        // R(1 - R): the standard error of the mean over the trials.
         out << "\np         R(p)      exact     difference in standard errors\n";
         for (std::size_t i = 0; i < run.curve.size(); ++i) {
             const double r = run.curve[i].second;
             const double exact = run.exactCurve[i].second;
-            const double error = std::sqrt(exact * (1 - exact) / static_cast<double>(plan.trials));
             out << fixedDecimals(run.curve[i].first, 6) << "  " << fixedDecimals(r, 6) << "  "
-                << fixedDecimals(exact, 6) << "  "
-                << (error > 0 ? signedDecimals((r - exact) / error, 2) : std::string("-")) << '\n';
+                << fixedDecimals(exact, 6) << "  " << inErrors(r, exact, plan.trials) << '\n';
         }
     }
     if (plan.curve && periodic) {
         const WrappingCurve& w = run.wrapping;
-        out << "\np         R_h       R_v       R_e       R_b\n";
+        out << "\np         R_h       R_v       R_e       R_b"
+            << (run.exact ? "       exact R_e difference in standard errors\n" : "\n");
         for (std::size_t i = 0; i < w.p.size(); ++i) {
             out << fixedDecimals(w.p[i], 6) << "  " << fixedDecimals(w.horizontal[i], 6) << "  "
                 << fixedDecimals(w.vertical[i], 6) << "  " << fixedDecimals(w.either[i], 6) << "  "
-                << fixedDecimals(w.both[i], 6) << '\n';
+                << fixedDecimals(w.both[i], 6);
+            if (run.exact) {
+                out << "  " << fixedDecimals(run.exactCurve[i].second, 6) << "  "
+                    << inErrors(w.either[i], run.exactCurve[i].second, plan.trials);
+            }
+            out << '\n';
         }
     }
     if (plan.observables) {

@@ -1,6 +1,7 @@
 #include "Models.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -308,17 +309,75 @@ bool spansBits(std::uint32_t open, int n) {
     }
 }
 
+// For k = 0 .. n*n, the configurations with k open sites that `holds` (of the open sites' bits
+// and n) is true of.
+template <typename Holds>
+std::vector<std::uint64_t> byOpenSites(int n, Holds holds) {
+    const int cells = n * n;
+    std::vector<std::uint64_t> count(static_cast<std::size_t>(cells) + 1, 0);
+    for (std::uint32_t open = 0; open < (1U << cells); ++open) {
+        if (holds(open, n)) {
+            ++count[static_cast<std::size_t>(__builtin_popcount(open))];
+        }
+    }
+    return count;
+}
+
 }  // namespace
 
 std::vector<std::uint64_t> spanningByCount(int n) {
+    return byOpenSites(n, spansBits);
+}
+
+namespace {
+
+// Whether a cluster of the open sites of an n x n torus (bit r*n + c) reaches a copy of itself.
+bool wrapsBits(std::uint32_t open, int n) {
+    std::array<int, 32> x{};
+    std::array<int, 32> y{};
+    std::array<int, 32> queue{};
+    std::uint32_t seen = 0;
     const int cells = n * n;
-    std::vector<std::uint64_t> spanning(static_cast<std::size_t>(cells) + 1, 0);
-    for (std::uint32_t open = 0; open < (1U << cells); ++open) {
-        if (spansBits(open, n)) {
-            ++spanning[static_cast<std::size_t>(__builtin_popcount(open))];
+    for (int start = 0; start < cells; ++start) {
+        if (((open >> start) & 1U) == 0 || ((seen >> start) & 1U) != 0) {
+            continue;
+        }
+        seen |= 1U << start;
+        x[static_cast<std::size_t>(start)] = 0;
+        y[static_cast<std::size_t>(start)] = 0;
+        int size = 0;
+        queue[static_cast<std::size_t>(size++)] = start;
+        for (int next = 0; next < size; ++next) {
+            const int cell = queue[static_cast<std::size_t>(next)];
+            const int r = cell / n;
+            const int c = cell % n;
+            const int steps[4][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};  // (dx, dy)
+            for (const auto& step : steps) {
+                const int other = ((r + step[1] + n) % n) * n + (c + step[0] + n) % n;
+                if (((open >> other) & 1U) == 0) {
+                    continue;
+                }
+                const int ox = x[static_cast<std::size_t>(cell)] + step[0];
+                const int oy = y[static_cast<std::size_t>(cell)] + step[1];
+                if (((seen >> other) & 1U) == 0) {
+                    seen |= 1U << other;
+                    x[static_cast<std::size_t>(other)] = ox;
+                    y[static_cast<std::size_t>(other)] = oy;
+                    queue[static_cast<std::size_t>(size++)] = other;
+                } else if (x[static_cast<std::size_t>(other)] != ox ||
+                           y[static_cast<std::size_t>(other)] != oy) {
+                    return true;
+                }
+            }
         }
     }
-    return spanning;
+    return false;
+}
+
+}  // namespace
+
+std::vector<std::uint64_t> wrappingByCount(int n) {
+    return byOpenSites(n, wrapsBits);
 }
 
 }  // namespace model

@@ -77,4 +77,9 @@ WrappingLaw wrappingLaw(int n);
 // time.
 std::vector<std::uint64_t> spanningByCount(int n);
 
+// For k = 0 .. n*n, how many configurations of the n x n torus with k open sites have a cluster
+// that wraps either way, from all 2^(n*n) of them (1 <= n <= 5), each flooded with its sites'
+// unwrapped positions.
+std::vector<std::uint64_t> wrappingByCount(int n);
+
 }  // namespace model

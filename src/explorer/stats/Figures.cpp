@@ -1,5 +1,6 @@
 #include "explorer/stats/Figures.h"
 
+#include "exact/WrappingCounts.h"
 #include "explorer/stats/Plan.h"
 
 #include <utility>
@@ -17,7 +18,8 @@ SizeRun figuresOf(const Plan& plan, SizeTrials trials) {
         run.wrapping = wrappingCurve(run.result, run.n, plan.points);
     }
     if (plan.exact) {
-        run.exact = exactFigures(spanningCounts(run.n));
+        run.exact = exactFigures(plan.boundary == Boundary::periodic ? wrappingCounts(run.n)
+                                                                     : spanningCounts(run.n));
         if (plan.curve) {
             run.exactCurve = exactCurve(*run.exact, plan.points);
         }

@@ -110,13 +110,13 @@ void costPart(const Flags& flags, Plan& plan) {
 }  // namespace
 
 void checkExact(const Plan& plan) {
-    if (plan.boundary != Boundary::open) {
-        throw UsageError("--exact is for open boundaries: the torus has no exact counts here");
-    }
+    const bool periodic = plan.boundary == Boundary::periodic;
+    const int largest = periodic ? limits::maxExactPeriodic : limits::maxExactOpen;
     for (const int n : plan.sizes) {
-        if (n > maxExactStats) {
-            throw UsageError("--exact takes sizes up to " + std::to_string(maxExactStats) +
-                             ", not " + std::to_string(n) + " (percolation-exact goes further)");
+        if (n > largest) {
+            throw UsageError("--exact takes sizes up to " + std::to_string(largest) +
+                             (periodic ? " on the torus" : "") + ", not " + std::to_string(n) +
+                             " (percolation-exact goes further)");
         }
     }
 }

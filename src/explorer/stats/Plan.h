@@ -49,7 +49,8 @@ struct Plan {
     double budget = 10;  // with --cost
     bool observables = false;
     bool estimatePc = false;
-    bool exact = false;  // the exact figures beside the trials' (open, N <= maxExactStats)
+    bool exact = false;  // the exact figures beside the trials' (N <= limits::maxExactOpen or
+                         // limits::maxExactPeriodic)
     bool curve = false;
     // What to print and write.
     bool json = false;
@@ -66,9 +67,6 @@ struct Plan {
     std::optional<std::string> resumeFile;    // with --resume
     std::vector<std::string> args;            // the command line, kept in checkpoints to resume
 };
-
-// The largest side --exact takes: the exact counts then take a few seconds.
-constexpr int maxExactStats = 11;
 
 // The plan of the flags, or a UsageError naming what is wrong.
 Plan planFrom(const Flags& flags);

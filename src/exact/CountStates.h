@@ -1,0 +1,179 @@
+#pragma once
+
+#include "exact/SpanningCounts.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// What the transfer matrices share (SpanningCounts.cpp for open grids, WrappingCounts.cpp for
+// the torus): the states of one step, each a frontier with its counts by number of open sites,
+// and the sums of count polynomials in words of 64 bits.
+namespace exact {
+
+// Words enough for C(n², n²/2), the largest count any class of configurations reaches.
+std::size_t finalWords(int n);
+
+// Words of counts every arena of a computation may hold together, and what they hold; shared
+// by the threads of one computation.
+struct Budget {
+    std::size_t limit;
+    std::atomic<std::size_t> held{0};
+    std::atomic<std::size_t> peak{0};  // the most held at once
+
+    explicit Budget(std::uint64_t bytes) : limit(static_cast<std::size_t>(bytes / 8)) {}
+    // Takes `more` words, or throws ExactMemoryExceeded leaving the budget as it was.
+    void take(std::size_t more);
+    void give(std::size_t fewer) { held -= fewer; }
+};
+
+// Blocks of counts, `chunkWords` words each, taken from the budget once and handed from one
+// step's states to the next: the states of a step give back each block as soon as all of its
+// states have been carried to the next step, so the two steps together hold little more than
+// the larger of them. One pool a thread.
+class ChunkPool {
+public:
+    static constexpr std::size_t chunkWords = std::size_t{1} << 17;  // 1 MiB
+
+    explicit ChunkPool(Budget* shared) : budget(shared) {}
+    ChunkPool(const ChunkPool&) = delete;
+    ChunkPool& operator=(const ChunkPool&) = delete;
+    ~ChunkPool() { budget->give(owned * chunkWords); }
+
+    std::unique_ptr<std::uint64_t[]> get();
+    void put(std::unique_ptr<std::uint64_t[]> chunk) { spare.push_back(std::move(chunk)); }
+
+private:
+    Budget* budget;
+    std::size_t owned = 0;
+    std::vector<std::unique_ptr<std::uint64_t[]>> spare;
+};
+
+// The states of one step: frontiers and, for each, its counts by open sites, `coefficients`
+// counts of `words` words each, in the pool's blocks.
+template <typename Key, typename Hash>
+struct CountStates {
+    explicit CountStates(ChunkPool* shared) : pool(shared) {}
+    CountStates(const CountStates&) = delete;
+    CountStates& operator=(const CountStates&) = delete;
+    ~CountStates() { releaseAll(); }
+
+    ChunkPool* pool;
+    std::size_t coefficients = 1;
+    std::size_t words = 1;
+    std::unordered_map<Key, std::uint32_t, Hash> index;
+    std::vector<Key> keys;
+
+    std::size_t stride() const { return coefficients * words; }
+    std::size_t size() const { return keys.size(); }
+
+    void clear(std::size_t expected, std::size_t coefficientsNow, std::size_t wordsNow) {
+        releaseAll();
+        index.clear();
+        index.reserve(expected);
+        keys.clear();
+        coefficients = coefficientsNow;
+        words = wordsNow;
+        perChunk = ChunkPool::chunkWords / stride();
+    }
+
+    // The counts of state `key`, zero when it is new.
+    std::uint64_t* at(const Key& key) {
+        const auto [it, added] = index.try_emplace(key, static_cast<std::uint32_t>(keys.size()));
+        if (!added) {
+            return slot(it->second);
+        }
+        keys.push_back(key);
+        const std::size_t s = keys.size() - 1;
+        if (s / perChunk == chunks.size()) {
+            chunks.push_back(pool->get());
+        }
+        std::uint64_t* counts = slot(s);
+        std::fill(counts, counts + stride(), 0);
+        return counts;
+    }
+    const std::uint64_t* of(std::size_t s) const {
+        return chunks[s / perChunk].get() + (s % perChunk) * stride();
+    }
+
+    // State s has been read for the last time this step (states are read in order): its block
+    // goes back to the pool once its last state has. The index is no longer needed either.
+    void doneWith(std::size_t s) {
+        if (s == 0) {
+            index = {};
+        }
+        if ((s + 1) % perChunk == 0 || s + 1 == keys.size()) {
+            pool->put(std::move(chunks[s / perChunk]));
+        }
+    }
+
+    // Every count in `more` words, block by block.
+    void widen(std::size_t more) {
+        std::vector<std::unique_ptr<std::uint64_t[]>> narrow = std::move(chunks);
+        chunks.clear();
+        const std::size_t narrowPerChunk = perChunk;
+        const std::size_t narrowStride = stride();
+        words = more;
+        perChunk = ChunkPool::chunkWords / stride();
+        for (std::size_t s = 0; s < keys.size(); ++s) {
+            if (s / perChunk == chunks.size()) {
+                chunks.push_back(pool->get());
+            }
+            const std::uint64_t* from =
+                narrow[s / narrowPerChunk].get() + (s % narrowPerChunk) * narrowStride;
+            std::uint64_t* to = slot(s);
+            std::fill(to, to + stride(), 0);
+            for (std::size_t k = 0; k < coefficients; ++k) {
+                std::copy_n(from + k * (narrowStride / coefficients), narrowStride / coefficients,
+                            to + k * more);
+            }
+            if ((s + 1) % narrowPerChunk == 0 || s + 1 == keys.size()) {
+                pool->put(std::move(narrow[s / narrowPerChunk]));
+            }
+        }
+    }
+
+private:
+    std::size_t perChunk = ChunkPool::chunkWords;
+    std::vector<std::unique_ptr<std::uint64_t[]>> chunks;
+
+    std::uint64_t* slot(std::size_t s) {
+        return chunks[s / perChunk].get() + (s % perChunk) * stride();
+    }
+    void releaseAll() {
+        for (auto& chunk : chunks) {
+            if (chunk) {
+                pool->put(std::move(chunk));
+            }
+        }
+        chunks.clear();
+    }
+};
+
+// to[k + shift] += from[k] for k = 0 .. last, `words` words each.
+void addCounts(std::size_t words, std::uint64_t* to, const std::uint64_t* from, std::size_t last,
+               int shift);
+
+// Configurations that have ended (spanned, wrapped) whatever the sites still to come: counts
+// in the final width, by open sites.
+struct Absorbed {
+    std::size_t words;
+    std::vector<std::uint64_t> counts;
+    std::vector<std::uint64_t> wide;  // scratch for one state's counts widened
+
+    Absorbed(std::size_t finalWords, std::size_t coefficients)
+        : words(finalWords), counts(finalWords * coefficients, 0), wide(counts.size(), 0) {}
+
+    // One more site, open or closed, below counts of up to `last` open sites: times (1 + x).
+    void anySite(std::size_t last);
+    // counts[k + shift] += from[k], k = 0 .. last, from's counts `fromWords` words each.
+    void add(const std::uint64_t* from, std::size_t fromWords, std::size_t last, int shift);
+    std::vector<BigCount> bigCounts() const;
+};
+
+}  // namespace exact
