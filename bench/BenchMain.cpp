@@ -157,6 +157,11 @@ int main(int argc, char** argv) {
             ratio("sweepOurs" + suffix, "sweepReference" + suffix),
             std::strcmp(n, "512") == 0 ? "<= 1.5" : "<= 1.3");
     }
+    for (const char* n : {"512", "4096"}) {
+        const std::string suffix = std::string("/") + n + "/min_time:2.000/real_time";
+        row((std::string("sweep N = ") + n + ", per site: ours / before lattices").c_str(),
+            ratio("sweepOurs" + suffix, "sweepBaseline" + suffix), "<= 1.05");
+    }
     for (const char* n : {"512", "1024", "2048", "4096", "8192"}) {
         const auto x = t.find(std::string("sweepOurs/") + n + "/min_time:2.000/real_time");
         if (x != t.end()) {
