@@ -2,11 +2,11 @@
 // minimal single-array sweep on huge pages with prefetching, its order shuffled into memory
 // before the clock starts (a floor for any loop that draws its order as it goes).
 
+#include <benchmark/benchmark.h>
+#include "BaselineSweep.h"
 #include "ReferenceSweep.h"
 #include "core/Random.h"
 #include "engine/ThresholdTrials.h"
-
-#include <benchmark/benchmark.h>
 
 #include <cstdint>
 
@@ -39,8 +39,39 @@ void sweepOurs(benchmark::State& state) {
         static_cast<double>(opened), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The same trials on the square lattice's site sweep as it was before the engine took a
+// lattice description (BaselineSweep.h): what sweepOurs must keep up with.
+void sweepBaseline(benchmark::State& state) {
+    const auto side = static_cast<std::uint32_t>(state.range(0));
+    baseline::OpenSweep<std::uint32_t, false> sweep(static_cast<int>(side));
+    ShuffledOrder order(side * side);
+    std::uint64_t index = 0;
+    std::int64_t opened = 0;
+    for (auto _ : state) {
+        order.restart(trialKey(5, index++));
+        sweep.reset();
+        std::uint32_t spanned = order.size();
+        baseline::sweepInOrder(sweep, order, [&](std::uint32_t site, std::uint32_t count) {
+            if (sweep.open(site)) {
+                spanned = count;
+                return false;
+            }
+            return true;
+        });
+        opened += spanned;
+    }
+    state.counters["sites"] = benchmark::Counter(
+        static_cast<double>(opened), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 }  // namespace
 
+BENCHMARK(sweepBaseline)
+    ->Arg(512)
+    ->Arg(4096)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2);
 BENCHMARK(sweepReference)
     ->Arg(512)
     ->Arg(4096)

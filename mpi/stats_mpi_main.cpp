@@ -77,6 +77,7 @@ StudyResult sharedStudy(const StudySettings& settings, std::atomic<std::int64_t>
     all.spans = gather(part.spans, MPI_INT, ranks, rank);
     all.wrapH = gather(part.wrapH, MPI_INT, ranks, rank);
     all.wrapV = gather(part.wrapV, MPI_INT, ranks, rank);
+    all.wrapZ = gather(part.wrapZ, MPI_INT, ranks, rank);
     if (settings.observables) {
         all.trialLargest = gather(part.trialLargest, MPI_DOUBLE, ranks, rank);
         all.trialChi = gather(part.trialChi, MPI_DOUBLE, ranks, rank);
@@ -87,6 +88,7 @@ StudyResult sharedStudy(const StudySettings& settings, std::atomic<std::int64_t>
         all.spans.assign(trials, settings.n);
         all.wrapH.assign(settings.boundary == Boundary::periodic ? trials : 0, settings.n);
         all.wrapV = all.wrapH;
+        all.wrapZ.assign(settings.lattice == LatticeKind::cubic ? all.wrapH.size() : 0, settings.n);
         all.trialLargest.assign(trials * static_cast<std::size_t>(settings.points), 0.0);
         all.trialChi = all.trialLargest;
     }

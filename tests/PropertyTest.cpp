@@ -48,12 +48,14 @@ TEST(Property, GridAgreesWithFloodFillAfterEveryOpening) {
 TEST(Property, SweepsAgreeWithALabellingAfterEveryOpening) {
     SplitMix64 random(3);
     for (const unsigned n : {0U, 1U, 2U, 3U, 4U, 8U, 11U}) {
-        for (const unsigned periodic : {0U, 1U}) {
+        // Bit 0 periodic, bits 1-2 the lattice, bit 3 bonds: every lattice and model.
+        for (unsigned choice = 0; choice < 16; ++choice) {
+            const bool cubic = ((choice >> 1U) & 3U) == 3U;
+            const std::size_t elements = std::size_t{3} * (n + 2) * (n + 2) * (cubic ? 6 : 1);
             for (int run = 0; run < 20; ++run) {
-                const auto bytes =
-                    randomOps(random, n, periodic, std::size_t{2} * (n + 1) * (n + 1) + 2);
+                const auto bytes = randomOps(random, n, choice, 2 * elements + 2);
                 EXPECT_EQ(scenario::exerciseSweep(bytes.data(), bytes.size()), "")
-                    << "side " << n + 1 << ", periodic " << periodic << ", run " << run;
+                    << "side byte " << n << ", choice " << choice << ", run " << run;
             }
         }
     }

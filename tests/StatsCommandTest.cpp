@@ -201,6 +201,24 @@ TEST(StatsCommand, BadUsageNamesTheArgumentAndExitsWithTwo) {
         {{"--verify", "3", "8", "10"}, "--allow-gaps and --verify go with --merge only"},
         {{"--merge", "--verify", "0", "f.json"}, "--verify must be a whole number from 1 to"},
         {{"--merge", "--save", "", "f.json"}, "--save needs a file name"},
+        {{"--lattice", "kagome", "8", "10"},
+         "--lattice must be square, triangular, honeycomb or cubic, not 'kagome'"},
+        {{"--model", "sites", "8", "10"}, "--model must be site or bond, not 'sites'"},
+        {{"--lattice", "honeycomb", "--boundary", "periodic", "8,9", "10"},
+         "N on the honeycomb torus (--lattice honeycomb --boundary periodic) must be even"},
+        {{"--lattice", "cubic", "1291", "10"},
+         "N on the cubic lattice (site) must be a whole number from 1 to 1290, not '1291'"},
+        {{"--lattice", "cubic", "--model", "bond", "895", "10"},
+         "N on the cubic lattice (bond) must be a whole number from 2 to 894"},
+        {{"--model", "bond", "1", "10"},
+         "N on the square lattice (bond) must be a whole number from 2 to 32767, not '1'"},
+        {{"--cost", "--lattice", "cubic", "10"}, "--lattice and --model do not go with --cost"},
+        {{"--merge", "--model", "bond", "f.json"},
+         "--merge takes the run's settings from its files, so not --model"},
+        {{"--resume", "f.json", "--lattice", "cubic"},
+         "--resume takes the run's settings from its file"},
+        {{"--exact", "--lattice", "triangular", "5", "10"},
+         "--exact is for the square lattice's sites"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -520,12 +538,20 @@ TEST(StatsCommand, JsonLinesAndProgressOffATerminal) {
 }
 
 TEST(StatsCommand, SavedRangesMergeIntoOneRun) {
-    for (const std::string boundary : {"open", "periodic"}) {
-        SCOPED_TRACE(boundary);
+    // Square sites (version 2 files), and other lattices and bonds (version 3, with wrap_z on
+    // the cubic torus).
+    const std::vector<std::vector<std::string>> settings = {
+        {"--boundary", "open"},
+        {"--boundary", "periodic"},
+        {"--boundary", "periodic", "--lattice", "cubic", "--model", "bond"},
+        {"--boundary", "open", "--lattice", "honeycomb", "--model", "bond"}};
+    for (const std::vector<std::string>& setting : settings) {
+        SCOPED_TRACE(setting[1] + " " + (setting.size() > 2 ? setting[3] : ""));
         const std::string a = temporaryPath("a") + ".json";
         const std::string b = temporaryPath("b") + ".json";
         const std::string c = temporaryPath("c") + ".json";
-        const std::vector<std::string> common = {"--seed", "12", "--boundary", boundary};
+        std::vector<std::string> common = {"--seed", "12"};
+        common.insert(common.end(), setting.begin(), setting.end());
         auto run = [&](std::vector<std::string> args) {
             args.insert(args.end(), common.begin(), common.end());
             Result r = stats(args);
@@ -544,8 +570,8 @@ TEST(StatsCommand, SavedRangesMergeIntoOneRun) {
         whole.insert(whole.end(), outputs.begin(), outputs.end());
         EXPECT_EQ(machineFree(merged.out), machineFree(run(whole).out));
 
-        // The text summary too, but for the time and threads.
-        const Result text = stats({"--merge", a, b, c});
+        // The text summary too, but for the time and threads; trials run again agree.
+        const Result text = stats({"--merge", a, b, c, "--verify", "4"});
         EXPECT_NE(text.out.find("trials             80\n"), std::string::npos) << text.out;
 
         // A later range alone says where it starts.
@@ -743,8 +769,46 @@ TEST(StatsCommand, MergeRefusesFilesThatDoNotFit) {
          "was made with the earlier opening order, which was not uniform; run its trials again",
          [&] { write(bad, "{\"format\": \"percolation-stats trials\", \"version\": 1}"); }},
         {{a, bad},
-         "is of version '3'",
-         [&] { write(bad, "{\"format\": \"percolation-stats trials\", \"version\": 3}"); }},
+         "is of version '4'; this program reads versions 2 and 3",
+         [&] { write(bad, "{\"format\": \"percolation-stats trials\", \"version\": 4}"); }},
+        {{a, other},
+         "lattice is triangular in '" + other + "' but square in '" + a + "'",
+         [&] {
+             ASSERT_EQ(stats({"8", "10", "--first-trial", "10", "--lattice", "triangular", "--save",
+                              other})
+                           .status,
+                       0);
+         }},
+        {{a, other},
+         "model is bond in '" + other + "' but site in '" + a + "'",
+         [&] {
+             ASSERT_EQ(stats({"8", "10", "--first-trial", "10", "--model", "bond", "--save", other})
+                           .status,
+                       0);
+         }},
+        {{a, bad},
+         "is damaged: lattice is '\"kagome\"', expected one of square, triangular, honeycomb or "
+         "cubic",
+         edited([](nlohmann::json& j) {
+             j["version"] = 3;
+             j["lattice"] = "kagome";
+             j["model"] = "site";
+         })},
+        {{a, bad},
+         "is damaged: model is missing, expected site or bond",
+         edited([](nlohmann::json& j) {
+             j["version"] = 3;
+             j["lattice"] = "square";
+         })},
+        {{a, bad},
+         "is damaged: runs[0].counts[3] is '113', expected a whole number from 7 to 112 (open "
+         "bonds when the grid first spans)",
+         edited([](nlohmann::json& j) {
+             j["version"] = 3;
+             j["lattice"] = "square";
+             j["model"] = "bond";
+             j["runs"][0]["counts"][3] = 113;
+         })},
         {{a, bad},
          "is damaged: runs[0].counts[3] is '65', expected a whole number from 8 to 64 (open "
          "cells when the grid first spans)",

@@ -8,9 +8,9 @@
 #include <iomanip>
 #include <sstream>
 
-ThresholdSummary summarize(const std::vector<int>& counts, int n) {
+ThresholdSummary summarize(const std::vector<int>& counts, int n, std::int64_t elements) {
     ThresholdSummary summary;
-    const double cells = static_cast<double>(n) * n;
+    const double cells = elements > 0 ? static_cast<double>(elements) : static_cast<double>(n) * n;
     const auto trials = static_cast<double>(counts.size());
     if (counts.empty()) {
         return summary;
@@ -103,10 +103,11 @@ double convolvedFraction(const std::vector<int>& sortedCounts, std::int64_t cell
 }
 
 std::vector<std::pair<double, double>> spanningCurve(const std::vector<int>& counts, int n,
-                                                     int points, const std::atomic<bool>* cancel) {
+                                                     int points, const std::atomic<bool>* cancel,
+                                                     std::int64_t elements) {
     std::vector<int> sorted = counts;
     std::sort(sorted.begin(), sorted.end());
-    const std::int64_t cells = static_cast<std::int64_t>(n) * n;
+    const std::int64_t cells = elements > 0 ? elements : static_cast<std::int64_t>(n) * n;
     std::vector<std::pair<double, double>> curve;
     curve.reserve(static_cast<std::size_t>(points));
     for (int i = 0; i < points; ++i) {

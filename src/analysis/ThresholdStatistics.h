@@ -14,7 +14,8 @@ struct ThresholdSummary {
     std::optional<std::pair<double, double>> ci95;  // mean -+ 1.96 s / sqrt(T); none for one trial
 };
 
-ThresholdSummary summarize(const std::vector<int>& counts, int n);
+// `elements` is the count's whole where it is not n * n (other lattices, bonds).
+ThresholdSummary summarize(const std::vector<int>& counts, int n, std::int64_t elements = 0);
 
 // The spanning probability R(p) at `points` evenly spaced p from 0 to 1 (points >= 2), from
 // the trials' counts by Newman and Ziff's convolution ("Fast Monte Carlo algorithm for site or
@@ -24,7 +25,8 @@ ThresholdSummary summarize(const std::vector<int>& counts, int n);
 // given) is set, throws TrialsCancelled.
 std::vector<std::pair<double, double>> spanningCurve(const std::vector<int>& counts, int n,
                                                      int points,
-                                                     const std::atomic<bool>* cancel = nullptr);
+                                                     const std::atomic<bool>* cancel = nullptr,
+                                                     std::int64_t elements = 0);
 
 // B(cells, k, p) for the k where it matters (no weight left out is above 1e-18 of the largest),
 // normalised to sum to 1: weights[i] is the weight of k = first + i.

@@ -9,8 +9,8 @@
 #include <limits>
 
 WrappingCurve wrappingCurve(const StudyResult& result, int n, int points,
-                            const std::atomic<bool>* cancel) {
-    const auto cells = static_cast<std::int64_t>(n) * n;
+                            const std::atomic<bool>* cancel, std::int64_t elements) {
+    const std::int64_t cells = elements > 0 ? elements : static_cast<std::int64_t>(n) * n;
     auto sorted = [](std::vector<int> counts) {
         std::sort(counts.begin(), counts.end());
         return counts;
@@ -18,6 +18,9 @@ WrappingCurve wrappingCurve(const StudyResult& result, int n, int points,
     std::vector<int> both(result.wrapH.size());
     for (std::size_t i = 0; i < both.size(); ++i) {
         both[i] = std::max(result.wrapH[i], result.wrapV[i]);
+        if (!result.wrapZ.empty()) {
+            both[i] = std::max(both[i], result.wrapZ[i]);
+        }
     }
     const std::vector<int> h = sorted(result.wrapH);
     const std::vector<int> v = sorted(result.wrapV);
@@ -38,10 +41,11 @@ WrappingCurve wrappingCurve(const StudyResult& result, int n, int points,
     return curve;
 }
 
-double crossing(const std::vector<int>& firstWrapCounts, int n, double target) {
+double crossing(const std::vector<int>& firstWrapCounts, int n, double target,
+                std::int64_t elements) {
     std::vector<int> sorted = firstWrapCounts;
     std::sort(sorted.begin(), sorted.end());
-    const auto cells = static_cast<std::int64_t>(n) * n;
+    const std::int64_t cells = elements > 0 ? elements : static_cast<std::int64_t>(n) * n;
     double low = 0;
     double high = 1;
     for (int step = 0; step < 60; ++step) {
@@ -71,7 +75,8 @@ double extrapolate(const std::vector<std::pair<int, double>>& points) {
     return (sy - slope * sx) / k;
 }
 
-// Jackknife error of values computed without each group in turn.
+}  // namespace
+
 double jackknifeError(const std::vector<double>& leaveOneOut) {
     const auto g = static_cast<double>(leaveOneOut.size());
     double mean = 0;
@@ -85,10 +90,8 @@ double jackknifeError(const std::vector<double>& leaveOneOut) {
     return std::sqrt((g - 1) / g * squares);
 }
 
-}  // namespace
-
 ThresholdEstimate estimateThreshold(const std::vector<std::pair<int, std::vector<int>>>& sizes,
-                                    int groups) {
+                                    int groups, Model model) {
     ThresholdEstimate result;
     std::size_t trials = std::numeric_limits<std::size_t>::max();
     for (const auto& size : sizes) {
@@ -101,7 +104,10 @@ ThresholdEstimate estimateThreshold(const std::vector<std::pair<int, std::vector
     std::vector<std::pair<int, double>> full;
     std::vector<std::vector<std::pair<int, double>>> without(g);
     for (const auto& [n, counts] : sizes) {
-        const double p = crossing(counts, n, wrappingEitherAtThreshold);
+        // Bonds: two a site.
+        const std::int64_t elements =
+            static_cast<std::int64_t>(n) * n * (model == Model::bond ? 2 : 1);
+        const double p = crossing(counts, n, wrappingEitherAtThreshold, elements);
         full.emplace_back(n, p);
         std::vector<double> leaveOneOut;
         for (std::size_t j = 0; j < g; ++j) {
@@ -111,7 +117,7 @@ ThresholdEstimate estimateThreshold(const std::vector<std::pair<int, std::vector
             std::vector<int> rest(counts.begin(),
                                   counts.begin() + static_cast<std::ptrdiff_t>(from));
             rest.insert(rest.end(), counts.begin() + static_cast<std::ptrdiff_t>(to), counts.end());
-            const double q = crossing(rest, n, wrappingEitherAtThreshold);
+            const double q = crossing(rest, n, wrappingEitherAtThreshold, elements);
             leaveOneOut.push_back(q);
             without[j].emplace_back(n, q);
         }

@@ -3,6 +3,8 @@
 #include "engine/Study.h"
 
 #include <atomic>
+#include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -15,12 +17,16 @@
 struct WrappingCurve {
     std::vector<double> p, horizontal, vertical, either, both;
 };
+// `elements` is the binomial's size where it is not n * n (other lattices, bonds); R_h is along
+// x and R_b in every direction (three on the cubic lattice).
 WrappingCurve wrappingCurve(const StudyResult& result, int n, int points,
-                            const std::atomic<bool>* cancel = nullptr);
+                            const std::atomic<bool>* cancel = nullptr, std::int64_t elements = 0);
 
 // The p where the probability of wrapping either way on an n x n torus, from these counts of
 // first wrapping, equals `target` (by bisection; R_e,N(p) increases with p).
-double crossing(const std::vector<int>& firstWrapCounts, int n, double target);
+// With `elements` the binomial's size where it is not n * n (the square lattice's bonds).
+double crossing(const std::vector<int>& firstWrapCounts, int n, double target,
+                std::int64_t elements = 0);
 
 // R_e at p_c on the infinite lattice (Pinson, J. Stat. Phys. 75, 1167, 1994).
 constexpr double wrappingEitherAtThreshold = 0.690473725;
@@ -32,7 +38,16 @@ struct ThresholdEstimate {
     std::vector<std::pair<int, Estimate>> crossings;  // per size: the crossing and its error
     Estimate pc;
     int groups = 0;
+    // The R_e the crossings are at, or none where they are those of successive sizes
+    // (SizeCrossings.h); and the exponent of N in the extrapolation.
+    std::optional<double> target = wrappingEitherAtThreshold;
+    double exponent = -2.0 - 3.0 / 4.0;
+    double known = 0.592746050792;  // the lattice's threshold as known (KnownThresholds.h)
 };
 constexpr double crossingExponent = -2.0 - 3.0 / 4.0;
+// On the square lattice's sites or bonds (whose torus is square too): `model` says which.
 ThresholdEstimate estimateThreshold(const std::vector<std::pair<int, std::vector<int>>>& sizes,
-                                    int groups = 20);
+                                    int groups = 20, Model model = Model::site);
+
+// Jackknife error of values computed without each group in turn.
+double jackknifeError(const std::vector<double>& leaveOneOut);

@@ -1,6 +1,7 @@
 #include "engine/Study.h"
 
 #include "analysis/ThresholdStatistics.h"
+#include "engine/Lattice.h"
 #include "engine/Parallel.h"
 #include "engine/Sweep.h"
 #include "engine/ThresholdTrials.h"
@@ -8,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <type_traits>
 
 namespace {
 
@@ -109,35 +109,48 @@ struct TrialCounts {
     int span = 0;
     int wrapH = 0;
     int wrapV = 0;
+    int wrapZ = 0;
 };
 
-// One trial. With observables it opens every site, adding each trial's convolved values to
+// One trial. With observables it opens every element, adding each trial's convolved values to
 // trialLargest and trialChi; otherwise it stops once what it records is known.
 template <typename Engine>
-TrialCounts runOne(Engine& engine, ShuffledOrder& order, Convolution* conv,
+TrialCounts runOne(Engine& engine, ShuffledOrder& order, std::int64_t sites, Convolution* conv,
                    std::vector<double>& trialLargest, std::vector<double>& trialChi,
-                   const std::atomic<bool>* cancel, std::atomic<std::int64_t>* sites) {
+                   const std::atomic<bool>* cancel, std::atomic<std::int64_t>* opening) {
     engine.reset();
-    const auto area = static_cast<double>(order.size());
+    const auto area = static_cast<double>(sites);
     TrialCounts counts;
     if (conv != nullptr) {
         conv->start();
     }
-    const auto visit = [&](std::uint32_t site, std::uint32_t opened) {
-        if constexpr (std::is_same_v<Engine, PeriodicSweep>) {
-            const int wraps = engine.open(static_cast<std::int32_t>(site));
-            if ((wraps & PeriodicSweep::horizontal) != 0 && counts.wrapH == 0) {
-                counts.wrapH = static_cast<int>(opened);
-            }
-            if ((wraps & PeriodicSweep::vertical) != 0 && counts.wrapV == 0) {
-                counts.wrapV = static_cast<int>(opened);
-            }
-            if (conv == nullptr && counts.wrapH != 0 && counts.wrapV != 0) {
+    int present = 0;  // elements opened that the lattice has
+    const auto visit = [&](std::uint32_t element, std::uint32_t position) {
+        const int opened = engine.open(static_cast<typename Engine::Element>(element));
+        if constexpr (Engine::opens == Model::site) {
+            present = static_cast<int>(position);  // every site is there
+        } else if (opened == Engine::absent) {
+            return true;
+        } else {
+            ++present;
+        }
+        if constexpr (Engine::periodic) {
+            const auto first = [&](int flag, int& at) {
+                if ((opened & flag) != 0 && at == 0) {
+                    at = present;
+                }
+            };
+            first(Engine::horizontal, counts.wrapH);
+            first(Engine::vertical, counts.wrapV);
+            first(Engine::depth, counts.wrapZ);
+            const bool all =
+                counts.wrapH != 0 && counts.wrapV != 0 && (Engine::dims == 2 || counts.wrapZ != 0);
+            if (conv == nullptr && all) {
                 return false;
             }
         } else {
-            if (engine.open(site) && counts.span == 0) {
-                counts.span = static_cast<int>(opened);
+            if (opened == Engine::spans && counts.span == 0) {
+                counts.span = present;
                 if (conv == nullptr) {
                     return false;
                 }
@@ -146,14 +159,14 @@ TrialCounts runOne(Engine& engine, ShuffledOrder& order, Convolution* conv,
         if (conv != nullptr) {
             const auto largest = static_cast<double>(engine.largest());
             const auto squares = static_cast<double>(engine.sumOfSquares());
-            conv->add(opened, largest / area, (squares - largest * largest) / area, trialLargest,
+            conv->add(present, largest / area, (squares - largest * largest) / area, trialLargest,
                       trialChi);
         }
         return true;
     };
-    const std::int64_t added = sweepInOrder(engine, order, visit, cancel, sites);
-    if (sites != nullptr) {
-        sites->fetch_sub(added, std::memory_order_relaxed);
+    const std::int64_t added = sweepInOrder(engine, order, visit, cancel, opening);
+    if (opening != nullptr) {
+        opening->fetch_sub(added, std::memory_order_relaxed);
     }
     if (cancel != nullptr && *cancel) {
         throw TrialsCancelled();
@@ -182,15 +195,22 @@ void combine(const std::vector<ChunkSums>& sums, std::size_t points, StudyResult
 
 template <typename Engine>
 StudyResult study(const StudySettings& settings, std::atomic<std::int64_t>* done,
-                  const std::atomic<bool>* cancel, std::atomic<std::int64_t>* sites) {
+                  const std::atomic<bool>* cancel, std::atomic<std::int64_t>* opening) {
     const int n = settings.n;
-    const std::int64_t cells = static_cast<std::int64_t>(n) * n;
+    const std::int64_t cells = elementCount(settings.lattice, settings.model, settings.boundary, n);
+    const std::int64_t sites = latticeSites(settings.lattice, n);
+    const auto positions =
+        static_cast<std::uint32_t>(orderSize(settings.lattice, settings.model, n));
     StudyResult result;
     const auto trials = static_cast<std::size_t>(settings.trials);
     result.spans.assign(trials, 0);
+    const bool cubic = settings.lattice == LatticeKind::cubic;
     if (settings.boundary == Boundary::periodic) {
         result.wrapH.assign(trials, 0);
         result.wrapV.assign(trials, 0);
+        if (cubic) {
+            result.wrapZ.assign(trials, 0);
+        }
     }
     std::optional<Convolution> convolution;
     if (settings.observables) {
@@ -214,7 +234,7 @@ StudyResult study(const StudySettings& settings, std::atomic<std::int64_t>* done
     forEachIndexWith(
         chunks, settings.threads,
         [&] {
-            return Worker{Engine(n), ShuffledOrder(static_cast<std::uint32_t>(cells)), convolution};
+            return Worker{Engine(n), ShuffledOrder(positions), convolution};
         },
         [&](Worker& worker, std::int64_t chunk) {
             Engine& engine = worker.engine;
@@ -232,13 +252,18 @@ StudyResult study(const StudySettings& settings, std::atomic<std::int64_t>* done
                     trialKey(settings.seed, settings.firstTrial + static_cast<std::uint64_t>(i)));
                 std::fill(trialLargest.begin(), trialLargest.end(), 0.0);
                 std::fill(trialChi.begin(), trialChi.end(), 0.0);
-                const TrialCounts counts = runOne(engine, worker.order, conv ? &*conv : nullptr,
-                                                  trialLargest, trialChi, cancel, sites);
+                const TrialCounts counts =
+                    runOne(engine, worker.order, sites, conv ? &*conv : nullptr, trialLargest,
+                           trialChi, cancel, opening);
                 const auto at = static_cast<std::size_t>(i);
                 if (settings.boundary == Boundary::periodic) {
                     result.wrapH[at] = counts.wrapH;
                     result.wrapV[at] = counts.wrapV;
                     result.spans[at] = std::min(counts.wrapH, counts.wrapV);
+                    if (cubic) {
+                        result.wrapZ[at] = counts.wrapZ;
+                        result.spans[at] = std::min(result.spans[at], counts.wrapZ);
+                    }
                 } else {
                     result.spans[at] = counts.span;
                 }
@@ -269,21 +294,28 @@ StudyResult study(const StudySettings& settings, std::atomic<std::int64_t>* done
 
 StudyResult runStudy(const StudySettings& settings, std::atomic<std::int64_t>* done,
                      const std::atomic<bool>* cancel, std::atomic<std::int64_t>* sites) {
-    if (settings.boundary == Boundary::periodic) {
-        return study<PeriodicSweep>(settings, done, cancel, sites);
-    }
-    if (!settings.observables) {
+    if (settings.boundary == Boundary::open && !settings.observables) {
         // The threshold alone: the explorer's trial loop, without the observables' upkeep.
         StudyResult result;
-        result.spans = runTrials(
-            {settings.n, settings.trials, settings.seed, settings.threads, settings.firstTrial},
-            done, cancel, sites);
+        result.spans = runTrials({settings.n, settings.trials, settings.seed, settings.threads,
+                                  settings.firstTrial, settings.lattice, settings.model},
+                                 done, cancel, sites);
         return result;
     }
-    if (settings.n <= OpenSweep<std::uint32_t>::maxSide()) {
-        return study<OpenSweep<std::uint32_t>>(settings, done, cancel, sites);
-    }
-    return study<OpenSweep<std::uint64_t>>(settings, done, cancel, sites);
+    return withLattice(settings.lattice, [&](auto lattice) {
+        using L = decltype(lattice);
+        return withModel(settings.model, [&](auto model) {
+            constexpr Model M = decltype(model)::value;
+            if (settings.boundary == Boundary::periodic) {
+                return study<LatticeTorusSweep<L, M>>(settings, done, cancel, sites);
+            }
+            using Narrow = LatticeOpenSweep<L, M, std::uint32_t>;
+            if (settings.n <= Narrow::maxSide()) {
+                return study<Narrow>(settings, done, cancel, sites);
+            }
+            return study<LatticeOpenSweep<L, M, std::uint64_t>>(settings, done, cancel, sites);
+        });
+    });
 }
 
 void observablesFromTrials(StudyResult& result, std::int64_t trials, int points) {
@@ -304,16 +336,18 @@ void observablesFromTrials(StudyResult& result, std::int64_t trials, int points)
     combine(sums, k, result);
 }
 
-std::uint64_t studyTrialBytes(int n, Boundary boundary) {
-    const auto cells = static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n);
+std::uint64_t studyTrialBytes(int n, Boundary boundary, LatticeKind lattice, Model model) {
     if (boundary == Boundary::periodic) {
-        return cells * (12 + 4) + 4096;  // a parent and two displacements, and the order
+        // A parent and a displacement per axis a site, and the order's 4 bytes a position.
+        const auto sites = static_cast<std::uint64_t>(latticeSites(lattice, n));
+        const std::uint64_t node = lattice == LatticeKind::cubic ? 16 : 12;
+        return sites * node + static_cast<std::uint64_t>(orderSize(lattice, model, n)) * 4 + 4096;
     }
-    return trialBytes(n);
+    return trialBytes(n, lattice, model);
 }
 
-std::uint64_t observablesBytes(int n, int points) {
-    const double cells = static_cast<double>(n) * n;
+std::uint64_t observablesBytes(int n, int points, LatticeKind lattice, Model model) {
+    const auto cells = static_cast<double>(elementCount(lattice, model, Boundary::periodic, n));
     // A weight below 1e-18 of the mode's is left out: beyond 9.1 standard deviations for the
     // normal curve; the margin covers the skewed tails of small p.
     constexpr double halfWidth = 10.0;

@@ -12,6 +12,10 @@
 // weights). Results depend on the seed and the trial indices alone, not on the threads.
 
 enum class Boundary { open, periodic };
+// The lattice (engine/Lattice.h describes each) and what is opened on it: its sites, or its
+// bonds with every site present.
+enum class LatticeKind { square, triangular, honeycomb, cubic };
+enum class Model { site, bond };
 
 struct StudySettings {
     int n = 0;
@@ -23,6 +27,8 @@ struct StudySettings {
     int points = 101;              // observables at p = i / (points - 1)
     std::uint64_t firstTrial = 0;  // runs trials firstTrial .. firstTrial + trials - 1
     bool keepTrialValues = false;  // with observables: also each trial's own values
+    LatticeKind lattice = LatticeKind::square;
+    Model model = Model::site;
 };
 
 // A mean over trials and its standard error.
@@ -32,14 +38,17 @@ struct Estimate {
 };
 
 struct StudyResult {
-    // Per trial (in trial order from the first), the number of open sites when: open
-    // boundaries, the grid first spans; periodic, a cluster first wraps either way (spans),
-    // horizontally, vertically.
+    // Per trial (in trial order from the first), the number of open elements (sites or bonds)
+    // when: open boundaries, the grid first spans; periodic, a cluster first wraps in any
+    // direction (spans), horizontally (along x), vertically (along y), along z (the cubic
+    // lattice's only).
     std::vector<int> spans;
     std::vector<int> wrapH;
     std::vector<int> wrapV;
+    std::vector<int> wrapZ;
     // With observables, at each p: P, the fraction of sites in the largest cluster, and chi,
-    // the sum of squared sizes over N^2 of every cluster but the largest.
+    // the sum of squared sizes over the sites of every cluster but the largest (p the fraction
+    // of elements open).
     std::vector<double> p;
     std::vector<Estimate> largest;
     std::vector<Estimate> chi;
@@ -60,8 +69,10 @@ StudyResult runStudy(const StudySettings& settings, std::atomic<std::int64_t>* d
                      std::atomic<std::int64_t>* sites = nullptr);
 
 // Bytes one running trial needs, for refusing what memory cannot hold.
-std::uint64_t studyTrialBytes(int n, Boundary boundary);
+std::uint64_t studyTrialBytes(int n, Boundary boundary, LatticeKind lattice = LatticeKind::square,
+                              Model model = Model::site);
 // With observables, bytes (at least) of the binomial windows of `points` points, which the run
 // holds once and each thread once more: from the normal approximation of each window's width,
 // kept above the true total.
-std::uint64_t observablesBytes(int n, int points);
+std::uint64_t observablesBytes(int n, int points, LatticeKind lattice = LatticeKind::square,
+                               Model model = Model::site);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/HugeBuffer.h"
+#include "engine/Lattice.h"
 #include "engine/ShuffledOrder.h"
 
 #include <algorithm>
@@ -10,83 +11,104 @@
 #include <limits>
 #include <utility>
 
-// The explorer's sweep engines: sites of an n x n lattice opened one at a time into a
-// union-find of one word per site, the root holding its cluster's size (Newman and Ziff, "Fast
-// Monte Carlo algorithm for site or bond percolation", Phys. Rev. E 64, 016706, 2001). Both keep
-// the size of the largest cluster and the sum of the squared cluster sizes as they go. Sites
+// The explorer's sweep engines: the sites or bonds of a lattice (Lattice.h) opened one at a time
+// into a union-find of one word per site, the root holding its cluster's size (Newman and Ziff,
+// "Fast Monte Carlo algorithm for site or bond percolation", Phys. Rev. E 64, 016706, 2001). Both
+// keep the size of the largest cluster and the sum of the squared cluster sizes as they go. Sites
 // passed to open() must be closed and in range; reset() closes every site again.
 
-// Open boundaries. A root's word also says whether its cluster touches the top row and the
-// bottom row, so the grid spans the moment a join gives one root both. Word is std::uint32_t
-// for sides up to maxSide(), std::uint64_t beyond; with Observe false the largest cluster and
-// the sum of squares are not kept (the threshold alone needs neither).
-template <typename Word, bool Observe = true>
-class OpenSweep {
+// Open boundaries. A root's word also says whether its cluster touches the first row (layer)
+// and the last, so the grid spans the moment a join gives one root both. Word is
+// std::uint32_t for sides up to maxSide(), std::uint64_t beyond; with Observe false the
+// largest cluster and the sum of squares are not kept (the threshold alone needs neither).
+// Under site percolation open(s) opens site s; under bond percolation every site is there from
+// reset() on and open(e) opens bond e (Lattice.h numbers them).
+template <typename Lattice, Model model, typename Word, bool Observe = true>
+class LatticeOpenSweep {
 public:
+    static constexpr bool periodic = false;
+    static constexpr Model opens = model;
     static constexpr int bits = std::numeric_limits<Word>::digits;
     static constexpr Word rootBit = Word{1} << (bits - 1);
     static constexpr Word topBit = Word{1} << (bits - 2);
     static constexpr Word bottomBit = Word{1} << (bits - 3);
     static constexpr Word sizeMask = bottomBit - 1;
     static constexpr Word closed = ~Word{0};  // never a root's word: no cluster is that large
+    static constexpr int spans = 1;           // what open() returns
+    static constexpr int absent = 2;          // a bond the lattice lacks: nothing was opened
+    using Grid = Geometry<Lattice, Word>;
+    using Element = Word;
 
-    // The largest side whose cells the words can count.
+    // The largest side whose sites the words can count.
     static constexpr std::int64_t maxSide() {
         std::int64_t n = 1;
-        while ((n + 1) * (n + 1) < static_cast<std::int64_t>(sizeMask) && n < 46340) {
+        while (power(n + 1) < static_cast<std::int64_t>(sizeMask) && n < 46340) {
             ++n;
         }
         return n;
     }
 
-    explicit OpenSweep(int side)
-        : n(static_cast<Word>(side)), words(static_cast<std::size_t>(side) * side) {
-        reset();
-    }
+    explicit LatticeOpenSweep(int side) : grid(side), words(grid.siteCount()) { reset(); }
 
     void reset() {
-        std::fill(words.begin(), words.end(), closed);
-        largestSize = 0;
-        squares = 0;
+        if constexpr (model == Model::site) {
+            std::fill(words.begin(), words.end(), closed);
+            largestSize = 0;
+            squares = 0;
+        } else {
+            for (Word s = 0; s < grid.siteCount(); ++s) {
+                words[s] = rootBit | flagsOf(s) | 1;
+            }
+            largestSize = 1;
+            squares = grid.siteCount();
+        }
     }
 
-    // Asks for the words a coming open(site) reads: its own and its neighbours'. Forced
+    // Asks for the words a coming open(element) reads: its own and its neighbours'. Forced
     // inline: GCC otherwise takes a function of nothing but prefetches for one without
     // effects and drops the call.
-    [[gnu::always_inline]] void prefetch(Word site) const {
-        const auto cells = static_cast<Word>(words.size());
-        __builtin_prefetch(&words[site], 1);
-        __builtin_prefetch(&words[site >= n ? site - n : site], 0);
-        __builtin_prefetch(&words[site + n < cells ? site + n : site], 0);
+    [[gnu::always_inline]] void prefetch(Word element) const {
+        const Word sites = grid.siteCount();
+        if constexpr (model == Model::site) {
+            const Word far = grid.layerSites();
+            __builtin_prefetch(&words[element], 1);
+            __builtin_prefetch(&words[element >= far ? element - far : element], 0);
+            __builtin_prefetch(&words[element + far < sites ? element + far : element], 0);
+        } else {
+            const Word site = element / Grid::directions;
+            const Word to = site + grid.offset(static_cast<int>(element - site * Grid::directions));
+            __builtin_prefetch(&words[site], 1);
+            __builtin_prefetch(&words[to < sites ? to : site], 1);
+        }
     }
 
-    // Opens `site`; whether its cluster now touches both the top and the bottom row.
-    bool open(Word site) {
-        const Word row = site / n;
-        const Word col = site - row * n;
-        Word word = rootBit | 1;
-        if (row == 0) {
-            word |= topBit;
-        }
-        if (row == n - 1) {
-            word |= bottomBit;
-        }
-        words[site] = word;
-        if constexpr (Observe) {
-            ++squares;
-        }
-        Word root = site;
-        if (row > 0) {
-            root = join(root, site - n);
-        }
-        if (row < n - 1) {
-            root = join(root, site + n);
-        }
-        if (col > 0) {
-            root = join(root, site - 1);
-        }
-        if (col < n - 1) {
-            root = join(root, site + 1);
+    // Opens `element`: spans when its cluster now touches both the first and the last row,
+    // absent when the lattice lacks it, else 0.
+    int open(Word element) {
+        Word root = element;
+        if constexpr (model == Model::site) {
+            const typename Grid::Coords c = grid.coords(element);
+            const Word last = Grid::lastOf(c);
+            Word word = rootBit | 1;
+            if (last == 0) {
+                word |= topBit;
+            }
+            if (last == grid.side() - 1) {
+                word |= bottomBit;
+            }
+            words[element] = word;
+            if constexpr (Observe) {
+                ++squares;
+            }
+            grid.forEachNeighbour(element, c, [&](Word other) { root = join(root, other); });
+        } else {
+            const Word site = element / Grid::directions;
+            const Word to =
+                grid.bondInside(site, static_cast<int>(element - site * Grid::directions));
+            if (to == Grid::none) {
+                return absent;
+            }
+            root = join(find(site), to);
         }
         const Word rootWord = words[root];
         if constexpr (Observe) {
@@ -95,7 +117,7 @@ public:
                 largestSize = size;
             }
         }
-        return (rootWord & (topBit | bottomBit)) == (topBit | bottomBit);
+        return (rootWord & (topBit | bottomBit)) == (topBit | bottomBit) ? spans : 0;
     }
 
     std::int64_t largest() const { return largestSize; }
@@ -120,15 +142,22 @@ public:
     std::int64_t clusterSize(Word site) {
         return static_cast<std::int64_t>(words[find(site)] & sizeMask);
     }
-    // Whether an open site's cluster touches the top row, the bottom row.
+    // Whether an open site's cluster touches the first row, the last row.
     bool reachesTop(Word site) { return (words[find(site)] & topBit) != 0; }
     bool reachesBottom(Word site) { return (words[find(site)] & bottomBit) != 0; }
 
 private:
-    Word n;
+    Grid grid;
     HugeBuffer<Word> words;  // a parent's index, or at a root rootBit | flags | size
     std::int64_t largestSize = 0;
     std::uint64_t squares = 0;
+
+    static constexpr std::int64_t power(std::int64_t n) {
+        return Lattice::dims == 3 ? n * n * n : n * n;
+    }
+    Word flagsOf(Word site) const {
+        return (grid.inFirstLayer(site) ? topBit : 0) | (grid.inLastLayer(site) ? bottomBit : 0);
+    }
 
     // Joins the cluster of root `root` with that of neighbour `other` if it is open; the
     // joined root, the larger cluster's (Tarjan's union by size).
@@ -155,53 +184,85 @@ private:
     }
 };
 
-// Periodic boundaries (an n x n torus). Each site also keeps its displacement from its parent
-// in the unwrapped plane; joining two sites already in one cluster closes a loop that wraps
-// around the torus when their displacements from the root, and the step between them, do not
-// add up (Machta's test, as Newman and Ziff use it).
-class PeriodicSweep {
-public:
-    static constexpr int horizontal = 1;  // wrap flags open() returns
-    static constexpr int vertical = 2;
+template <typename Word, bool Observe = true>
+using OpenSweep = LatticeOpenSweep<SquareLattice, Model::site, Word, Observe>;
 
-    explicit PeriodicSweep(int side) : n(side), nodes(static_cast<std::size_t>(side) * side) {
-        reset();
-    }
+// Periodic boundaries (every axis wraps). Each site also keeps its displacement from its parent
+// in the unwrapped lattice; joining two sites already in one cluster closes a loop that wraps
+// around the torus when their displacements from the root, and the step between them, do not
+// add up (Machta's test, as Newman and Ziff use it). Sites and bonds are opened as in
+// LatticeOpenSweep.
+template <typename Lattice, Model model>
+class LatticeTorusSweep {
+public:
+    static constexpr bool periodic = true;
+    static constexpr Model opens = model;
+    static constexpr int dims = Lattice::dims;
+    static constexpr int horizontal = 1;  // wrap flags open() returns: along x, y, z
+    static constexpr int vertical = 2;
+    static constexpr int depth = 4;
+    static constexpr int absent = 8;  // a bond the lattice lacks: nothing was opened
+    using Grid = Geometry<Lattice, std::uint32_t>;
+    using Element = std::int32_t;
+    using Offsets = std::array<std::int32_t, dims>;
+
+    explicit LatticeTorusSweep(int side) : grid(side), nodes(grid.siteCount()) { reset(); }
 
     void reset() {
-        std::fill(nodes.begin(), nodes.end(), Node{closed, 0, 0});
-        largestSize = 0;
-        squares = 0;
+        if constexpr (model == Model::site) {
+            std::fill(nodes.begin(), nodes.end(), Node{closed, {}});
+            largestSize = 0;
+            squares = 0;
+        } else {
+            std::fill(nodes.begin(), nodes.end(), Node{-1, {}});
+            largestSize = 1;
+            squares = grid.siteCount();
+        }
     }
 
-    // Asks for the nodes a coming open(site) reads: its own and its neighbours' (forced
-    // inline, as OpenSweep's).
-    [[gnu::always_inline]] void prefetch(std::int32_t site) const {
-        const std::int32_t row = site / n;
-        const std::int32_t last = n * n - n;
-        __builtin_prefetch(&nodes[static_cast<std::size_t>(site)], 1);
-        __builtin_prefetch(&nodes[static_cast<std::size_t>(row > 0 ? site - n : site + last)], 0);
-        __builtin_prefetch(&nodes[static_cast<std::size_t>(row < n - 1 ? site + n : site - last)],
-                           0);
+    // Asks for the nodes a coming open(element) reads: its own and its neighbours' (forced
+    // inline, as LatticeOpenSweep's).
+    [[gnu::always_inline]] void prefetch(std::int32_t element) const {
+        const auto e = static_cast<std::uint32_t>(element);
+        if constexpr (model == Model::site) {
+            const std::uint32_t far = grid.layerSites();
+            const std::uint32_t last = grid.siteCount() - far;
+            __builtin_prefetch(&nodes[e], 1);
+            __builtin_prefetch(&nodes[e >= far ? e - far : e + last], 0);
+            __builtin_prefetch(&nodes[e < last ? e + far : e - last], 0);
+        } else {
+            const std::uint32_t site = e / Grid::directions;
+            const std::uint32_t to =
+                site + grid.offset(static_cast<int>(e - site * Grid::directions));
+            __builtin_prefetch(&nodes[site], 1);
+            __builtin_prefetch(&nodes[to < grid.siteCount() ? to : site], 1);
+        }
     }
 
-    // Opens `site`; the directions in which a cluster wraps for the first time because of it
-    // are among the flags returned (every wrap this opening closes is reported).
-    int open(std::int32_t site) {
-        const std::int32_t row = site / n;
-        const std::int32_t col = site - row * n;
-        nodes[static_cast<std::size_t>(site)] = Node{-1, 0, 0};
-        ++squares;
-        const std::int32_t last = n * n - n;
+    // Opens `element`; the directions in which a cluster wraps for the first time because of it
+    // are among the flags returned (every wrap this opening closes is reported), or absent.
+    int open(std::int32_t element) {
+        const auto e = static_cast<std::uint32_t>(element);
         int wraps = 0;
-        std::int32_t root = site;
-        root = join(root, site, row > 0 ? site - n : site + last, 0, -1, wraps);
-        root = join(root, site, row < n - 1 ? site + n : site - last, 0, 1, wraps);
-        root = join(root, site, col > 0 ? site - 1 : site + n - 1, -1, 0, wraps);
-        root = join(root, site, col < n - 1 ? site + 1 : site - n + 1, 1, 0, wraps);
-        const std::int64_t size = -nodes[static_cast<std::size_t>(root)].parent;
-        if (size > largestSize) {
-            largestSize = size;
+        if constexpr (model == Model::site) {
+            nodes[e] = Node{-1, {}};
+            ++squares;
+            auto root = static_cast<std::int32_t>(e);
+            grid.forEachNeighbourOnTorus(e, [&](std::uint32_t other, int sign, Step s) {
+                root =
+                    join(root, element, static_cast<std::int32_t>(other), offsets(s, sign), wraps);
+            });
+            noteLargest(root);
+        } else {
+            const std::uint32_t site = e / Grid::directions;
+            const int d = static_cast<int>(e - site * Grid::directions);
+            const std::uint32_t to = grid.bondOnTorus(site, d);
+            if (to == Grid::none) {
+                return absent;
+            }
+            const auto from = static_cast<std::int32_t>(site);
+            noteLargest(join(find(from).root, from, static_cast<std::int32_t>(to),
+                             offsets(Lattice::steps[static_cast<std::size_t>(d)], 1), wraps));
         }
         return wraps;
     }
@@ -214,27 +275,23 @@ public:
 
     struct Found {
         std::int32_t root;
-        std::int32_t dx;  // the site's position minus the root's, unwrapped
-        std::int32_t dy;
+        Offsets d;  // the site's position minus the root's, unwrapped
     };
     // The root of an open site's cluster and the site's displacement from it (path halving).
     Found find(std::int32_t a) {
-        std::int32_t dx = 0;
-        std::int32_t dy = 0;
+        Offsets d{};
         for (;;) {
             Node& node = nodes[static_cast<std::size_t>(a)];
             if (node.parent < 0) {
-                return {a, dx, dy};
+                return {a, d};
             }
             const Node& parent = nodes[static_cast<std::size_t>(node.parent)];
             if (parent.parent < 0) {
-                return {node.parent, dx + node.dx, dy + node.dy};
+                return {node.parent, add(d, node.d)};
             }
-            node.dx += parent.dx;
-            node.dy += parent.dy;
+            node.d = add(node.d, parent.d);
             node.parent = parent.parent;
-            dx += node.dx;
-            dy += node.dy;
+            d = add(d, node.d);
             a = node.parent;
         }
     }
@@ -244,18 +301,38 @@ private:
 
     struct Node {
         std::int32_t parent;  // a parent's index, or at a root minus the cluster's size
-        std::int32_t dx;      // position minus the parent's position, unwrapped
-        std::int32_t dy;
+        Offsets d;            // position minus the parent's position, unwrapped
     };
 
-    std::int32_t n;
+    Grid grid;
     HugeBuffer<Node> nodes;
     std::int64_t largestSize = 0;
     std::uint64_t squares = 0;
 
-    // Joins `site` (in the cluster of root `root`) with the neighbour one step (ex, ey) away.
-    std::int32_t join(std::int32_t root, std::int32_t site, std::int32_t other, std::int32_t ex,
-                      std::int32_t ey, int& wraps) {
+    static Offsets add(Offsets a, const Offsets& b) {
+        for (int i = 0; i < dims; ++i) {
+            a[i] += b[i];
+        }
+        return a;
+    }
+    static Offsets offsets(Step s, int sign) {
+        Offsets d{};
+        const int axes[3] = {s.x, s.y, s.z};
+        for (int i = 0; i < dims; ++i) {
+            d[i] = sign * axes[i];
+        }
+        return d;
+    }
+    void noteLargest(std::int32_t root) {
+        const std::int64_t size = -nodes[static_cast<std::size_t>(root)].parent;
+        if (size > largestSize) {
+            largestSize = size;
+        }
+    }
+
+    // Joins `site` (in the cluster of root `root`) with the neighbour `step` away.
+    std::int32_t join(std::int32_t root, std::int32_t site, std::int32_t other, const Offsets& step,
+                      int& wraps) {
         if (nodes[static_cast<std::size_t>(other)].parent == closed) {
             return root;
         }
@@ -263,11 +340,10 @@ private:
         const Found there = find(other);
         if (here.root == there.root) {
             // In one cluster: the loop wraps unless the unwrapped positions agree.
-            if (here.dx + ex != there.dx) {
-                wraps |= horizontal;
-            }
-            if (here.dy + ey != there.dy) {
-                wraps |= vertical;
+            for (int i = 0; i < dims; ++i) {
+                if (here.d[i] + step[i] != there.d[i]) {
+                    wraps |= 1 << i;
+                }
             }
             return root;
         }
@@ -277,18 +353,25 @@ private:
         const std::int64_t sizeB = -b.parent;
         squares += 2 * static_cast<std::uint64_t>(sizeA) * static_cast<std::uint64_t>(sizeB);
         // The other root's position relative to this one: there - here displacements + step.
-        const std::int32_t rx = here.dx + ex - there.dx;
-        const std::int32_t ry = here.dy + ey - there.dy;
+        Offsets r{};
+        for (int i = 0; i < dims; ++i) {
+            r[i] = here.d[i] + step[i] - there.d[i];
+        }
         if (sizeA >= sizeB) {
             a.parent = static_cast<std::int32_t>(-(sizeA + sizeB));
-            b = Node{here.root, rx, ry};
+            b = Node{here.root, r};
             return here.root;
         }
         b.parent = static_cast<std::int32_t>(-(sizeA + sizeB));
-        a = Node{there.root, -rx, -ry};
+        for (int i = 0; i < dims; ++i) {
+            r[i] = -r[i];
+        }
+        a = Node{there.root, r};
         return there.root;
     }
 };
+
+using PeriodicSweep = LatticeTorusSweep<SquareLattice, Model::site>;
 
 // The order is computed a batch at a time into a small buffer, and the words of the site
 // `sweepLookahead` places ahead are asked for as the sweep goes. Computing the order in its

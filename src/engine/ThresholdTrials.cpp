@@ -4,7 +4,6 @@
 #include "engine/Sweep.h"
 
 #include <algorithm>
-#include <optional>
 
 namespace {
 
@@ -19,52 +18,84 @@ std::uint64_t trialKey(std::uint64_t seed, std::uint64_t index) {
     return mix64(seed) ^ mix64(~index);
 }
 
-ShuffledOrder trialOrder(int n, std::uint64_t seed, std::uint64_t index) {
-    ShuffledOrder order(static_cast<std::uint32_t>(n) * static_cast<std::uint32_t>(n));
+ShuffledOrder trialOrder(int n, std::uint64_t seed, std::uint64_t index, LatticeKind lattice,
+                         Model model) {
+    ShuffledOrder order(static_cast<std::uint32_t>(orderSize(lattice, model, n)));
     order.restart(trialKey(seed, index));
     return order;
 }
 
+// One sweep engine for the lattice, model and size, and the order it opens.
+struct TrialRunner::Sweeps {
+    explicit Sweeps(std::uint32_t size) : order(size) {}
+    virtual ~Sweeps() = default;
+    Sweeps(const Sweeps&) = delete;
+    Sweeps& operator=(const Sweeps&) = delete;
+    virtual int run(const std::atomic<bool>* cancel, std::atomic<std::int64_t>* sites) = 0;
+    ShuffledOrder order;
+};
+
 namespace {
 
-template <typename Word>
-int openUntilSpanning(OpenSweep<Word, false>& sweep, ShuffledOrder& order,
-                      const std::atomic<bool>* cancel, std::atomic<std::int64_t>* sites) {
-    sweep.reset();
-    std::uint32_t spanned = order.size();  // a fully open grid spans
-    const auto visit = [&](std::uint32_t site, std::uint32_t opened) {
-        if (sweep.open(site)) {
-            spanned = opened;
-            return false;
+template <typename Sweep>
+struct SweepOf : TrialRunner::Sweeps {
+    SweepOf(int n, std::uint32_t size) : Sweeps(size), sweep(n) {}
+
+    // The elements open when the grid first spans (every one if it never does).
+    int run(const std::atomic<bool>* cancel, std::atomic<std::int64_t>* sites) override {
+        sweep.reset();
+        std::uint32_t spanned = order.size();
+        std::uint32_t present = 0;  // bonds the lattice has, opened
+        const auto visit = [&](std::uint32_t element, std::uint32_t position) {
+            if constexpr (Sweep::opens == Model::site) {
+                // Every site is there: the count is the position.
+                if (sweep.open(element) == Sweep::spans) {
+                    spanned = position;
+                    return false;
+                }
+            } else {
+                const int opened = sweep.open(element);
+                present += opened == Sweep::absent ? 0 : 1;
+                if (opened == Sweep::spans) {
+                    spanned = present;
+                    return false;
+                }
+            }
+            return true;
+        };
+        const std::int64_t added = sweepInOrder(sweep, order, visit, cancel, sites);
+        if (sites != nullptr) {
+            sites->fetch_sub(added, std::memory_order_relaxed);
         }
-        return true;
-    };
-    const std::int64_t added = sweepInOrder(sweep, order, visit, cancel, sites);
-    if (sites != nullptr) {
-        sites->fetch_sub(added, std::memory_order_relaxed);
+        if (cancel != nullptr && *cancel) {
+            throw TrialsCancelled();
+        }
+        if constexpr (Sweep::opens == Model::bond) {
+            spanned = std::min(spanned, present);
+        }
+        return static_cast<int>(spanned);
     }
-    if (cancel != nullptr && *cancel) {
-        throw TrialsCancelled();
-    }
-    return static_cast<int>(spanned);
-}
+
+    Sweep sweep;
+};
 
 }  // namespace
 
-// One of the two, by the size: 32-bit words where they can count the cells.
-struct TrialRunner::Sweeps {
-    explicit Sweeps(int n) : order(static_cast<std::uint32_t>(n) * static_cast<std::uint32_t>(n)) {}
-    ShuffledOrder order;
-    std::optional<OpenSweep<std::uint32_t, false>> narrow;
-    std::optional<OpenSweep<std::uint64_t, false>> wide;
-};
-
-TrialRunner::TrialRunner(int side) : n(side), sweeps(std::make_unique<Sweeps>(side)) {
-    if (n <= OpenSweep<std::uint32_t>::maxSide()) {
-        sweeps->narrow.emplace(n);
-    } else {
-        sweeps->wide.emplace(n);
-    }
+TrialRunner::TrialRunner(int side, LatticeKind lattice, Model model) {
+    const auto size = static_cast<std::uint32_t>(orderSize(lattice, model, side));
+    withLattice(lattice, [&](auto l) {
+        using L = decltype(l);
+        withModel(model, [&](auto m) {
+            constexpr Model M = decltype(m)::value;
+            using Narrow = LatticeOpenSweep<L, M, std::uint32_t, false>;
+            if (side <= Narrow::maxSide()) {
+                sweeps = std::make_unique<SweepOf<Narrow>>(side, size);
+            } else {
+                sweeps = std::make_unique<SweepOf<LatticeOpenSweep<L, M, std::uint64_t, false>>>(
+                    side, size);
+            }
+        });
+    });
 }
 
 TrialRunner::~TrialRunner() = default;
@@ -74,22 +105,25 @@ TrialRunner& TrialRunner::operator=(TrialRunner&&) noexcept = default;
 int TrialRunner::run(std::uint64_t seed, std::uint64_t index, const std::atomic<bool>* cancel,
                      std::atomic<std::int64_t>* sites) {
     sweeps->order.restart(trialKey(seed, index));
-    return sweeps->narrow ? openUntilSpanning(*sweeps->narrow, sweeps->order, cancel, sites)
-                          : openUntilSpanning(*sweeps->wide, sweeps->order, cancel, sites);
+    return sweeps->run(cancel, sites);
 }
 
-std::uint64_t trialBytes(int n) {
-    const auto cells = static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n);
-    // One word per cell in the sweep, and the order's 4 bytes a cell.
-    const std::uint64_t word = n <= OpenSweep<std::uint32_t>::maxSide() ? 4 : 8;
-    return cells * (word + 4) + 4096;
+std::uint64_t trialBytes(int n, LatticeKind lattice, Model model) {
+    const auto sites = static_cast<std::uint64_t>(latticeSites(lattice, n));
+    const auto order = static_cast<std::uint64_t>(orderSize(lattice, model, n));
+    // One word per site in the sweep, and the order's 4 bytes a position.
+    const bool narrow = withLattice(lattice, [&](auto l) {
+        return n <= LatticeOpenSweep<decltype(l), Model::site, std::uint32_t>::maxSide();
+    });
+    return sites * (narrow ? 4 : 8) + order * 4 + 4096;
 }
 
 std::vector<int> runTrials(const TrialSettings& settings, std::atomic<std::int64_t>* done,
                            const std::atomic<bool>* cancel, std::atomic<std::int64_t>* sites) {
     std::vector<int> counts(static_cast<std::size_t>(settings.trials));
     forEachIndexWith(
-        settings.trials, settings.threads, [&] { return TrialRunner(settings.n); },
+        settings.trials, settings.threads,
+        [&] { return TrialRunner(settings.n, settings.lattice, settings.model); },
         [&](TrialRunner& runner, std::int64_t i) {
             if (cancel != nullptr && *cancel) {
                 throw TrialsCancelled();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ShuffledOrder.h"
+#include "engine/Study.h"
 
 #include <atomic>
 #include <cstdint>
@@ -8,14 +9,17 @@
 #include <stdexcept>
 #include <vector>
 
-// Monte Carlo trials of site percolation: each trial opens the cells of an n x n grid in a
-// uniformly random order and records how many were open when it first percolated.
+// Monte Carlo trials of percolation on open boundaries: each trial opens the sites (or bonds) of
+// an n-sided lattice in a uniformly random order and records how many were open when it first
+// percolated.
 struct TrialSettings {
     int n = 0;                // 1 .. Percolation::maxDim
     std::int64_t trials = 0;  // >= 1
     std::uint64_t seed = 0;
     int threads = 1;               // >= 1; results do not depend on it
     std::uint64_t firstTrial = 0;  // runs trials firstTrial .. firstTrial + trials - 1
+    LatticeKind lattice = LatticeKind::square;
+    Model model = Model::site;
 };
 
 // Thrown by runTrials and runStudy once their cancel flag is set.
@@ -28,34 +32,37 @@ struct TrialsCancelled : std::runtime_error {
 // share a key.
 std::uint64_t trialKey(std::uint64_t seed, std::uint64_t index);
 
-// The opening order of trial `index`, at its first position: cell row*n + col is opened where
-// the order gives it. Every front end draws its orders so, so the same seed and index open the
-// same cells in the same order everywhere.
-ShuffledOrder trialOrder(int n, std::uint64_t seed, std::uint64_t index);
+// The opening order of trial `index`, at its first position: cell row*n + col (or the element
+// Lattice.h numbers so) is opened where the order gives it. Every front end draws its orders so,
+// so the same seed and index open the same cells in the same order everywhere.
+ShuffledOrder trialOrder(int n, std::uint64_t seed, std::uint64_t index,
+                         LatticeKind lattice = LatticeKind::square, Model model = Model::site);
 
 // Runs trials of one size one after another, keeping its sweep's memory from trial to trial.
 class TrialRunner {
 public:
-    explicit TrialRunner(int side);
+    explicit TrialRunner(int side, LatticeKind lattice = LatticeKind::square,
+                         Model model = Model::site);
     ~TrialRunner();
     TrialRunner(TrialRunner&&) noexcept;
     TrialRunner& operator=(TrialRunner&&) noexcept;
 
-    // Trial `index` of `seed`, as runTrials runs it: the number of open cells when the grid
-    // first percolates (n*n for n = 1). Once `cancel` (if given) is set, throws TrialsCancelled.
-    // `sites` (if given) counts the sites the trial has opened while it runs, a batch at a time,
-    // and is back where it was once the trial ends.
+    // Trial `index` of `seed`, as runTrials runs it: the number of open elements when the grid
+    // first percolates (every site for n = 1; no bond for a bond lattice of one row). Once `cancel`
+    // (if given) is set, throws TrialsCancelled. `sites` (if given) counts the sites the trial has
+    // opened while it runs, a batch at a time, and is back where it was once the trial ends.
     int run(std::uint64_t seed, std::uint64_t index, const std::atomic<bool>* cancel = nullptr,
             std::atomic<std::int64_t>* sites = nullptr);
 
+    struct Sweeps;  // the sweep of the lattice and model, with its order
+
 private:
-    struct Sweeps;
-    int n;
     std::unique_ptr<Sweeps> sweeps;
 };
 
-// Bytes one running trial needs for an n x n grid, for refusing what memory cannot hold.
-std::uint64_t trialBytes(int n);
+// Bytes one running trial needs for an n-sided lattice, for refusing what memory cannot hold.
+std::uint64_t trialBytes(int n, LatticeKind lattice = LatticeKind::square,
+                         Model model = Model::site);
 
 // Runs all trials on `threads` threads; result[i] is the count of trial firstTrial + i. `done`
 // (if given) is advanced as trials finish, for progress reports, and `sites` (if given) holds the

@@ -1,8 +1,11 @@
 #include "explorer/Limits.h"
 
+#include "engine/Lattice.h"
+
 #include <algorithm>
 #include <charconv>
 #include <iomanip>
+#include <limits>
 #include <sstream>
 #include <system_error>
 
@@ -64,6 +67,75 @@ std::optional<Boundary> checkBoundary(std::string_view text) {
 
 Whole<std::int64_t> trialCount(int n) {
     return {1, static_cast<std::int64_t>(n) * n};
+}
+
+Whole<std::int64_t> trialCount(int n, LatticeKind lattice, Model model, Boundary boundary) {
+    const bool bondSpan = model == Model::bond && boundary == Boundary::open;
+    return {bondSpan ? n - 1 : n, elementCount(lattice, model, boundary, n)};
+}
+
+std::optional<LatticeKind> checkLattice(std::string_view text) {
+    for (const LatticeKind lattice : {LatticeKind::square, LatticeKind::triangular,
+                                      LatticeKind::honeycomb, LatticeKind::cubic}) {
+        if (text == latticeName(lattice)) {
+            return lattice;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Model> checkModel(std::string_view text) {
+    if (text == "site") {
+        return Model::site;
+    }
+    if (text == "bond") {
+        return Model::bond;
+    }
+    return std::nullopt;
+}
+
+const char* latticeName(LatticeKind lattice) {
+    switch (lattice) {
+    case LatticeKind::triangular:
+        return "triangular";
+    case LatticeKind::honeycomb:
+        return "honeycomb";
+    case LatticeKind::cubic:
+        return "cubic";
+    case LatticeKind::square:
+        break;
+    }
+    return "square";
+}
+
+const char* modelName(Model model) {
+    return model == Model::bond ? "bond" : "site";
+}
+
+Whole<int> latticeSide(LatticeKind lattice, Model model) {
+    // The largest side whose order positions (sites, or sites times bond directions) stay
+    // within a 32-bit count.
+    const std::int64_t most = std::numeric_limits<std::int32_t>::max();
+    int high = side.high;
+    while (orderSize(lattice, model, high) > most) {
+        --high;
+    }
+    return {model == Model::bond ? 2 : 1, high};
+}
+
+std::optional<std::string> latticeSideRefusal(LatticeKind lattice, Model model, Boundary boundary,
+                                              int n) {
+    const Whole<int> sides = latticeSide(lattice, model);
+    const std::string what =
+        std::string("N on the ") + latticeName(lattice) + " lattice (" + modelName(model) + ")";
+    if (!sides.holds(n)) {
+        return refusal(what, sides.accepted(), "'" + std::to_string(n) + "'");
+    }
+    if (lattice == LatticeKind::honeycomb && boundary == Boundary::periodic && n % 2 != 0) {
+        return refusal("N on the honeycomb torus (--lattice honeycomb --boundary periodic)",
+                       "even: the brick wall's rows alternate", "'" + std::to_string(n) + "'");
+    }
+    return std::nullopt;
 }
 
 std::string gibibytes(std::uint64_t bytes) {

@@ -63,9 +63,27 @@ std::optional<std::uint64_t> checkFirstTrial(std::string_view text);
 std::optional<Boundary> checkBoundary(std::string_view text);
 inline constexpr const char* acceptedBoundary = "open or periodic";
 
+std::optional<LatticeKind> checkLattice(std::string_view text);
+inline constexpr const char* acceptedLattice = "square, triangular, honeycomb or cubic";
+std::optional<Model> checkModel(std::string_view text);
+inline constexpr const char* acceptedModel = "site or bond";
+const char* latticeName(LatticeKind lattice);  // as --lattice takes it
+const char* modelName(Model model);            // as --model takes it
+
+// The sides a lattice and model take: the trial's order and counts must fit 32 bits (a bond
+// lattice of one row has no bond to open). A honeycomb torus takes even sides only.
+Whole<int> latticeSide(LatticeKind lattice, Model model);
+// Why side n is refused on the lattice, model and boundary ("N must be ..., not 7" with the
+// reason), or nothing when it is taken.
+std::optional<std::string> latticeSideRefusal(LatticeKind lattice, Model model, Boundary boundary,
+                                              int n);
+
 // A trial's number of open cells when an n x n grid first spans or wraps: 1 to n * n, as the
 // saved runs that are merged are checked.
 Whole<std::int64_t> trialCount(int n);
+// The same for any lattice and model: spanning takes an element in each row (a bond between
+// each two rows), wrapping a loop of at least n.
+Whole<std::int64_t> trialCount(int n, LatticeKind lattice, Model model, Boundary boundary);
 
 // The threads a run of `trials` trials uses, each needing `perThread` bytes: as asked, or all
 // the hardware threads; never more than there are trials and, when not asked, no more than

@@ -122,6 +122,7 @@ int run(Plan plan, const StatsEnvironment& env) {
         }
         plan = resumedPlan(plan, checkpoint.args);
         if (checkpoint.sizes != plan.sizes || checkpoint.boundary != plan.boundary ||
+            checkpoint.lattice != plan.lattice || checkpoint.model != plan.model ||
             checkpoint.seed != plan.seed || checkpoint.first != plan.firstTrial ||
             checkpoint.trials != plan.trials) {
             throw RunError(shownArgument(*plan.save) +

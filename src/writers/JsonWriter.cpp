@@ -60,6 +60,10 @@ nlohmann::ordered_json sizeJson(const Plan& plan, const Report& report, const Si
     if (plan.boundary == Boundary::periodic) {
         j["boundary"] = "periodic";
     }
+    if (plan.lattice != LatticeKind::square || plan.model != Model::site) {
+        j["lattice"] = limits::latticeName(plan.lattice);
+        j["model"] = limits::modelName(plan.model);
+    }
     if (plan.firstTrial != 0) {
         j["first_trial"] = plan.firstTrial;
     }
@@ -86,8 +90,8 @@ nlohmann::ordered_json sizeJson(const Plan& plan, const Report& report, const Si
 
 nlohmann::ordered_json estimateJson(const ThresholdEstimate& e) {
     nlohmann::ordered_json j;
-    j["target"] = wrappingEitherAtThreshold;
-    j["exponent"] = crossingExponent;
+    j["target"] = e.target ? nlohmann::ordered_json(*e.target) : nlohmann::ordered_json(nullptr);
+    j["exponent"] = e.exponent;
     j["crossings"] = nlohmann::ordered_json::array();
     for (const auto& [n, c] : e.crossings) {
         j["crossings"].push_back({{"n", n}, {"p", c.mean}, {"error", c.error}});

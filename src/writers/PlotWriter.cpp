@@ -13,8 +13,10 @@ namespace {
 std::string studySvg(const Plan& plan, const std::vector<SizeRun>& runs) {
     std::vector<PlotPanel> panels;
     const bool periodic = plan.boundary == Boundary::periodic;
-    auto label = [](int n, const char* what) {
-        return std::to_string(n) + " \u00d7 " + std::to_string(n) + what;
+    const bool cubic = plan.lattice == LatticeKind::cubic;
+    auto label = [cubic](int n, const char* what) {
+        const std::string side = std::to_string(n);
+        return side + " \u00d7 " + side + (cubic ? " \u00d7 " + side : "") + what;
     };
     if (plan.curve) {
         PlotPanel panel{periodic ? plan.exact ? "wrapping probability R_e, R_b (dashed)"
@@ -68,9 +70,14 @@ std::string studySvg(const Plan& plan, const std::vector<SizeRun>& runs) {
         panels.push_back(largest);
         panels.push_back(chi);
     }
+    std::string title = plan.model == Model::bond ? "Bond percolation" : "Site percolation";
+    if (plan.lattice != LatticeKind::square) {
+        title += std::string(" on the ") + limits::latticeName(plan.lattice) + " lattice";
+    }
+    title +=
+        periodic ? (plan.lattice != LatticeKind::square ? ", torus, " : " on the torus, ") : ", ";
     return curvesSvg(
-        std::string(periodic ? "Site percolation on the torus, " : "Site percolation, ") +
-            std::to_string(plan.trials) + (plan.trials == 1 ? " trial" : " trials") + " a size",
+        title + std::to_string(plan.trials) + (plan.trials == 1 ? " trial" : " trials") + " a size",
         panels);
 }
 
@@ -78,7 +85,8 @@ std::string studySvg(const Plan& plan, const std::vector<SizeRun>& runs) {
 
 std::string plotSvg(const Plan& plan, const Report& report) {
     const bool plain = plan.sizes.size() == 1 && plan.boundary == Boundary::open &&
-                       !plan.observables && !plan.exact;
+                       !plan.observables && !plan.exact && plan.lattice == LatticeKind::square &&
+                       plan.model == Model::site;
     return plain ? spanningCurveSvg(report.sizes.front().curve, plan.n, plan.trials)
                  : studySvg(plan, report.sizes);
 }

@@ -1,19 +1,17 @@
 #include "writers/Writers.h"
 
+#include "explorer/Limits.h"
 #include "explorer/stats/Plan.h"
 
 #include <cmath>
 #include <iomanip>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 namespace stats {
 
 namespace {
-
-// The threshold of site percolation on the square lattice, as the estimate is compared with it
-// (Jacobsen, J. Phys. A 48, 454003, 2015).
-constexpr double knownSiteThreshold = 0.592746050792;
 
 std::string signedDecimals(double v, int decimals) {
     return (v >= 0 ? "+" : "") + fixedDecimals(v, decimals);
@@ -46,7 +44,12 @@ void sizeText(std::ostream& out, const Plan& plan, const Report& report, const S
     const bool periodic = plan.boundary == Boundary::periodic;
     const ThresholdSummary& summary = run.summary;
     const std::string n = std::to_string(run.n);
-    row("grid", n + " x " + n + (periodic ? ", periodic" : ""));
+    const bool cubic = plan.lattice == LatticeKind::cubic;
+    row("grid", n + " x " + n + (cubic ? " x " + n : "") + (periodic ? ", periodic" : ""));
+    if (plan.lattice != LatticeKind::square || plan.model != Model::site) {
+        row("lattice", std::string(limits::latticeName(plan.lattice)) + ", " +
+                           limits::modelName(plan.model) + " percolation");
+    }
     row("trials", std::to_string(plan.trials));
     if (plan.firstTrial != 0) {
         row("first trial", std::to_string(plan.firstTrial));
@@ -121,8 +124,14 @@ void sizeText(std::ostream& out, const Plan& plan, const Report& report, const S
 }
 
 void printEstimateText(std::ostream& out, const ThresholdEstimate& e) {
-    out << "\np_c from the crossings of R_e,N(p) = " << fixedDecimals(wrappingEitherAtThreshold, 9)
-        << ", extrapolated as p(N) = p_c + a N^(-11/4)\n";
+    if (e.target) {
+        out << "\np_c from the crossings of R_e,N(p) = " << fixedDecimals(*e.target, 9)
+            << ", extrapolated as p(N) = p_c + a N^(-11/4)\n";
+    } else {
+        out << "\np_c from the crossings of R_e,N(p) and R_e of the next size, extrapolated as\n"
+            << "p(N) = p_c + a N^(" << fixedDecimals(e.exponent, 4)
+            << ") (with the sizes' ratio's factor)\n";
+    }
     out << "      N      crossing         error\n";
     for (const auto& [n, c] : e.crossings) {
         out << std::right << std::setw(7) << n << std::setw(14) << fixedDecimals(c.mean, 8)
@@ -130,9 +139,11 @@ void printEstimateText(std::ostream& out, const ThresholdEstimate& e) {
     }
     out << "p_c estimate       " << fixedDecimals(e.pc.mean, 8) << " +- "
         << fixedDecimals(e.pc.error, 8) << " (jackknife, " << e.groups << " groups of trials)\n";
-    const double distance = e.pc.mean - knownSiteThreshold;
-    out << "from the known     " << (distance >= 0 ? "+" : "") << fixedDecimals(distance, 8)
-        << " (0.592746050792)";
+    const double distance = e.pc.mean - e.known;
+    std::ostringstream known;
+    known << std::setprecision(12) << e.known;
+    out << "from the known     " << (distance >= 0 ? "+" : "") << fixedDecimals(distance, 8) << " ("
+        << known.str() << ")";
     if (e.pc.error > 0) {
         out << ", " << fixedDecimals(std::abs(distance) / e.pc.error, 1) << " standard errors";
     }

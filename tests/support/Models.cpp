@@ -1,5 +1,7 @@
 #include "Models.h"
 
+#include "LatticeModels.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -186,59 +188,7 @@ unsigned long long Clusters::sumOfSquares() const {
 }
 
 Clusters clusters(const std::vector<bool>& open, int n, bool periodic) {
-    const auto cells = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
-    Clusters result;
-    result.label.assign(cells, -1);
-    std::vector<long long> x(cells, 0);
-    std::vector<long long> y(cells, 0);
-    std::vector<int> queue;
-    for (int start = 0; start < n * n; ++start) {
-        if (!open[static_cast<std::size_t>(start)] || result.label[start] >= 0) {
-            continue;
-        }
-        const int id = static_cast<int>(result.sizes.size());
-        result.sizes.push_back(0);
-        bool top = false;
-        bool bottom = false;
-        queue.assign(1, start);
-        result.label[start] = id;
-        for (std::size_t next = 0; next < queue.size(); ++next) {
-            const int cell = queue[next];
-            ++result.sizes.back();
-            const int r = cell / n;
-            const int c = cell % n;
-            top = top || r == 0;
-            bottom = bottom || r == n - 1;
-            const int steps[4][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};  // (dx, dy)
-            for (const auto& step : steps) {
-                int nr = r + step[1];
-                int nc = c + step[0];
-                if (periodic) {
-                    nr = (nr + n) % n;
-                    nc = (nc + n) % n;
-                } else if (nr < 0 || nr >= n || nc < 0 || nc >= n) {
-                    continue;
-                }
-                const int other = nr * n + nc;
-                if (!open[static_cast<std::size_t>(other)]) {
-                    continue;
-                }
-                const long long ox = x[cell] + step[0];
-                const long long oy = y[cell] + step[1];
-                if (result.label[other] < 0) {
-                    result.label[other] = id;
-                    x[other] = ox;
-                    y[other] = oy;
-                    queue.push_back(other);
-                } else if (periodic) {
-                    result.wrapsHorizontally = result.wrapsHorizontally || x[other] != ox;
-                    result.wrapsVertically = result.wrapsVertically || y[other] != oy;
-                }
-            }
-        }
-        result.spans = result.spans || (top && bottom);
-    }
-    return result;
+    return latticeClusters(open, LatticeKind::square, Model::site, n, periodic);
 }
 
 WrappingLaw wrappingLaw(int n) {

@@ -52,7 +52,8 @@ struct Clusters {
     std::vector<long long> sizes;
     bool wrapsHorizontally = false;
     bool wrapsVertically = false;
-    bool spans = false;  // open lattice: a cluster holds a top-row and a bottom-row cell
+    bool wrapsDeep = false;  // along z, on the cubic lattice
+    bool spans = false;      // open lattice: a cluster holds a top-row and a bottom-row cell
 
     long long largest() const;
     unsigned long long sumOfSquares() const;

@@ -1,5 +1,7 @@
 #include "Scenarios.h"
 
+#include "LatticeModels.h"
+
 #include "Models.h"
 #include "StdoutRedirect.h"
 #include "core/Percolation.h"
@@ -279,14 +281,8 @@ std::string exerciseGrid(const std::uint8_t* data, std::size_t size) {
 
 namespace {
 
-// The engine's answers after one opening, in a form shared by both boundaries.
-struct SweepState {
-    bool spansNow = false;  // open: the opened site's cluster touches both rows
-    int wraps = 0;          // periodic: wrap flags returned
-};
-
 template <typename Engine>
-std::string checkSweep(Engine& engine, const model::Clusters& want, int n) {
+std::string checkSweep(Engine& engine, const model::Clusters& want) {
     if (engine.largest() != want.largest()) {
         return "largest cluster " + std::to_string(engine.largest()) + ", not " +
                std::to_string(want.largest());
@@ -296,19 +292,20 @@ std::string checkSweep(Engine& engine, const model::Clusters& want, int n) {
     }
     // Two open sites share a root exactly when they share a label.
     std::vector<long long> rootOfLabel(want.sizes.size(), -1);
-    for (int site = 0; site < n * n; ++site) {
-        const int label = want.label[static_cast<std::size_t>(site)];
+    for (std::size_t site = 0; site < want.label.size(); ++site) {
+        const int label = want.label[site];
+        const auto at = static_cast<typename Engine::Element>(site);
         if (label < 0) {
-            if (engine.isOpen(static_cast<decltype(n)>(site))) {
+            if (engine.isOpen(at)) {
                 return "a closed site reads as open";
             }
             continue;
         }
         long long root = 0;
-        if constexpr (std::is_same_v<Engine, PeriodicSweep>) {
-            root = engine.find(site).root;
+        if constexpr (Engine::periodic) {
+            root = engine.find(at).root;
         } else {
-            root = static_cast<long long>(engine.find(static_cast<std::uint32_t>(site)));
+            root = static_cast<long long>(engine.find(at));
         }
         long long& known = rootOfLabel[static_cast<std::size_t>(label)];
         if (known < 0) {
@@ -324,49 +321,81 @@ std::string checkSweep(Engine& engine, const model::Clusters& want, int n) {
     return "";
 }
 
-}  // namespace
-
-std::string exerciseSweep(const std::uint8_t* data, std::size_t size) {
-    Bytes in(data, size);
-    const int n = static_cast<int>(in.next() % 12) + 1;
-    const bool periodic = (in.next() & 1U) != 0;
-    OpenSweep<std::uint32_t> plane(n);
-    PeriodicSweep torus(n);
-    std::vector<bool> open(static_cast<std::size_t>(n * n), false);
-    std::vector<int> closed(static_cast<std::size_t>(n * n));
-    for (int i = 0; i < n * n; ++i) {
-        closed[static_cast<std::size_t>(i)] = i;
+// Opens the elements the bytes pick, one at a time, into `engine`, checking it against the
+// labelling after each.
+template <typename Engine>
+std::string sweepAgainstLabelling(Bytes& in, LatticeKind lattice, int n, bool periodic) {
+    constexpr Model model = Engine::opens;
+    Engine engine(n);
+    const std::vector<model::Bond> bonds = model::latticeBonds(lattice, n, periodic);
+    const std::size_t sites = lattice == LatticeKind::cubic ? static_cast<std::size_t>(n) * n * n
+                                                            : static_cast<std::size_t>(n) * n;
+    const std::size_t elements = model == Model::site ? sites : bonds.size();
+    std::vector<bool> open(elements, false);
+    std::vector<std::size_t> closed(elements);
+    for (std::size_t i = 0; i < elements; ++i) {
+        closed[i] = i;
     }
-    bool spanned = false;
+    // A bond lattice of one row spans before any bond opens.
+    bool spanned = model == Model::bond && n == 1 && !periodic;
     int wrapped = 0;
     for (int step = 0; !closed.empty() && !in.done(); ++step) {
         const unsigned pick = in.next() << 8U | in.next();
         const std::size_t at = pick % closed.size();
-        const int site = closed[at];
+        const std::size_t element = closed[at];
         closed[at] = closed.back();
         closed.pop_back();
-        open[static_cast<std::size_t>(site)] = true;
-        const model::Clusters want = model::clusters(open, n, periodic);
-        std::string failure;
-        if (periodic) {
-            wrapped |= torus.open(site);
-            if (((wrapped & PeriodicSweep::horizontal) != 0) != want.wrapsHorizontally ||
-                ((wrapped & PeriodicSweep::vertical) != 0) != want.wrapsVertically) {
+        open[element] = true;
+        const int flags = engine.open(static_cast<typename Engine::Element>(element));
+        const bool lacking = model == Model::bond && bonds[element].to < 0;
+        if ((flags == Engine::absent) != lacking) {
+            return atStep(step, "an element the lattice lacks, or has, was taken the other way");
+        }
+        const model::Clusters want = model::latticeClusters(open, lattice, model, n, periodic);
+        if constexpr (Engine::periodic) {
+            wrapped |= flags == Engine::absent ? 0 : flags;
+            if (((wrapped & Engine::horizontal) != 0) != want.wrapsHorizontally ||
+                ((wrapped & Engine::vertical) != 0) != want.wrapsVertically ||
+                ((wrapped & Engine::depth) != 0) != want.wrapsDeep) {
                 return atStep(step, "wrapping disagrees with the labelling");
             }
-            failure = checkSweep(torus, want, n);
         } else {
-            spanned = plane.open(static_cast<std::uint32_t>(site)) || spanned;
+            spanned = spanned || flags == Engine::spans;
             if (spanned != want.spans) {
                 return atStep(step, "spanning disagrees with the labelling");
             }
-            failure = checkSweep(plane, want, n);
         }
+        const std::string failure = checkSweep(engine, want);
         if (!failure.empty()) {
             return atStep(step, failure);
         }
     }
     return "";
+}
+
+}  // namespace
+
+std::string exerciseSweep(const std::uint8_t* data, std::size_t size) {
+    Bytes in(data, size);
+    const unsigned side = in.next();
+    const unsigned choice = in.next();
+    const bool periodic = (choice & 1U) != 0;
+    const auto lattice = static_cast<LatticeKind>((choice >> 1U) % 4);
+    const Model opens = (choice & 8U) != 0 ? Model::bond : Model::site;
+    int n = lattice == LatticeKind::cubic ? static_cast<int>(side % 5) + 1
+                                          : static_cast<int>(side % 12) + 1;
+    if (lattice == LatticeKind::honeycomb && periodic && n % 2 != 0) {
+        ++n;  // the brick wall's torus needs an even side
+    }
+    return withLattice(lattice, [&](auto l) {
+        using L = decltype(l);
+        return withModel(opens, [&](auto m) {
+            constexpr Model M = decltype(m)::value;
+            return periodic ? sweepAgainstLabelling<LatticeTorusSweep<L, M>>(in, lattice, n, true)
+                            : sweepAgainstLabelling<LatticeOpenSweep<L, M, std::uint32_t>>(
+                                  in, lattice, n, false);
+        });
+    });
 }
 
 }  // namespace scenario

@@ -1,5 +1,8 @@
 #include "explorer/stats/Figures.h"
 
+#include "analysis/KnownThresholds.h"
+#include "analysis/SizeCrossings.h"
+#include "engine/Lattice.h"
 #include "exact/WrappingCounts.h"
 #include "explorer/stats/Plan.h"
 
@@ -10,12 +13,13 @@ namespace stats {
 SizeRun figuresOf(const Plan& plan, SizeTrials trials) {
     SizeRun run;
     static_cast<SizeTrials&>(run) = std::move(trials);
-    run.summary = summarize(run.result.spans, run.n);
+    const std::int64_t elements = elementCount(plan.lattice, plan.model, plan.boundary, run.n);
+    run.summary = summarize(run.result.spans, run.n, elements);
     if (plan.curve && plan.boundary == Boundary::open) {
-        run.curve = spanningCurve(run.result.spans, run.n, plan.points);
+        run.curve = spanningCurve(run.result.spans, run.n, plan.points, nullptr, elements);
     }
     if (plan.curve && plan.boundary == Boundary::periodic) {
-        run.wrapping = wrappingCurve(run.result, run.n, plan.points);
+        run.wrapping = wrappingCurve(run.result, run.n, plan.points, nullptr, elements);
     }
     if (plan.exact) {
         run.exact = exactFigures(plan.boundary == Boundary::periodic ? wrappingCounts(run.n)
@@ -31,12 +35,26 @@ std::optional<ThresholdEstimate> estimateOf(const Plan& plan, const std::vector<
     if (!plan.estimatePc) {
         return std::nullopt;
     }
-    std::vector<std::pair<int, std::vector<int>>> crossings;
-    crossings.reserve(sizes.size());
-    for (const SizeRun& run : sizes) {
-        crossings.emplace_back(run.n, run.result.spans);
+    if (plan.lattice == LatticeKind::square) {
+        // The square torus: its R_e at p_c is known.
+        std::vector<std::pair<int, std::vector<int>>> crossings;
+        crossings.reserve(sizes.size());
+        for (const SizeRun& run : sizes) {
+            crossings.emplace_back(run.n, run.result.spans);
+        }
+        ThresholdEstimate estimate = estimateThreshold(crossings, 20, plan.model);
+        estimate.known = knownThreshold(plan.lattice, plan.model);
+        return estimate;
     }
-    return estimateThreshold(crossings);
+    std::vector<SizeCounts> counts;
+    for (const SizeRun& run : sizes) {
+        counts.push_back({run.n, elementCount(plan.lattice, plan.model, plan.boundary, run.n),
+                          run.result.spans});
+    }
+    ThresholdEstimate estimate = estimateFromSizeCrossings(
+        std::move(counts), plan.lattice == LatticeKind::cubic ? spaceExponents : planeExponents);
+    estimate.known = knownThreshold(plan.lattice, plan.model);
+    return estimate;
 }
 
 }  // namespace stats

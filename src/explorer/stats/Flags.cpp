@@ -16,7 +16,8 @@ const char* const usage =
     "       percolation-stats --cost [OPTIONS] TRIALS\n"
     "       percolation-stats --merge [OPTIONS] FILE...\n"
     "Estimates the site percolation threshold of the N x N square grid from TRIALS Monte Carlo\n"
-    "trials, each opening cells in a uniformly random order until the grid percolates.\n"
+    "trials, each opening cells in a uniformly random order until the grid percolates (or\n"
+    "with --lattice and --model the sites or bonds of another lattice).\n"
     "\n"
     "  N                 grid side, 1 to 46340, or several sides separated by commas\n"
     "                    (64,128,256): each size gets its own summary and curves\n"
@@ -38,20 +39,30 @@ const char* const usage =
     "                    a cluster first wraps around it, horizontally and vertically; the\n"
     "                    summary is of the first wrap either way, and the curve gives R_h,\n"
     "                    R_v, R_e (either) and R_b (both)\n"
+    "  --lattice L       square (default), triangular (the square's bonds and (r,c)-(r+1,c+1)),\n"
+    "                    honeycomb (the brick wall: the square's bonds less (r,c)-(r+1,c) for\n"
+    "                    r+c odd; even N on the torus) or cubic (N x N x N, rows are layers;\n"
+    "                    on the torus R_h is R_x, and R_v is R_y)\n"
+    "  --model M         site (default) or bond: every site present and the bonds opened in a\n"
+    "                    uniformly random order; thresholds and p are the fraction of bonds\n"
+    "                    open (those inside the grid on open boundaries)\n"
     "  --observables     across p, from the same sweeps: P, the fraction of sites in the\n"
     "                    largest cluster, and chi, the sum of squared cluster sizes over N^2\n"
     "                    of every cluster but the largest, with their standard errors\n"
     "  --estimate-pc     (periodic, two or more sizes) the p where R_e,N(p) = 0.690473725,\n"
     "                    its value at p_c on the infinite lattice, for each N, extrapolated\n"
     "                    as p(N) = p_c + a N^(-2-1/nu), nu = 4/3 (Newman and Ziff, Phys. Rev.\n"
-    "                    E 64, 016706, 2001), with a jackknife error over 20 groups of trials\n"
-    "  --exact           (N up to 11 open, 7 periodic) beside the Monte Carlo mean and curve\n"
-    "                    (on the torus the first wrap either way and R_e), the exact ones\n"
-    "                    from every configuration's count (percolation-exact) and the\n"
-    "                    difference in standard errors\n"
+    "                    E 64, 016706, 2001), with a jackknife error over 20 groups of trials;\n"
+    "                    that value holds for the square torus only, so on the other lattices\n"
+    "                    the p where R_e of successive sizes cross, extrapolated likewise with\n"
+    "                    the corrections' exponent (-2-1/nu in 2-D, -omega-1/nu in 3-D)\n"
+    "  --exact           (square sites, N up to 11 open, 7 periodic) beside the Monte Carlo\n"
+    "                    mean and curve (on the torus the first wrap either way and R_e), the\n"
+    "                    exact ones from every configuration's count (percolation-exact) and\n"
+    "                    the difference in standard errors\n"
     "  --first-trial K   run trials K .. K+TRIALS-1 of the seed (default 0)\n"
-    "  --save FILE       also write each trial's counts, with N, the seed, the trial range\n"
-    "                    and the boundary, for --merge (a versioned JSON format)\n"
+    "  --save FILE       also write each trial's counts, with N, the seed, the trial range,\n"
+    "                    the boundary, lattice and model, for --merge (a versioned JSON format)\n"
     "  --checkpoint S    with --save, write the trials finished so far to FILE at least every\n"
     "                    S seconds (default 60): a run killed loses at most that much\n"
     "  --resume FILE     continue the run whose --save file FILE is, from its checkpoint: the\n"
@@ -60,10 +71,10 @@ const char* const usage =
     "  --output FILE     write the summary (text or JSON) to FILE instead of standard output\n"
     "                    (printed there after all if FILE cannot be written); every file\n"
     "                    written replaces the earlier one whole, or not at all\n"
-    "  --merge FILE...   instead of running trials, merge saved files of one N, seed and\n"
-    "                    boundary with disjoint ranges: the output of one run over them all;\n"
-    "                    ranges with trials missing between them are refused, and --save\n"
-    "                    writes the merge as one file\n"
+    "  --merge FILE...   instead of running trials, merge saved files of one N, seed,\n"
+    "                    boundary, lattice and model with disjoint ranges: the output of one\n"
+    "                    run over them all; ranges with trials missing between them are\n"
+    "                    refused, and --save writes the merge as one file\n"
     "  --allow-gaps      with --merge, merge ranges with trials missing between them\n"
     "  --verify K        with --merge, run K of the merged trials again, chosen at random,\n"
     "                    and refuse the files if any count differs\n"
@@ -84,7 +95,7 @@ Flags readFlags(const std::vector<std::string>& args) {
     app.set_help_flag();  // our own usage text
     app.add_option("operands", flags.operands);
     // Each option's text, and where it goes when the option was given.
-    std::array<std::string, 14> texts;
+    std::array<std::string, 16> texts;
     std::vector<std::pair<CLI::Option*, std::optional<std::string>*>> valued;
     auto option = [&](const char* name, std::optional<std::string>& into) {
         valued.emplace_back(app.add_option(name, texts.at(valued.size())), &into);
@@ -103,6 +114,8 @@ Flags readFlags(const std::vector<std::string>& args) {
     option("--resume", flags.resume);
     option("--verify", flags.verify);
     option("--progress", flags.progress);
+    option("--lattice", flags.lattice);
+    option("--model", flags.model);
     app.add_flag("--curve", flags.curve);
     app.add_flag("--json", flags.json);
     app.add_flag("--jsonl", flags.jsonl);

@@ -17,6 +17,8 @@ struct Flags {
     std::optional<std::string> maxN;
     std::optional<std::string> budget;
     std::optional<std::string> boundary;
+    std::optional<std::string> lattice;
+    std::optional<std::string> model;
     std::optional<std::string> firstTrial;
     std::optional<std::string> save;
     std::optional<std::string> output;

@@ -71,7 +71,8 @@ void refuseForMerge(const Flags& flags) {
     const std::pair<const std::optional<std::string>*, const char*> fromFiles[] = {
         {&flags.seed, "--seed"},         {&flags.threads, "--threads"},
         {&flags.boundary, "--boundary"}, {&flags.firstTrial, "--first-trial"},
-        {&flags.maxN, "--max-n"},        {&flags.budget, "--budget"}};
+        {&flags.maxN, "--max-n"},        {&flags.budget, "--budget"},
+        {&flags.lattice, "--lattice"},   {&flags.model, "--model"}};
     for (const auto& [given, name] : fromFiles) {
         if (*given) {
             throw UsageError(
@@ -96,6 +97,10 @@ void costPart(const Flags& flags, Plan& plan) {
             "--curve, --points, --counts, --boundary, --observables, --estimate-pc and --exact "
             "do not go with --cost");
     }
+    if (flags.lattice || flags.model) {
+        throw UsageError(
+            "--lattice and --model do not go with --cost: it times the square grid's sites");
+    }
     if (flags.maxN) {
         plan.maxN =
             wholeNumber<int>(*flags.maxN, limits::costMaxSide.low, limits::side.high, "--max-n");
@@ -110,6 +115,11 @@ void costPart(const Flags& flags, Plan& plan) {
 }  // namespace
 
 void checkExact(const Plan& plan) {
+    if (plan.lattice != LatticeKind::square || plan.model != Model::site) {
+        throw UsageError(
+            "--exact is for the square lattice's sites: percolation-exact counts "
+            "no other lattice or model");
+    }
     const bool periodic = plan.boundary == Boundary::periodic;
     const int largest = periodic ? limits::maxExactPeriodic : limits::maxExactOpen;
     for (const int n : plan.sizes) {
@@ -134,7 +144,29 @@ void thresholdPart(const Flags& flags, Plan& plan) {
         }
         plan.boundary = boundary == "open" ? Boundary::open : Boundary::periodic;
     }
+    if (flags.lattice) {
+        const auto lattice = limits::checkLattice(*flags.lattice);
+        if (!lattice) {
+            throw UsageError(limits::refusal("--lattice", limits::acceptedLattice,
+                                             shownArgument(*flags.lattice)));
+        }
+        plan.lattice = *lattice;
+    }
+    if (flags.model) {
+        const auto model = limits::checkModel(*flags.model);
+        if (!model) {
+            throw UsageError(
+                limits::refusal("--model", limits::acceptedModel, shownArgument(*flags.model)));
+        }
+        plan.model = *model;
+    }
     plan.sizes = sizeList(flags.operands[0]);
+    for (const int n : plan.sizes) {
+        if (const auto refused =
+                limits::latticeSideRefusal(plan.lattice, plan.model, plan.boundary, n)) {
+            throw UsageError(*refused);
+        }
+    }
     plan.n = *std::max_element(plan.sizes.begin(), plan.sizes.end());
     plan.trials = trialCount(flags.operands[1]);
     if (plan.exact) {
@@ -154,8 +186,9 @@ void thresholdPart(const Flags& flags, Plan& plan) {
 
 void resumePart(const Flags& flags, Plan& plan) {
     const std::optional<std::string>* const kept[] = {
-        &flags.seed,     &flags.points,     &flags.plot, &flags.maxN,  &flags.budget,
-        &flags.boundary, &flags.firstTrial, &flags.save, &flags.output};
+        &flags.seed,   &flags.points,   &flags.plot,       &flags.maxN,
+        &flags.budget, &flags.boundary, &flags.firstTrial, &flags.save,
+        &flags.output, &flags.lattice,  &flags.model};
     const bool switches = flags.curve || flags.json || flags.jsonl || flags.counts || flags.cost ||
                           flags.merge || flags.allowGaps || flags.observables || flags.estimatePc ||
                           flags.exact;

@@ -43,6 +43,8 @@ struct Plan {
     std::optional<int> threads;  // as asked
     Command command = Command::threshold;
     Boundary boundary = Boundary::open;
+    LatticeKind lattice = LatticeKind::square;
+    Model model = Model::site;
     int n = 0;  // the largest grid: of sizes, or with --cost of the series
     int points = limits::defaultPoints;
     int maxN = 1024;     // with --cost

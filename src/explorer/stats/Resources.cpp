@@ -223,7 +223,9 @@ std::uint64_t threadOverhead() {
 
 ThreadChoice chooseThreads(const Plan& plan, int n, const Machine& machine) {
     const std::uint64_t perThread =
-        (plan.command == Command::cost ? trialBytes(n) : studyTrialBytes(n, plan.boundary)) +
+        (plan.command == Command::cost
+             ? trialBytes(n)
+             : studyTrialBytes(n, plan.boundary, plan.lattice, plan.model)) +
         machine.threadOverhead;
     const std::uint64_t results = static_cast<std::uint64_t>(plan.trials) * sizeof(int);
     const std::uint64_t room =

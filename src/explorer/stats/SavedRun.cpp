@@ -2,6 +2,7 @@
 
 #include "cli/CommandLine.h"
 #include "core/Percolation.h"
+#include "engine/Lattice.h"
 #include "explorer/Limits.h"
 #include "explorer/stats/Plan.h"
 
@@ -21,17 +22,25 @@ namespace {
 
 constexpr const char* savedFormat = "percolation-stats trials";
 // Version 2: trials open their cells in a uniform shuffled order; version 1 files hold counts of
-// the earlier keyed order, which no longer replays, so they are refused.
+// the earlier keyed order, which no longer replays, so they are refused. Version 3 files also
+// name their lattice and model; a run of the square lattice's sites is still written as
+// version 2, which programs before lattices read too (and which means that lattice and model).
 constexpr int savedVersion = 2;
+constexpr int latticeVersion = 3;
 
 }  // namespace
 
 std::string savedRunText(const Plan& plan, const std::vector<SizeTrials>& runs, bool complete) {
     nlohmann::ordered_json j;
+    const bool squareSites = plan.lattice == LatticeKind::square && plan.model == Model::site;
     j["format"] = savedFormat;
-    j["version"] = savedVersion;
+    j["version"] = squareSites ? savedVersion : latticeVersion;
     j["sizes"] = plan.sizes;
     j["boundary"] = plan.boundary == Boundary::open ? "open" : "periodic";
+    if (!squareSites) {
+        j["lattice"] = limits::latticeName(plan.lattice);
+        j["model"] = limits::modelName(plan.model);
+    }
     j["seed"] = plan.seed;
     j["first_trial"] = plan.firstTrial;
     j["trials"] = plan.trials;
@@ -47,6 +56,9 @@ std::string savedRunText(const Plan& plan, const std::vector<SizeTrials>& runs, 
         if (plan.boundary == Boundary::periodic) {
             r["wrap_h"] = run.result.wrapH;
             r["wrap_v"] = run.result.wrapV;
+            if (plan.lattice == LatticeKind::cubic) {
+                r["wrap_z"] = run.result.wrapZ;
+            }
         }
         j["runs"].push_back(r);
     }
@@ -154,9 +166,10 @@ SavedRange readSavedRun(const std::string& file) {
                            " was made with the earlier opening order, which was not uniform; "
                            "run its trials again");
         }
-        if (j.at("version") != savedVersion) {
+        if (j.at("version") != savedVersion && j.at("version") != latticeVersion) {
             throw RunError(name + " is of version " + shownArgument(j.at("version").dump()) +
-                           "; this program reads version " + std::to_string(savedVersion));
+                           "; this program reads versions " + std::to_string(savedVersion) +
+                           " and " + std::to_string(latticeVersion));
         }
         const nlohmann::json& sizes = read.at(j, "sizes", "sizes", "a list of grid sides");
         if (!sizes.is_array() || sizes.empty() || sizes.size() > limits::maxSizes) {
@@ -173,6 +186,24 @@ SavedRange readSavedRun(const std::string& file) {
             read.refuse("boundary", boundary, "\"open\" or \"periodic\"");
         }
         range.boundary = boundary == "open" ? Boundary::open : Boundary::periodic;
+        if (j.at("version") == latticeVersion) {
+            const std::string lattices = std::string("one of ") + limits::acceptedLattice;
+            const nlohmann::json& lattice = read.at(j, "lattice", "lattice", lattices);
+            const auto kind = lattice.is_string() ? limits::checkLattice(lattice.get<std::string>())
+                                                  : std::nullopt;
+            if (!kind) {
+                read.refuse("lattice", lattice, lattices);
+            }
+            const std::string models = limits::acceptedModel;
+            const nlohmann::json& model = read.at(j, "model", "model", models);
+            const auto opens =
+                model.is_string() ? limits::checkModel(model.get<std::string>()) : std::nullopt;
+            if (!opens) {
+                read.refuse("model", model, models);
+            }
+            range.lattice = *kind;
+            range.model = *opens;
+        }
         range.seed = read.wholeAt<std::uint64_t>(j, "seed", 0, UINT64_MAX);
         range.first = read.wholeAt<std::uint64_t>(
             j, "first_trial", 0, UINT64_MAX - static_cast<std::uint64_t>(limits::trials.high));
@@ -214,26 +245,43 @@ SavedRange readSavedRun(const std::string& file) {
             // All the trials, but in a checkpoint's last size those finished.
             const bool upTo = !range.complete && i + 1 == runs.size();
             const int n = run.n;
-            const int cells = n * n;
+            if (const auto refused =
+                    limits::latticeSideRefusal(range.lattice, range.model, range.boundary, n)) {
+                read.refuse(where + ".n", std::to_string(n), "a side the lattice takes");
+            }
+            const limits::Whole<std::int64_t> count =
+                limits::trialCount(n, range.lattice, range.model, range.boundary);
+            const auto low = static_cast<int>(count.low);
+            const auto high = static_cast<int>(count.high);
+            const std::string open = range.model == Model::bond ? "open bonds" : "open cells";
             if (range.boundary == Boundary::open) {
-                // Spanning N rows takes an open cell in each.
-                run.result.spans = read.counts(r, "counts", where, range.trials, upTo, n, cells,
-                                               "open cells when the grid first spans");
+                // Spanning N rows takes an open cell in each (a bond between each two).
+                run.result.spans = read.counts(r, "counts", where, range.trials, upTo, low, high,
+                                               open + " when the grid first spans");
             } else {
-                // Wrapping either way takes a loop of at least N cells.
-                run.result.wrapH = read.counts(r, "wrap_h", where, range.trials, upTo, n, cells,
-                                               "open cells at the first horizontal wrap");
+                // Wrapping takes a loop of at least N cells (or bonds).
+                run.result.wrapH = read.counts(r, "wrap_h", where, range.trials, upTo, low, high,
+                                               open + " at the first horizontal wrap");
                 const auto trials = static_cast<std::int64_t>(run.result.wrapH.size());
-                run.result.wrapV = read.counts(r, "wrap_v", where, trials, false, n, cells,
-                                               "open cells at the first vertical wrap");
-                run.result.spans = read.counts(r, "counts", where, trials, false, n, cells,
-                                               "open cells at the first wrap");
+                run.result.wrapV = read.counts(r, "wrap_v", where, trials, false, low, high,
+                                               open + " at the first vertical wrap");
+                const bool deep = range.lattice == LatticeKind::cubic;
+                if (deep) {
+                    run.result.wrapZ = read.counts(r, "wrap_z", where, trials, false, low, high,
+                                                   open + " at the first wrap along z");
+                }
+                run.result.spans = read.counts(r, "counts", where, trials, false, low, high,
+                                               open + " at the first wrap");
                 for (std::size_t t = 0; t < run.result.spans.size(); ++t) {
-                    const int first = std::min(run.result.wrapH[t], run.result.wrapV[t]);
+                    int first = std::min(run.result.wrapH[t], run.result.wrapV[t]);
+                    if (deep) {
+                        first = std::min(first, run.result.wrapZ[t]);
+                    }
                     if (run.result.spans[t] != first) {
                         read.refuse(where + ".counts[" + std::to_string(t) + "]",
                                     std::to_string(run.result.spans[t]),
-                                    std::to_string(first) + ", the first of wrap_h and wrap_v");
+                                    std::to_string(first) + ", the first of " +
+                                        (deep ? "wrap_h, wrap_v and wrap_z" : "wrap_h and wrap_v"));
                     }
                 }
             }

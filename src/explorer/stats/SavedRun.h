@@ -8,7 +8,8 @@
 #include <vector>
 
 // The saved-run file (--save, read by --merge): a versioned JSON object with the grid sizes,
-// the boundary, the seed, the trial range and each size's per-trial counts.
+// the boundary, the lattice and model, the seed, the trial range and each size's per-trial
+// counts.
 namespace stats {
 
 struct Plan;
@@ -18,6 +19,8 @@ struct SavedRange {
     std::string file;
     std::vector<int> sizes;
     Boundary boundary = Boundary::open;
+    LatticeKind lattice = LatticeKind::square;
+    Model model = Model::site;
     std::uint64_t seed = 0;
     std::uint64_t first = 0;
     std::int64_t trials = 0;

@@ -1,6 +1,7 @@
 #include "explorer/stats/TrialSource.h"
 
 #include "cli/CommandLine.h"
+#include "engine/Lattice.h"
 #include "engine/ThresholdTrials.h"
 #include "explorer/Limits.h"
 #include "explorer/stats/Plan.h"
@@ -22,7 +23,7 @@ namespace {
 // observables every site; otherwise about the threshold's share of them (both wrappings of a
 // torus come near it too on the sizes where a trial takes long).
 double sitesPerTrial(const Plan& plan, int n) {
-    const double cells = static_cast<double>(n) * static_cast<double>(n);
+    const auto cells = static_cast<double>(orderSize(plan.lattice, plan.model, n));
     constexpr double threshold = 0.5927;
     return plan.observables ? cells : threshold * cells;
 }
@@ -106,11 +107,12 @@ void LocalTrials::runBlocks(const Plan& plan, SizeTrials& run, ProgressCounters*
         }
         const std::int64_t count =
             blockSeconds_ > 0 ? std::min(block, plan.trials - have) : plan.trials - have;
-        const StudySettings settings{
-            run.n,         count,
-            plan.seed,     threads,
-            plan.boundary, plan.observables,
-            plan.points,   plan.firstTrial + static_cast<std::uint64_t>(have)};
+        StudySettings settings{run.n,         count,
+                               plan.seed,     threads,
+                               plan.boundary, plan.observables,
+                               plan.points,   plan.firstTrial + static_cast<std::uint64_t>(have)};
+        settings.lattice = plan.lattice;
+        settings.model = plan.model;
         const auto start = std::chrono::steady_clock::now();
         StudyResult part = study_ ? study_(settings, done) : runStudy(settings, done, stop_, sites);
         const double seconds =
@@ -123,6 +125,7 @@ void LocalTrials::runBlocks(const Plan& plan, SizeTrials& run, ProgressCounters*
             into.spans.insert(into.spans.end(), part.spans.begin(), part.spans.end());
             into.wrapH.insert(into.wrapH.end(), part.wrapH.begin(), part.wrapH.end());
             into.wrapV.insert(into.wrapV.end(), part.wrapV.begin(), part.wrapV.end());
+            into.wrapZ.insert(into.wrapZ.end(), part.wrapZ.begin(), part.wrapZ.end());
         }
         have += count;
         if (onBlock_) {
@@ -165,6 +168,12 @@ std::optional<std::string> difference(const SavedRange& a, const SavedRange& b) 
     }
     if (a.boundary != b.boundary) {
         return differs("boundary", boundary(a.boundary), boundary(b.boundary));
+    }
+    if (a.lattice != b.lattice) {
+        return differs("lattice", limits::latticeName(a.lattice), limits::latticeName(b.lattice));
+    }
+    if (a.model != b.model) {
+        return differs("model", limits::modelName(a.model), limits::modelName(b.model));
     }
     if (a.seed != b.seed) {
         return differs("seed", std::to_string(a.seed), std::to_string(b.seed));
@@ -220,6 +229,8 @@ SavedTrials::SavedTrials(const std::vector<std::string>& files, bool allowGaps) 
     }
     sizes_ = base.sizes;
     boundary_ = base.boundary;
+    lattice_ = base.lattice;
+    model_ = base.model;
     seed_ = base.seed;
     first_ = base.first;
     merged_.resize(base.runs.size());
@@ -235,6 +246,7 @@ SavedTrials::SavedTrials(const std::vector<std::string>& files, bool allowGaps) 
             into.spans.insert(into.spans.end(), part.result.spans.begin(), part.result.spans.end());
             into.wrapH.insert(into.wrapH.end(), part.result.wrapH.begin(), part.result.wrapH.end());
             into.wrapV.insert(into.wrapV.end(), part.result.wrapV.begin(), part.result.wrapV.end());
+            into.wrapZ.insert(into.wrapZ.end(), part.result.wrapZ.begin(), part.result.wrapZ.end());
             merged_[k].seconds += part.seconds;
             merged_[k].threads = std::max(merged_[k].threads, part.threads);
         }
@@ -249,6 +261,8 @@ void SavedTrials::completePlan(Plan& plan) const {
     plan.sizes = sizes_;
     plan.n = *std::max_element(sizes_.begin(), sizes_.end());
     plan.boundary = boundary_;
+    plan.lattice = lattice_;
+    plan.model = model_;
     plan.seed = seed_;
     plan.firstTrial = first_;
     plan.trials = trials_;
@@ -279,13 +293,17 @@ void SavedTrials::verify(std::int64_t count) const {
         }
         const std::uint64_t trial = files_[file].first.first + static_cast<std::uint64_t>(left);
         for (const SizeTrials& size : merged_) {
-            const StudySettings settings{size.n, 1, seed_, 1, boundary_, false, 2, trial};
+            StudySettings settings{size.n, 1, seed_, 1, boundary_, false, 2, trial};
+            settings.lattice = lattice_;
+            settings.model = model_;
             const StudyResult again = runStudy(settings);
             const auto at = static_cast<std::size_t>(position);
             const int saved = size.result.spans[at];
+            const bool deep = !again.wrapZ.empty();
             if (again.spans[0] != saved ||
                 (boundary_ == Boundary::periodic && (again.wrapH[0] != size.result.wrapH[at] ||
-                                                     again.wrapV[0] != size.result.wrapV[at]))) {
+                                                     again.wrapV[0] != size.result.wrapV[at])) ||
+                (deep && again.wrapZ[0] != size.result.wrapZ[at])) {
                 throw RunError("--verify: trial " + std::to_string(trial) + " of the " +
                                std::to_string(size.n) + " x " + std::to_string(size.n) +
                                " grid gives " + std::to_string(again.spans[0]) +

@@ -85,8 +85,8 @@ private:
     std::function<void(bool&, std::int64_t&)> agree_;
 };
 
-// Saved files (--save) of one N, seed and boundary with disjoint ranges, merged into what one
-// run over all their trials would have given.
+// Saved files (--save) of one N, seed, boundary, lattice and model with disjoint ranges, merged
+// into what one run over all their trials would have given.
 class SavedTrials : public TrialSource {
 public:
     // Reads and checks the files; throws RunError naming a file and what is wrong with it, or
@@ -106,6 +106,8 @@ private:
     std::vector<std::pair<TrialRange, std::string>> files_;  // each file's range, in order
     std::vector<int> sizes_;
     Boundary boundary_ = Boundary::open;
+    LatticeKind lattice_ = LatticeKind::square;
+    Model model_ = Model::site;
     std::uint64_t seed_ = 0;
     std::uint64_t first_ = 0;
     std::int64_t trials_ = 0;
