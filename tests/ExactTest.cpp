@@ -4,6 +4,7 @@
 #include "exact/ExactFigures.h"
 #include "exact/SpanningCounts.h"
 #include "exact/WrappingCounts.h"
+#include "explorer/stats/Resources.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -208,6 +209,11 @@ TEST(ExactCommand, RefusesWhatMemoryCannotHold) {
          "percolation-exact: the 12 x 12 torus's transfer matrix needs about "},
     };
     for (const auto& [args, start] : cases) {
+        const bool torus = args.size() > 1;
+        if ((torus ? wrappingBytesEstimate(12) : exactBytesEstimate(16)) <=
+            stats::availableMemory()) {
+            continue;  // a machine that could hold them would run them for hours
+        }
         const Result r = exact(args);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");

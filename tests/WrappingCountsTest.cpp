@@ -54,9 +54,18 @@ TEST(WrappingCounts, HoldWhatIsKnownExactly) {
     }
 }
 
+// A first row that does not fit beside the other threads' is counted again alone, to the same
+// counts; one that does not fit alone stops the run.
 TEST(WrappingCounts, StopWithinTheirMemory) {
     EXPECT_THROW(wrappingCounts(6, 1 << 12, 2), ExactMemoryExceeded);
-    EXPECT_GT(wrappingBytesEstimate(9, 4), wrappingBytesEstimate(8, 4));
+    const SpanningCounts alone = wrappingCounts(6, UINT64_MAX, 1);
+    const std::uint64_t fits = alone.bytes + (std::uint64_t{2} << 20);
+    const SpanningCounts crowded = wrappingCounts(6, fits, 6);
+    ASSERT_EQ(crowded.spanning.size(), alone.spanning.size());
+    for (std::size_t k = 0; k < alone.spanning.size(); ++k) {
+        EXPECT_EQ(crowded.spanning[k].decimal(), alone.spanning[k].decimal()) << "k = " << k;
+    }
+    EXPECT_GT(wrappingBytesEstimate(9), wrappingBytesEstimate(8));
 }
 
 }  // namespace

@@ -34,6 +34,12 @@ std::unique_ptr<std::uint64_t[]> ChunkPool::get() {
     return std::make_unique<std::uint64_t[]>(chunkWords);
 }
 
+void ChunkPool::trim() {
+    budget->give(spare.size() * chunkWords);
+    owned -= spare.size();
+    spare.clear();
+}
+
 namespace {
 
 template <int W>

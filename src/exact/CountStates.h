@@ -47,6 +47,8 @@ public:
 
     std::unique_ptr<std::uint64_t[]> get();
     void put(std::unique_ptr<std::uint64_t[]> chunk) { spare.push_back(std::move(chunk)); }
+    // The spare blocks back to the budget, for the other threads.
+    void trim();
 
 private:
     Budget* budget;
@@ -120,6 +122,25 @@ struct CountStates {
         const std::size_t narrowStride = stride();
         words = more;
         perChunk = ChunkPool::chunkWords / stride();
+        try {
+            widenInto(narrow, narrowPerChunk, narrowStride);
+        } catch (...) {  // the budget refused a block: the narrow ones go back all the same
+            for (auto& chunk : narrow) {
+                if (chunk) {
+                    pool->put(std::move(chunk));
+                }
+            }
+            throw;
+        }
+    }
+
+private:
+    std::size_t perChunk = ChunkPool::chunkWords;
+    std::vector<std::unique_ptr<std::uint64_t[]>> chunks;
+
+    void widenInto(std::vector<std::unique_ptr<std::uint64_t[]>>& narrow,
+                   std::size_t narrowPerChunk, std::size_t narrowStride) {
+        const std::size_t more = words;
         for (std::size_t s = 0; s < keys.size(); ++s) {
             if (s / perChunk == chunks.size()) {
                 chunks.push_back(pool->get());
@@ -137,10 +158,6 @@ struct CountStates {
             }
         }
     }
-
-private:
-    std::size_t perChunk = ChunkPool::chunkWords;
-    std::vector<std::unique_ptr<std::uint64_t[]>> chunks;
 
     std::uint64_t* slot(std::size_t s) {
         return chunks[s / perChunk].get() + (s % perChunk) * stride();

@@ -37,8 +37,8 @@ const char* const usage =
     "\n"
     "  N                 side of the grid, 1 to 16 open, 1 to 12 periodic (open: 12 takes half\n"
     "                    a minute and 760 MiB, 13 three minutes and 2.5 GiB, 14 twelve minutes\n"
-    "                    and 8.6 GiB; periodic: 8 takes 10 to 20 s and 1 GiB; a size the\n"
-    "                    memory cannot hold is refused)\n"
+    "                    and 8.6 GiB; periodic: 8 takes 10 to 20 s and 1 GiB, 9 two minutes\n"
+    "                    and 11 GiB; a size the memory cannot hold is refused)\n"
     "  --boundary B      open (the default) or periodic\n"
     "  --points M        R_N(p) at M evenly spaced p from 0 to 1 (default 101, 2 to 100000)\n"
     "  --json            one JSON object: n, boundary, cells, spanning (S(k) as decimal\n"
@@ -209,8 +209,8 @@ int runExactCommand(const std::vector<std::string>& args, std::ostream& out, std
         const auto start = std::chrono::steady_clock::now();
         const std::uint64_t memory = stats::availableMemory();
         const int threads = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
-        const std::uint64_t estimate = options.periodic ? wrappingBytesEstimate(options.n, threads)
-                                                        : exactBytesEstimate(options.n);
+        const std::uint64_t estimate =
+            options.periodic ? wrappingBytesEstimate(options.n) : exactBytesEstimate(options.n);
         if (estimate > memory) {
             err << "percolation-exact: the " << options.n << " x " << options.n
                 << (options.periodic ? " torus's" : "") << " transfer matrix needs about "
@@ -218,8 +218,11 @@ int runExactCommand(const std::vector<std::string>& args, std::ostream& out, std
                 << " GiB is available\n";
             return 1;
         }
-        const SpanningCounts counts = options.periodic ? wrappingCounts(options.n, memory, threads)
-                                                       : spanningCounts(options.n, memory);
+        // On the torus the frontiers and hashes of many threads come on top of the counts: a
+        // fifth of the memory is left them.
+        const SpanningCounts counts = options.periodic
+                                          ? wrappingCounts(options.n, memory - memory / 5, threads)
+                                          : spanningCounts(options.n, memory);
         const ExactFigures figures = exactFigures(counts);
         const auto curve = exactCurve(figures, options.points);
         const double seconds =

@@ -41,9 +41,13 @@ Labels unpack(std::uint64_t packed, int n) {
 }
 
 // Renumbers the labels by first appearance; clusters no longer on the frontier lose their flag.
+// Every cluster that touches the top row gets one label: for spanning they are one cluster, as
+// if joined through an open row above the top, and merging them merges states that only told
+// them apart.
 Frontier canonical(const Labels& l, std::uint32_t top, int n) {
     std::array<std::uint8_t, maxLabel + 1> renamed{};
     std::uint8_t next = 0;
+    std::uint8_t topLabel = 0;
     Frontier f;
     for (int i = 0; i < n; ++i) {
         const std::uint8_t old = l[static_cast<std::size_t>(i)];
@@ -51,9 +55,14 @@ Frontier canonical(const Labels& l, std::uint32_t top, int n) {
             continue;
         }
         if (renamed[old] == 0) {
-            renamed[old] = ++next;
-            if ((top >> old) & 1U) {
-                f.top |= 1U << next;
+            if (((top >> old) & 1U) == 0) {
+                renamed[old] = ++next;
+            } else if (topLabel == 0) {
+                topLabel = ++next;
+                renamed[old] = topLabel;
+                f.top |= 1U << topLabel;
+            } else {
+                renamed[old] = topLabel;
             }
         }
         f.labels |= std::uint64_t{renamed[old]} << (4 * i);
@@ -185,13 +194,13 @@ double BigCount::toDouble() const {
 }
 
 std::uint64_t exactBytesEstimate(int n) {
-    const double states = 232421 * std::pow(2.94, n - 12);
-    // The states of one step at n² + 2 counts each, in the final width, and a third more for
-    // the next step's growing while this one's blocks are given back: 760 MiB were measured at
-    // n = 12 for the 810 MiB of one such step.
+    const double states = 110595 * std::pow(2.79, n - 12);
+    // The states of one step at n² + 2 counts each, in the final width, and 15 % more for the
+    // next step's growing while this one's blocks are given back: 1.29 GB were measured at
+    // n = 13 for the 1.27 GB of one such step.
     const double words =
         states * (static_cast<double>(n) * n + 2) * static_cast<double>(exact::finalWords(n));
-    return static_cast<std::uint64_t>(words * sizeof(std::uint64_t) * 4 / 3);
+    return static_cast<std::uint64_t>(words * sizeof(std::uint64_t) * 1.15);
 }
 
 SpanningCounts spanningCounts(int n, std::uint64_t memoryLimit) {

@@ -13,8 +13,9 @@
 //
 // A transfer matrix over the sites in row-major order (the method of Derrida and Vannimenus and
 // of Mertens' exact site-percolation polynomials): a state is the frontier of the last n sites,
-// each closed or labelled by its cluster, with a flag per cluster for touching the top row; each
-// state carries its counts by the number of open sites. A configuration whose frontier has no
+// each closed or labelled by its cluster, with a flag per cluster for touching the top row (all
+// clusters that touch it share one label: for spanning they are one); each state carries its
+// counts by the number of open sites. A configuration whose frontier has no
 // cluster joined to the top can no longer span and is dropped; one that spans leaves the
 // states for a single count polynomial that every later site doubles.
 
@@ -48,5 +49,5 @@ SpanningCounts spanningCounts(
 constexpr int maxExactSide = 16;
 
 // About the memory spanningCounts(n) takes at its peak, from the measured growth of its states
-// (2.94 times a column from 232 421 at n = 12): for refusing a size before the work starts.
+// (2.79 times a column from 110 595 at n = 12): for refusing a size before the work starts.
 std::uint64_t exactBytesEstimate(int n);

@@ -224,6 +224,12 @@ struct Worker {
     States& old() { return arenas[current]; }
     States& next() { return arenas[1 - current]; }
     void swap() { current = 1 - current; }
+    // Every block back to the budget, between first rows.
+    void release() {
+        arenas[0].clear(1, 1, 1);
+        arenas[1].clear(1, 1, 1);
+        pool.trim();
+    }
 };
 
 // The wrapping configurations whose first row is `row`, by open sites.
@@ -306,31 +312,50 @@ SpanningCounts wrappingCounts(int n, std::uint64_t memoryLimit, int threads) {
     const auto rows = firstRows(n);
     exact::Budget budget(memoryLimit);
     std::mutex mutex;
+    std::vector<std::size_t> again;  // first rows the memory could not hold beside the others'
+    auto count = [&](Worker& worker, std::size_t i) {
+        const auto [row, multiplicity] = rows[i];
+        std::size_t largest = 0;
+        const exact::Absorbed wrapped = wrappingBelow(n, row, worker, largest);
+        worker.release();
+        const std::lock_guard<std::mutex> lock(mutex);
+        for (int m = 0; m < multiplicity; ++m) {
+            total.add(wrapped.counts.data(), finalWords, static_cast<std::size_t>(cells), 0);
+        }
+        result.largestStateCount = std::max(result.largestStateCount, largest);
+    };
     forEachIndexWith(
         static_cast<std::int64_t>(rows.size()), threads, [&] { return Worker(&budget); },
         [&](Worker& worker, std::int64_t i) {
-            const auto [row, multiplicity] = rows[static_cast<std::size_t>(i)];
-            std::size_t largest = 0;
-            const exact::Absorbed wrapped = wrappingBelow(n, row, worker, largest);
-            const std::lock_guard<std::mutex> lock(mutex);
-            for (int m = 0; m < multiplicity; ++m) {
-                total.add(wrapped.counts.data(), finalWords, static_cast<std::size_t>(cells), 0);
+            try {
+                count(worker, static_cast<std::size_t>(i));
+            } catch (const ExactMemoryExceeded&) {
+                if (threads == 1) {
+                    throw;
+                }
+                worker.release();
+                const std::lock_guard<std::mutex> lock(mutex);
+                again.push_back(static_cast<std::size_t>(i));
             }
-            result.largestStateCount = std::max(result.largestStateCount, largest);
         });
+    // Then those one at a time, with all the memory; one that does not fit alone ends the run.
+    std::sort(again.begin(), again.end());
+    for (const std::size_t i : again) {
+        Worker alone(&budget);
+        count(alone, i);
+    }
     result.spanning = total.bigCounts();
     result.bytes = budget.peak * sizeof(std::uint64_t);
     return result;
 }
 
-std::uint64_t wrappingBytesEstimate(int n, int threads) {
-    // The first row with the most states had 676 799 at n = 8, and they grew 12.8 times a size
-    // from 7; it holds two steps' counts of up to n² - n + 2 a state, with room to spare. The
-    // other threads' first rows have fewer: all of them took 1.0 GiB on 15 threads at 8, under
-    // the estimate's 1.6.
-    const double states = 676799 * std::pow(12.8, n - 8);
-    const double words = states * (static_cast<double>(n) * n - n + 2) *
-                         static_cast<double>(std::min<std::size_t>(exact::finalWords(n), 2));
-    const double perRow = words * sizeof(std::uint64_t) * 2.5;
-    return static_cast<std::uint64_t>(perRow * (threads > 1 ? 2 : 1));
+std::uint64_t wrappingBytesEstimate(int n) {
+    // The first row with the most states had 676 799 at n = 8 and 2 467 746 at 9; they grew
+    // 12.8 times onto an even side (from 5 and 7) and 4.1 and 3.6 onto an odd one, so this is
+    // high beyond 9 for odd sides. Alone the largest took 291 MiB of counts and 435 MiB in all
+    // at 8. Half as much again for the steps' counts of up to n² - n + 2 a state in two words,
+    // and 160 bytes a state for its frontier and hash.
+    const double states = n <= 8 ? 676799 * std::pow(12.8, n - 8) : 2467746 * std::pow(12.8, n - 9);
+    const double words = static_cast<double>(n) * n - n + 2;
+    return static_cast<std::uint64_t>(states * (words * 2 * sizeof(std::uint64_t) * 1.5 + 160));
 }

@@ -21,14 +21,16 @@
 // end the last row is joined to the first across the seam, with a vertical winding of one, in
 // a small union-find over the clusters.
 //
-// 1 <= n <= maxWrappingSide. `memoryLimit` bounds the states' counts of all threads together;
-// the result's `spanning` holds W(k), and `periodic` is set.
+// 1 <= n <= maxWrappingSide. `memoryLimit` bounds the states' counts of all threads together: a
+// first row whose counts do not fit beside the other threads' is counted again after them,
+// alone, and ExactMemoryExceeded is thrown only if it does not fit then. The result's `spanning`
+// holds W(k), and `periodic` is set.
 SpanningCounts wrappingCounts(int n,
                               std::uint64_t memoryLimit = std::numeric_limits<std::uint64_t>::max(),
                               int threads = 0);  // 0: the hardware's
 
 constexpr int maxWrappingSide = 12;
 
-// About the memory wrappingCounts(n) takes at its peak on `threads` threads, from the measured
+// About the memory the largest first row of wrappingCounts(n) takes alone, from the measured
 // growth of its states: for refusing a size before the work starts.
-std::uint64_t wrappingBytesEstimate(int n, int threads);
+std::uint64_t wrappingBytesEstimate(int n);
