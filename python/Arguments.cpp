@@ -38,17 +38,44 @@ std::optional<int> threads(py::handle value) {
     return checked(value, "threads", limits::threads);
 }
 
-Boundary boundary(py::handle value) {
+namespace {
+
+// A str argument read by `check`, accepted as "'a', 'b' or 'c'" says.
+template <typename Check>
+auto choice(py::handle value, const char* name, const std::string& accepted, Check check) {
     if (!py::isinstance<py::str>(value)) {
-        throw py::type_error("boundary must be a str, 'open' or 'periodic', not " +
+        throw py::type_error(std::string(name) + " must be a str, " + accepted + ", not " +
                              typeName(value));
     }
-    const std::string text = value.cast<std::string>();
-    if (const auto read = limits::checkBoundary(text)) {
+    if (const auto read = check(value.cast<std::string>())) {
         return *read;
     }
-    throw py::value_error(limits::refusal("boundary", "'open' or 'periodic'",
-                                          py::repr(value).cast<std::string>().substr(0, 66)));
+    throw py::value_error(
+        limits::refusal(name, accepted, py::repr(value).cast<std::string>().substr(0, 66)));
+}
+
+}  // namespace
+
+Boundary boundary(py::handle value) {
+    return choice(value, "boundary", "'open' or 'periodic'",
+                  [](const std::string& text) { return limits::checkBoundary(text); });
+}
+
+LatticeKind lattice(py::handle value) {
+    return choice(value, "lattice", "'square', 'triangular', 'honeycomb' or 'cubic'",
+                  [](const std::string& text) { return limits::checkLattice(text); });
+}
+
+Model model(py::handle value) {
+    return choice(value, "model", "'site' or 'bond'",
+                  [](const std::string& text) { return limits::checkModel(text); });
+}
+
+void checkLatticeSide(const StudySettings& settings) {
+    if (const auto refused = limits::latticeSideRefusal(settings.lattice, settings.model,
+                                                        settings.boundary, settings.n)) {
+        throw py::value_error("n: " + *refused);
+    }
 }
 
 bool flag(py::handle value, const char* name) {

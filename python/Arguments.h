@@ -37,6 +37,12 @@ Int checked(py::handle value, const char* name, const limits::Whole<Int>& range)
 // threads=None: all hardware threads (as the command line without --threads).
 std::optional<int> threads(py::handle value);
 Boundary boundary(py::handle value);
+// lattice= and model=: a str the explorer's table accepts (a TypeError otherwise, a ValueError
+// naming what is accepted when it is not one).
+LatticeKind lattice(py::handle value);
+Model model(py::handle value);
+// A ValueError unless the lattice and model take side n on that boundary.
+void checkLatticeSide(const StudySettings& settings);
 bool flag(py::handle value, const char* name);
 
 // An index into a structure of `size` elements: IndexError "<operation>: <name> = <value> is out

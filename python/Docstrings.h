@@ -376,7 +376,7 @@ constexpr const char* uf =
     "UnionFind: The grid's own union-find structure over n * n + 2 elements, read live.";
 
 constexpr const char* thresholdTrials =
-    R"(threshold_trials(n, trials, seed=592746, threads=None, first_trial=0)
+    R"(threshold_trials(n, trials, seed=592746, threads=None, first_trial=0, lattice='square', model='site')
 --
 
 Each trial's number of open cells when the n x n grid first percolates.
@@ -398,6 +398,12 @@ threads : int or None, default None
     holds fewer grids).
 first_trial : int, default 0
     Index of the first trial, 0 to 2**64 - 1 - 100000000.
+lattice : {'square', 'triangular', 'honeycomb', 'cubic'}, default 'square'
+    The lattice, as ``--lattice`` embeds it; n is its side (cubic: n x n x n,
+    1 to 1290 for sites; bonds up to what their order fits in 32 bits).
+model : {'site', 'bond'}, default 'site'
+    Sites, or bonds (every site present, n from 2): the counts and p are then
+    of bonds.
 
 Returns
 -------
@@ -450,7 +456,7 @@ KeyboardInterrupt
 )";
 
 constexpr const char* study =
-    R"(study(n, trials, seed=592746, threads=None, boundary='open', observables=False, points=101, first_trial=0)
+    R"(study(n, trials, seed=592746, threads=None, boundary='open', observables=False, points=101, first_trial=0, lattice='square', model='site')
 --
 
 The explorer's trials with its research options, as ``percolation-stats``
@@ -479,13 +485,19 @@ points : int, default 101
     p = i / (points - 1).
 first_trial : int, default 0
     Index of the first trial, 0 to 2**64 - 1 - 100000000.
+lattice : {'square', 'triangular', 'honeycomb', 'cubic'}, default 'square'
+    The lattice, as ``--lattice`` embeds it; n is its side (cubic: n x n x n,
+    1 to 1290 for sites; bonds up to what their order fits in 32 bits).
+model : {'site', 'bond'}, default 'site'
+    Sites, or bonds (every site present, n from 2): the counts and p are then
+    of bonds.
 
 Returns
 -------
 dict of str to numpy.ndarray
     ``counts``, shape (trials,), int32: open cells at the first span (open) or
     the first wrap either way (periodic); on the torus also ``wrap_h`` and
-    ``wrap_v``, shape (trials,), int32. ``p``, shape (points,), float64, with
+    ``wrap_v`` (and on the cubic lattice ``wrap_z``), shape (trials,), int32. ``p``, shape (points,), float64, with
     ``R`` (open) or ``R_h``, ``R_v``, ``R_e`` (either way) and ``R_b`` (both
     ways), each shape (points,), float64. With observables, ``P``,
     ``P_error``, ``chi`` and ``chi_error``, shape (points,), float64: means

@@ -11,6 +11,7 @@
 #include "analysis/Wrapping.h"
 #include "core/Percolation.h"
 #include "core/UnionFind.h"
+#include "engine/Lattice.h"
 #include "engine/Study.h"
 #include "engine/ThresholdTrials.h"
 #include "explorer/Limits.h"
@@ -89,10 +90,10 @@ StudySettings settingsFrom(py::handle n, py::handle trials, py::handle seed,
 // The threads, as the command line chooses them; with observables, each holds a copy of the
 // binomial windows too, beside the run's own.
 void chooseThreads(StudySettings& s, std::optional<int> asked) {
-    std::uint64_t perThread = studyTrialBytes(s.n, s.boundary);
+    std::uint64_t perThread = studyTrialBytes(s.n, s.boundary, s.lattice, s.model);
     std::uint64_t available = stats::availableMemory();
     if (s.observables) {
-        const std::uint64_t windows = observablesBytes(s.n, s.points);
+        const std::uint64_t windows = observablesBytes(s.n, s.points, s.lattice, s.model);
         arguments::fitsInMemory(2 * windows + perThread,
                                 "study(observables=True, points=" + std::to_string(s.points) +
                                     ") on a " + std::to_string(s.n) + " x " + std::to_string(s.n) +
@@ -118,11 +119,15 @@ py::dict studyResult(const StudySettings& s) {
     const StudyResult r = runInterruptible(s);
     py::dict out;
     out["counts"] = array(r.spans);
+    const std::int64_t elements = elementCount(s.lattice, s.model, s.boundary, s.n);
     if (s.boundary == Boundary::periodic) {
         out["wrap_h"] = array(r.wrapH);
         out["wrap_v"] = array(r.wrapV);
+        if (!r.wrapZ.empty()) {
+            out["wrap_z"] = array(r.wrapZ);
+        }
         const WrappingCurve w = interruptible([&](const std::atomic<bool>* cancel) {
-            return wrappingCurve(r, s.n, s.points, cancel);
+            return wrappingCurve(r, s.n, s.points, cancel, elements);
         });
         out["p"] = array(w.p);
         out["R_h"] = array(w.horizontal);
@@ -131,7 +136,7 @@ py::dict studyResult(const StudySettings& s) {
         out["R_b"] = array(w.both);
     } else {
         const auto curve = interruptible([&](const std::atomic<bool>* cancel) {
-            return spanningCurve(r.spans, s.n, s.points, cancel);
+            return spanningCurve(r.spans, s.n, s.points, cancel, elements);
         });
         std::vector<double> p;
         std::vector<double> spanning;
@@ -278,13 +283,17 @@ void bindExplorer(py::module_& m) {
     m.def(
         "threshold_trials",
         [](py::handle n, py::handle trials, py::handle seed, py::handle threads,
-           py::handle firstTrial) {
+           py::handle firstTrial, py::handle lattice, py::handle model) {
             StudySettings s = settingsFrom(n, trials, seed, firstTrial);
+            s.lattice = arguments::lattice(lattice);
+            s.model = arguments::model(model);
+            arguments::checkLatticeSide(s);
             chooseThreads(s, arguments::threads(threads));
             return array(runInterruptible(s).spans);
         },
         py::arg("n"), py::arg("trials"), py::arg("seed") = limits::defaultSeed,
-        py::arg("threads") = py::none(), py::arg("first_trial") = 0, docs::thresholdTrials);
+        py::arg("threads") = py::none(), py::arg("first_trial") = 0, py::arg("lattice") = "square",
+        py::arg("model") = "site", docs::thresholdTrials);
 
     m.def(
         "spanning_curve",
@@ -309,18 +318,23 @@ void bindExplorer(py::module_& m) {
     m.def(
         "study",
         [](py::handle n, py::handle trials, py::handle seed, py::handle threads,
-           py::handle boundary, py::handle observables, py::handle points, py::handle firstTrial) {
+           py::handle boundary, py::handle observables, py::handle points, py::handle firstTrial,
+           py::handle lattice, py::handle model) {
             StudySettings s = settingsFrom(n, trials, seed, firstTrial);
             s.boundary = arguments::boundary(boundary);
             s.observables = arguments::flag(observables, "observables");
             s.points = arguments::checked(points, "points", limits::points);
+            s.lattice = arguments::lattice(lattice);
+            s.model = arguments::model(model);
+            arguments::checkLatticeSide(s);
             chooseThreads(s, arguments::threads(threads));
             return studyResult(s);
         },
         py::arg("n"), py::arg("trials"), py::arg("seed") = limits::defaultSeed,
         py::arg("threads") = py::none(), py::arg("boundary") = "open",
         py::arg("observables") = false, py::arg("points") = limits::defaultPoints,
-        py::arg("first_trial") = 0, docs::study);
+        py::arg("first_trial") = 0, py::arg("lattice") = "square", py::arg("model") = "site",
+        docs::study);
 }
 
 }  // namespace

@@ -66,6 +66,8 @@ def threshold_trials(
     seed: int = 592746,
     threads: Optional[int] = None,
     first_trial: int = 0,
+    lattice: Literal["square", "triangular", "honeycomb", "cubic"] = "square",
+    model: Literal["site", "bond"] = "site",
 ) -> npt.NDArray[np.int32]: ...
 def spanning_curve(
     counts: Union[Sequence[int], npt.NDArray[np.integer[Any]]],
@@ -81,4 +83,6 @@ def study(
     observables: bool = False,
     points: int = 101,
     first_trial: int = 0,
+    lattice: Literal["square", "triangular", "honeycomb", "cubic"] = "square",
+    model: Literal["site", "bond"] = "site",
 ) -> dict[str, npt.NDArray[np.int32 | np.float64]]: ...

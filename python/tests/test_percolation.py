@@ -75,6 +75,31 @@ def test_curves_and_observables_are_the_command_lines():
     np.testing.assert_array_equal(torus["counts"], np.minimum(torus["wrap_h"], torus["wrap_v"]))
 
 
+@pytest.mark.parametrize(
+    "lattice, model, boundary",
+    [("triangular", "bond", "periodic"), ("honeycomb", "site", "open"), ("cubic", "bond", "periodic")],
+)
+def test_lattices_and_models_are_the_command_lines(lattice, model, boundary):
+    n = 6
+    result = percolation.study(n, 40, seed=9, boundary=boundary, points=7, observables=True,
+                               lattice=lattice, model=model)
+    cli = stats_json(str(n), "40", "--seed", "9", "--boundary", boundary, "--points", "7",
+                     "--observables", "--counts", "--lattice", lattice, "--model", model)
+    assert (cli["lattice"], cli["model"]) == (lattice, model)
+    assert list(result["counts"]) == cli["counts"]
+    keys = ["p", "R_h", "R_v", "R_e", "R_b"] if boundary == "periodic" else ["p", "R"]
+    rows = np.array(cli["curve"])
+    for column, key in enumerate(keys):
+        np.testing.assert_array_equal(result[key], rows[:, column])
+    np.testing.assert_array_equal(result["P"], np.array(cli["observables"])[:, 1])
+    if lattice == "cubic":
+        first = np.minimum(np.minimum(result["wrap_h"], result["wrap_v"]), result["wrap_z"])
+        np.testing.assert_array_equal(result["counts"], first)
+    counts = percolation.threshold_trials(n, 40, seed=9, lattice=lattice, model=model)
+    assert list(counts) == stats_json(str(n), "40", "--seed", "9", "--counts", "--lattice",
+                                      lattice, "--model", model)["counts"]
+
+
 def test_long_calls_release_the_gil():
     ticks = 0
     stop = threading.Event()
