@@ -75,6 +75,49 @@ def test_curves_and_observables_are_the_command_lines():
     np.testing.assert_array_equal(torus["counts"], np.minimum(torus["wrap_h"], torus["wrap_v"]))
 
 
+# (lattice, model, boundary, n): every lattice and model, the torus of each, the honeycomb's
+# even side, the cubic lattice's third wrapping direction.
+LATTICES = [
+    ("square", "bond", "open", 9),
+    ("square", "bond", "periodic", 8),
+    ("triangular", "site", "open", 9),
+    ("triangular", "bond", "periodic", 7),
+    ("honeycomb", "site", "periodic", 8),
+    ("honeycomb", "bond", "open", 7),
+    ("cubic", "site", "periodic", 5),
+    ("cubic", "bond", "open", 4),
+]
+
+
+@pytest.mark.parametrize("lattice, model, boundary, n", LATTICES)
+def test_every_lattice_and_model_is_the_command_lines(lattice, model, boundary, n):
+    args = [str(n), "60", "--seed", "11", "--lattice", lattice, "--model", model,
+            "--boundary", boundary, "--points", "9", "--curve", "--counts", "--observables"]
+    cli = stats_json(*args)
+    result = percolation.study(n, 60, seed=11, boundary=boundary, observables=True, points=9,
+                               lattice=lattice, model=model, threads=2)
+    assert list(result["counts"]) == cli["counts"]
+    rows = np.array(cli["curve"])
+    columns = ["p", "R_h", "R_v", "R_e", "R_b"] if boundary == "periodic" else ["p", "R"]
+    for column, key in enumerate(columns):
+        np.testing.assert_array_equal(result[key], rows[:, column])
+    observables = np.array(cli["observables"])
+    for column, key in enumerate(["p", "P", "P_error", "chi", "chi_error"]):
+        if key != "p":
+            np.testing.assert_array_equal(result[key], observables[:, column])
+    if boundary == "periodic":
+        wraps = [result["wrap_h"], result["wrap_v"]]
+        if lattice == "cubic":
+            wraps.append(result["wrap_z"])
+        np.testing.assert_array_equal(result["counts"], np.minimum.reduce(wraps))
+        assert ("wrap_z" in result) == (lattice == "cubic")
+        return
+    trials = percolation.threshold_trials(n, 60, seed=11, lattice=lattice, model=model)
+    assert list(trials) == cli["counts"]
+    curve = percolation.spanning_curve(trials, n, 9, lattice=lattice, model=model)
+    np.testing.assert_array_equal(curve, rows)
+
+
 def test_long_calls_release_the_gil():
     ticks = 0
     stop = threading.Event()
