@@ -162,6 +162,30 @@ int main(int argc, char** argv) {
         row((std::string("sweep N = ") + n + ", per site: ours / before lattices").c_str(),
             ratio("sweepOurs" + suffix, "sweepBaseline" + suffix), "<= 1.05");
     }
+    const std::string flat = "/min_time:2.000/real_time";
+    auto lattice = [&](int kind, int model, int n) {
+        return "latticeSweep/" + std::to_string(kind) + "/" + std::to_string(model) + "/" +
+               std::to_string(n) + flat;
+    };
+    row("sweep N = 512, per opened element: square bonds / sites",
+        ratio(lattice(0, 1, 512), lattice(0, 0, 512)), "<= 1.3");
+    row("sweep, per opened site: cubic 64^3 / square 512^2",
+        ratio(lattice(3, 0, 64), lattice(0, 0, 512)), "<= 1.5");
+    row("torus N = 512, per site: ours / before lattices",
+        ratio("torusOurs" + flat, "torusBaseline" + flat), "<= 1.05");
+    const char* names[] = {"square", "triangular", "honeycomb", "cubic"};
+    for (int kind = 0; kind < 4; ++kind) {
+        for (int model = 0; model < 2; ++model) {
+            const auto x = t.find(lattice(kind, model, kind == 3 ? 64 : 512));
+            if (x != t.end()) {
+                std::printf("%-58s %8.1f\n",
+                            (std::string(names[kind]) + (model == 0 ? " sites" : " bonds") +
+                             ": ns per opened element")
+                                .c_str(),
+                            x->second * 1e9);
+            }
+        }
+    }
     for (const char* n : {"512", "1024", "2048", "4096", "8192"}) {
         const auto x = t.find(std::string("sweepOurs/") + n + "/min_time:2.000/real_time");
         if (x != t.end()) {

@@ -2,11 +2,11 @@
 // minimal single-array sweep on huge pages with prefetching, its order shuffled into memory
 // before the clock starts (a floor for any loop that draws its order as it goes).
 
+#include <benchmark/benchmark.h>
 #include "BaselineSweep.h"
 #include "ReferenceSweep.h"
 #include "core/Random.h"
 #include "engine/ThresholdTrials.h"
-#include <benchmark/benchmark.h>
 
 #include <cstdint>
 
