@@ -66,9 +66,11 @@ export function exactComparison(run) {
 }
 
 export class ExplorerPanel {
-  // jsonNumber: how the downloaded JSON writes a number (the library's, as the command).
-  constructor(elements, { jsonNumber } = {}) {
+  // jsonNumber: how the downloaded JSON writes a number (the library's, as the command);
+  // studyProblem(settings): why the study cannot run them ("" when it can), from the bindings.
+  constructor(elements, { jsonNumber, studyProblem } = {}) {
     this.elements = elements;
+    this.studyProblem = studyProblem;
     this.worker = null;
     this.progress = 0;
     elements.form.addEventListener("submit", (event) => {
@@ -139,16 +141,24 @@ export class ExplorerPanel {
     for (const [field, reading] of readings) {
       ok = showReading(field, reading) && ok;
     }
-    return ok
-      ? {
-          sizes: readings[0][1].value,
-          trials: readings[1][1].value,
-          seed: readings[2][1].value,
-          boundary: boundary.value === "periodic" ? "periodic" : "open",
-          observables: observables.checked,
-          lattice: LATTICES.includes(lattice.value) ? lattice.value : "square",
-          model: model.value === "bond" ? "bond" : "site",
-        }
+    if (!ok) {
+      return null;
+    }
+    const settings = {
+      sizes: readings[0][1].value,
+      trials: readings[1][1].value,
+      seed: readings[2][1].value,
+      boundary: boundary.value === "periodic" ? "periodic" : "open",
+      observables: observables.checked,
+      lattice: LATTICES.includes(lattice.value) ? lattice.value : "square",
+      model: model.value === "bond" ? "bond" : "site",
+    };
+    // The sizes a study takes depend on the lattice, model and boundary: the bindings say.
+    const study =
+      settings.boundary === "periodic" || settings.observables || otherLattice(settings);
+    const problem = study ? (this.studyProblem?.(settings) ?? "") : "";
+    return showReading(size, problem ? { error: `Explorer sizes: ${problem}.` } : {})
+      ? settings
       : null;
   }
 

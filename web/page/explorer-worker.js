@@ -3,9 +3,7 @@
 // and lets a message in: Cancel ends the run there, with the results of the trials that
 // finished. For the sizes up to maxExactSide it adds the exact figures (a second at 10 × 10).
 import createPercolationModule from "./percolation.mjs";
-
-// As percolation-stats --curve --points 401: enough for the steep part at 256 × 256 to be smooth.
-const CURVE_POINTS = 401;
+import { CURVE_POINTS } from "./results.js";
 const BATCH_SECONDS = 0.05;
 
 const ready = createPercolationModule();

@@ -6,7 +6,7 @@ import { ExplorerPanel, LATTICES } from "./explorer-panel.js";
 import { count, fraction, grouped, seed, showReading, wholeNumber } from "./fields.js";
 import { ForestView } from "./forest-view.js";
 import { GridView, cellsBetween } from "./grid-view.js";
-import { download } from "./results.js";
+import { CURVE_POINTS, download } from "./results.js";
 
 const MAX_GRID = 1024;
 const MAX_TRIAL = 99999999; // the highest trial index of the largest percolation-stats run
@@ -762,7 +762,20 @@ async function start() {
         sizesTable: $("sizes-table"),
         summaryCaption: $("summary-caption"),
       },
-      { jsonNumber: (value) => module.jsonNumber(value) },
+      {
+        jsonNumber: (value) => module.jsonNumber(value),
+        // The study's own check of the settings, as the worker will make it (nothing is run).
+        studyProblem: ({ sizes, boundary, observables, lattice, model }) => {
+          const periodic = boundary === "periodic";
+          const args = [sizes, "0", periodic, observables, CURVE_POINTS, lattice, model];
+          const study = new module.StudyRun(...args);
+          try {
+            return study.error();
+          } finally {
+            study.delete();
+          }
+        },
+      },
     );
     if (page.explorerSettings) {
       explorer.setSettings(page.explorerSettings);

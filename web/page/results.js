@@ -2,6 +2,9 @@
 // --points 401 writes (with --boundary periodic and --observables as chosen), and a CSV of the
 // trials.
 
+// As percolation-stats --curve --points 401: enough for the steep part at 256 × 256 to be smooth.
+export const CURVE_POINTS = 401;
+
 // A double nearly as the command's JSON library writes it: the shortest digits that read back
 // the same, in plain notation from 1e-5 to 1e15 (integers with ".0"), otherwise with an exponent
 // of at least two digits. The library's digits are now and then one longer than the shortest,

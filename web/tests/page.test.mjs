@@ -1460,16 +1460,32 @@ test("the explorer on the other lattices and models: the command's figures, file
     await copy.close();
   }
 
-  // A size the lattice cannot take is refused with the reason, and nothing runs.
-  await page.getByRole("combobox", { name: "Lattice" }).selectOption("honeycomb");
-  await field("Explorer sizes").fill("8,7");
-  await button("Run").click();
-  await page.locator("#explorer-status").filter({ hasText: "The explorer stopped" }).waitFor();
-  assert.match(
-    await page.locator("#explorer-status").textContent(),
-    /a size on the honeycomb torus must be even: the brick wall's rows alternate, not 7/,
-  );
-  assert.equal(await page.getByRole("combobox", { name: "Lattice" }).isDisabled(), false);
+  // A size the lattice cannot take is refused beside the field with the bindings' reason, and
+  // nothing runs.
+  const finished = await page.locator("#explorer-status").textContent();
+  for (const [lattice, sizesText, reason] of [
+    [
+      "honeycomb",
+      "8,7",
+      "a size on the honeycomb torus must be even: the brick wall's rows alternate, not 7.",
+    ],
+    [
+      "cubic",
+      "1300",
+      "a size on the cubic lattice (bond) must be a whole number from 2 to 894, not 1300.",
+    ],
+  ]) {
+    await page.getByRole("combobox", { name: "Lattice" }).selectOption(lattice);
+    await field("Explorer sizes").fill(sizesText);
+    await button("Run").click();
+    assert.equal(
+      await page.locator("#explorer-size-error").textContent(),
+      `Explorer sizes: ${reason}`,
+    );
+    assert.equal(await field("Explorer sizes").getAttribute("aria-invalid"), "true");
+    assert.equal(await page.locator("#explorer-status").textContent(), finished);
+    assert.equal(await button("Run").isDisabled(), false);
+  }
 
   // A long run on open triangular sites: the choices are locked while it goes, the page keeps
   // drawing frames, and Cancel keeps the command's figures for the trials that finished.
