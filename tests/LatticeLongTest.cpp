@@ -1,6 +1,12 @@
 // The lattices' trials against every configuration of the grids that take seconds to enumerate.
 
 #include "LatticeExact.h"
+#include "analysis/KnownThresholds.h"
+#include "analysis/SizeCrossings.h"
+#include "analysis/Wrapping.h"
+
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +17,56 @@ TEST(LatticeLong, OpenTrialsAgreeWithEveryConfigurationOfLargerGrids) {
                                          lattice_exact::Case{LatticeKind::cubic, Model::site, 3}}) {
         SCOPED_TRACE(lattice_exact::describe(c));
         lattice_exact::expectOpenTrialsMatch(c, 100000);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Each lattice and model's threshold from --estimate-pc's estimator on small tori, within four
+// of its errors of the known value (the README has the precise runs).
+TEST(LatticeLong, EstimatesFindTheKnownThresholds) {
+    struct Known {
+        LatticeKind lattice;
+        Model model;
+        std::vector<int> sizes;
+    };
+    const Known cases[] = {
+        {LatticeKind::square, Model::bond, {16, 32, 64}},
+        {LatticeKind::triangular, Model::site, {16, 32, 64}},
+        {LatticeKind::triangular, Model::bond, {16, 32, 64}},
+        {LatticeKind::honeycomb, Model::site, {16, 32, 64}},
+        {LatticeKind::honeycomb, Model::bond, {16, 32, 64}},
+        {LatticeKind::cubic, Model::site, {8, 16, 32}},
+        {LatticeKind::cubic, Model::bond, {8, 16, 32}},
+    };
+    for (const Known& c : cases) {
+        SCOPED_TRACE(lattice_exact::describe({c.lattice, c.model, c.sizes.back()}));
+        std::vector<std::pair<int, std::vector<int>>> square;
+        std::vector<SizeCounts> sizes;
+        for (const int n : c.sizes) {
+            StudySettings settings;
+            settings.n = n;
+            settings.trials = 20000;
+            settings.seed = 21;
+            settings.threads = 4;
+            settings.boundary = Boundary::periodic;
+            settings.lattice = c.lattice;
+            settings.model = c.model;
+            const StudyResult result = runStudy(settings);
+            square.emplace_back(n, result.spans);
+            sizes.push_back(
+                {n, elementCount(c.lattice, c.model, Boundary::periodic, n), result.spans});
+        }
+        const ThresholdEstimate e =
+            c.lattice == LatticeKind::square
+                ? estimateThreshold(square, 20, c.model)
+                : estimateFromSizeCrossings(
+                      sizes, c.lattice == LatticeKind::cubic ? spaceExponents : planeExponents);
+        ASSERT_GT(e.pc.error, 0);
+        EXPECT_LT(e.pc.error, 2e-3);
+        EXPECT_NEAR(e.pc.mean, knownThreshold(c.lattice, c.model), 4 * e.pc.error);
     }
 }
 

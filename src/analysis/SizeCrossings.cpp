@@ -10,23 +10,11 @@
 
 namespace {
 
-// The p where the fraction of sorted counts convolved at p reaches `target`.
-double levelCrossing(const std::vector<int>& sorted, std::int64_t elements, double target) {
-    double low = 0;
-    double high = 1;
-    for (int step = 0; step < 60; ++step) {
-        const double mid = (low + high) / 2;
-        (convolvedFraction(sorted, elements, mid) < target ? low : high) = mid;
-    }
-    return (low + high) / 2;
-}
-
+// Below p_c the smaller torus wraps more often, above it less: the difference changes sign once
+// between where the larger one hardly wraps and where it nearly always does, [low, high].
 double sortedCrossing(const std::vector<int>& small, std::int64_t smallElements,
-                      const std::vector<int>& large, std::int64_t largeElements) {
-    // Below p_c the smaller torus wraps more often, above it less: the difference changes
-    // sign once between where the larger one hardly wraps and where it nearly always does.
-    double low = levelCrossing(large, largeElements, 0.02);
-    double high = levelCrossing(large, largeElements, 0.98);
+                      const std::vector<int>& large, std::int64_t largeElements, double low,
+                      double high) {
     auto difference = [&](double p) {
         return convolvedFraction(small, smallElements, p) -
                convolvedFraction(large, largeElements, p);
@@ -63,11 +51,18 @@ double intercept(const std::vector<std::pair<double, double>>& points) {
     return (sy - slope * sx) / k;
 }
 
+// Where the larger size's R_e is 0.02 and 0.98.
+std::pair<double, double> bracket(const SizeCounts& large) {
+    return {crossing(large.counts, large.n, 0.02, large.elements),
+            crossing(large.counts, large.n, 0.98, large.elements)};
+}
+
 }  // namespace
 
 double sizeCrossing(const SizeCounts& small, const SizeCounts& large) {
+    const auto [low, high] = bracket(large);
     return sortedCrossing(sortedCopy(small.counts), small.elements, sortedCopy(large.counts),
-                          large.elements);
+                          large.elements, low, high);
 }
 
 ThresholdEstimate estimateFromSizeCrossings(std::vector<SizeCounts> sizes,
@@ -113,11 +108,13 @@ ThresholdEstimate estimateFromSizeCrossings(std::vector<SizeCounts> sizes,
         const double x = std::pow(static_cast<double>(a.n), result.exponent) *
                          (1 - std::pow(ratio, -exponents.omega)) /
                          (std::pow(ratio, exponents.inverseNu) - 1);
-        const double p = sortedCrossing(whole[i], a.elements, whole[i + 1], b.elements);
+        const auto [low, high] = bracket(b);
+        const double p = sortedCrossing(whole[i], a.elements, whole[i + 1], b.elements, low, high);
         full.emplace_back(x, p);
         std::vector<double> jack;
         for (std::size_t j = 0; j < g && g > 1; ++j) {
-            const double q = sortedCrossing(parts[i][j], a.elements, parts[i + 1][j], b.elements);
+            const double q =
+                sortedCrossing(parts[i][j], a.elements, parts[i + 1][j], b.elements, low, high);
             jack.push_back(q);
             leftOut[j].emplace_back(x, q);
         }

@@ -23,26 +23,26 @@ struct Step {
     int z;
 };
 
-// (r, c) joined to (r, c + 1) and (r + 1, c).
-struct SquareLattice {
-    static constexpr LatticeKind kind = LatticeKind::square;
-    static constexpr int dims = 2;
-    static constexpr std::array<Step, 2> steps{{{1, 0, 0}, {0, 1, 0}}};
+// A lattice that has every bond its steps describe, at every site.
+struct EveryBond {
     template <typename C>
     static constexpr bool has(int /*direction*/, C /*x*/, C /*y*/) {
         return true;
     }
 };
 
+// (r, c) joined to (r, c + 1) and (r + 1, c).
+struct SquareLattice : EveryBond {
+    static constexpr LatticeKind kind = LatticeKind::square;
+    static constexpr int dims = 2;
+    static constexpr std::array<Step, 2> steps{{{1, 0, 0}, {0, 1, 0}}};
+};
+
 // The square's bonds and (r, c) to (r + 1, c + 1).
-struct TriangularLattice {
+struct TriangularLattice : EveryBond {
     static constexpr LatticeKind kind = LatticeKind::triangular;
     static constexpr int dims = 2;
     static constexpr std::array<Step, 3> steps{{{1, 0, 0}, {0, 1, 0}, {1, 1, 0}}};
-    template <typename C>
-    static constexpr bool has(int /*direction*/, C /*x*/, C /*y*/) {
-        return true;
-    }
 };
 
 // The brick wall: the square's bonds without (r, c) to (r + 1, c) where r + c is odd. On the
@@ -58,14 +58,10 @@ struct HoneycombLattice {
 };
 
 // Sites (z, y, x), joined to the next along each axis.
-struct CubicLattice {
+struct CubicLattice : EveryBond {
     static constexpr LatticeKind kind = LatticeKind::cubic;
     static constexpr int dims = 3;
     static constexpr std::array<Step, 3> steps{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
-    template <typename C>
-    static constexpr bool has(int /*direction*/, C /*x*/, C /*y*/) {
-        return true;
-    }
 };
 
 // Calls f with the lattice of `kind` (a value of its type), for code written once against it.
