@@ -405,7 +405,8 @@ first_trial : int, default 0
 lattice : {'square', 'triangular', 'honeycomb', 'cubic'}, default 'square'
     The lattice, n x n (n x n x n for 'cubic'), as ``--lattice``.
 model : {'site', 'bond'}, default 'site'
-    What a trial opens, its sites or its bonds, as ``--model``.
+    What a trial opens, its sites or its bonds, as ``--model``; with bonds
+    the counts and p are of bonds.
 
 Returns
 -------
@@ -448,7 +449,8 @@ lattice : {'square', 'triangular', 'honeycomb', 'cubic'}, default 'square'
     The lattice they came from, n x n (n x n x n for 'cubic'), as
     ``--lattice``.
 model : {'site', 'bond'}, default 'site'
-    What a trial opens, its sites or its bonds, as ``--model``.
+    What a trial opens, its sites or its bonds, as ``--model``; with bonds
+    the counts and p are of bonds.
 
 Returns
 -------
@@ -501,7 +503,8 @@ first_trial : int, default 0
 lattice : {'square', 'triangular', 'honeycomb', 'cubic'}, default 'square'
     The lattice, n x n (n x n x n for 'cubic'), as ``--lattice``.
 model : {'site', 'bond'}, default 'site'
-    What a trial opens, its sites or its bonds, as ``--model``.
+    What a trial opens, its sites or its bonds, as ``--model``; with bonds
+    the counts and p are of bonds.
 
 Returns
 -------

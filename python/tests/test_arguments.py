@@ -81,7 +81,6 @@ TABLES = {
         ("threshold_trials(10, 5, model='sites')", "ValueError", "model must be 'site' or 'bond', not 'sites'"),
         ("threshold_trials(10, 5, model=1)", "TypeError", "model must be a str, 'site' or 'bond', not int"),
         # Each lattice's own sides, from the command line's table.
-        ("threshold_trials(1, 5, model='bond')", "ValueError", "n on the square lattice (bond) must be a whole number from 2 to"),
         ("threshold_trials(1291, 5, lattice='cubic')", "ValueError", "n on the cubic lattice (site) must be a whole number from 1 to 1290, not 1291"),
         ("threshold_trials(895, 5, lattice='cubic', model='bond')", "ValueError", "n on the cubic lattice (bond) must be a whole number from 2 to 894, not 895"),
         ("threshold_trials(26755, 5, lattice='triangular', model='bond')", "ValueError", "from 2 to 26754, not 26755"),
@@ -121,6 +120,12 @@ TABLES = {
         ("study(8, 10, first_trial=2**64 - 1)", "ValueError", "first_trial must be a whole number"),
         ("study(8, 10, boundary='spherical')", "ValueError", "boundary must be 'open' or 'periodic', not 'spherical'"),
         ("study(8, 10, boundary=None)", "TypeError", "boundary must be a str"),
+        ("study(8, 10, lattice='kagome')", "ValueError",
+         "lattice must be 'square', 'triangular', 'honeycomb' or 'cubic', not 'kagome'"),
+        ("study(8, 10, lattice=3)", "TypeError", "lattice must be a str, 'square', 'triangular', 'honeycomb' or 'cubic', not int"),
+        ("study(8, 10, model='sites')", "ValueError", "model must be 'site' or 'bond', not 'sites'"),
+        ("threshold_trials(8, 10, model=None)", "TypeError", "model must be a str"),
+        ("threshold_trials(1, 10, model='bond')", "ValueError", "from 2 to 32767, not 1"),
         ("study(8, 10, observables=1)", "TypeError", "observables must be True or False, not int"),
         ("study(8, 10, points=1)", "ValueError", "points must be a whole number from 2 to 1000000, not 1"),
         ("study(8, 10, observables=True, points=10**9)", "ValueError", "not 1000000000"),
@@ -134,7 +139,6 @@ TABLES = {
         ("study(7, 10, lattice='honeycomb', model='bond', boundary='periodic')", "ValueError", "must be even"),
         ("study(8, 10, lattice='honeycomb', boundary='periodic')", "returned", ""),
         ("study(8, 10, lattice='cubic', boundary='spherical')", "ValueError", "boundary must be 'open' or 'periodic'"),
-        ("study(8, 10, lattice=3)", "TypeError", "lattice must be a str, 'square', 'triangular', 'honeycomb' or 'cubic', not int"),
         ("study(1291, 10, lattice='cubic', boundary='periodic')", "ValueError", "not 1291"),
     ],
 }

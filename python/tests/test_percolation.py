@@ -82,10 +82,12 @@ LATTICES = [
     ("square", "bond", "periodic", 8),
     ("triangular", "site", "open", 9),
     ("triangular", "bond", "periodic", 7),
+    ("honeycomb", "site", "open", 6),
     ("honeycomb", "site", "periodic", 8),
     ("honeycomb", "bond", "open", 7),
     ("cubic", "site", "periodic", 5),
     ("cubic", "bond", "open", 4),
+    ("cubic", "bond", "periodic", 6),
 ]
 
 
@@ -94,6 +96,7 @@ def test_every_lattice_and_model_is_the_command_lines(lattice, model, boundary, 
     args = [str(n), "60", "--seed", "11", "--lattice", lattice, "--model", model,
             "--boundary", boundary, "--points", "9", "--curve", "--counts", "--observables"]
     cli = stats_json(*args)
+    assert (cli["lattice"], cli["model"]) == (lattice, model)
     result = percolation.study(n, 60, seed=11, boundary=boundary, observables=True, points=9,
                                lattice=lattice, model=model, threads=2)
     assert list(result["counts"]) == cli["counts"]
@@ -111,7 +114,9 @@ def test_every_lattice_and_model_is_the_command_lines(lattice, model, boundary, 
             wraps.append(result["wrap_z"])
         np.testing.assert_array_equal(result["counts"], np.minimum.reduce(wraps))
         assert ("wrap_z" in result) == (lattice == "cubic")
-        return
+        cli = stats_json(str(n), "60", "--seed", "11", "--lattice", lattice, "--model", model,
+                         "--points", "9", "--curve", "--counts")
+        rows = np.array(cli["curve"])
     trials = percolation.threshold_trials(n, 60, seed=11, lattice=lattice, model=model)
     assert list(trials) == cli["counts"]
     curve = percolation.spanning_curve(trials, n, 9, lattice=lattice, model=model)

@@ -123,6 +123,7 @@ ThresholdEstimate estimateFromSizeCrossings(std::vector<SizeCounts> sizes,
     result.pc.mean = intercept(full);
     if (g > 1) {
         std::vector<double> jack;
+        jack.reserve(leftOut.size());
         for (const auto& points : leftOut) {
             jack.push_back(intercept(points));
         }

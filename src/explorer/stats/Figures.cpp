@@ -45,6 +45,7 @@ std::optional<ThresholdEstimate> estimateOf(const Plan& plan, const std::vector<
         return estimate;
     }
     std::vector<SizeCounts> counts;
+    counts.reserve(sizes.size());
     for (const SizeRun& run : sizes) {
         counts.push_back({run.n, elementCount(plan.lattice, plan.model, plan.boundary, run.n),
                           run.result.spans});
