@@ -12,6 +12,20 @@ std::string typeName(py::handle value) {
     return py::str(py::type::handle_of(value).attr("__name__"));
 }
 
+// A str argument that names one of a few choices: `read` gives its value, or nothing.
+template <typename Read>
+auto choice(py::handle value, const char* name, const char* accepted, Read read) {
+    if (!py::isinstance<py::str>(value)) {
+        throw py::type_error(std::string(name) + " must be a str, " + accepted + ", not " +
+                             typeName(value));
+    }
+    if (const auto chosen = read(value.cast<std::string>())) {
+        return *chosen;
+    }
+    throw py::value_error(
+        limits::refusal(name, accepted, py::repr(value).cast<std::string>().substr(0, 66)));
+}
+
 }  // namespace
 
 Whole whole(py::handle value, const char* name) {
@@ -38,44 +52,36 @@ std::optional<int> threads(py::handle value) {
     return checked(value, "threads", limits::threads);
 }
 
-namespace {
-
-// A str argument read by `check`, accepted as "'a', 'b' or 'c'" says.
-template <typename Check>
-auto choice(py::handle value, const char* name, const std::string& accepted, Check check) {
-    if (!py::isinstance<py::str>(value)) {
-        throw py::type_error(std::string(name) + " must be a str, " + accepted + ", not " +
-                             typeName(value));
-    }
-    if (const auto read = check(value.cast<std::string>())) {
-        return *read;
-    }
-    throw py::value_error(
-        limits::refusal(name, accepted, py::repr(value).cast<std::string>().substr(0, 66)));
-}
-
-}  // namespace
-
 Boundary boundary(py::handle value) {
-    return choice(value, "boundary", "'open' or 'periodic'",
-                  [](const std::string& text) { return limits::checkBoundary(text); });
+    return choice(value, "boundary", "'open' or 'periodic'", limits::checkBoundary);
 }
 
 LatticeKind lattice(py::handle value) {
     return choice(value, "lattice", "'square', 'triangular', 'honeycomb' or 'cubic'",
-                  [](const std::string& text) { return limits::checkLattice(text); });
+                  limits::checkLattice);
 }
 
 Model model(py::handle value) {
-    return choice(value, "model", "'site' or 'bond'",
-                  [](const std::string& text) { return limits::checkModel(text); });
+    return choice(value, "model", "'site' or 'bond'", limits::checkModel);
 }
 
-void checkLatticeSide(const StudySettings& settings) {
-    if (const auto refused = limits::latticeSideRefusal(settings.lattice, settings.model,
-                                                        settings.boundary, settings.n)) {
-        throw py::value_error("n: " + *refused);
+int side(py::handle value, LatticeKind lattice, Model model, Boundary boundary) {
+    const Whole given = whole(value, "n");
+    const limits::Whole<int> sides = limits::latticeSide(lattice, model);
+    const bool plain = lattice == LatticeKind::square && model == Model::site;
+    const std::string name = plain ? std::string("n")
+                                   : std::string("n on the ") + limits::latticeName(lattice) +
+                                         " lattice (" + limits::modelName(model) + ")";
+    const auto n = sides.read(given.text);
+    if (!n) {
+        throw py::value_error(limits::refusal(name, sides.accepted(), given.shown));
     }
+    if (limits::latticeSideRefusal(lattice, model, boundary, *n)) {
+        throw py::value_error(
+            limits::refusal("n on the honeycomb torus (lattice='honeycomb', boundary='periodic')",
+                            limits::acceptedHoneycombTorusSide, given.shown));
+    }
+    return *n;
 }
 
 bool flag(py::handle value, const char* name) {
@@ -98,7 +104,7 @@ int index(py::handle value, const char* operation, const char* name, std::int64_
     throw py::index_error(message);
 }
 
-std::vector<int> counts(py::handle value, int n) {
+std::vector<int> counts(py::handle value, int n, LatticeKind lattice, Model model) {
     const py::module_ numpy = py::module_::import("numpy");
     py::array array;
     try {
@@ -120,9 +126,14 @@ std::vector<int> counts(py::handle value, int n) {
         throw py::type_error("counts must be ints, not " +
                              py::str(array.dtype()).cast<std::string>());
     }
-    const limits::Whole<std::int64_t> range = limits::trialCount(n);
-    const std::string accepted = range.accepted() + " (the open cells of a " + std::to_string(n) +
-                                 " x " + std::to_string(n) + " grid)";
+    const limits::Whole<std::int64_t> range = limits::trialCount(n, lattice, model, Boundary::open);
+    const bool plain = lattice == LatticeKind::square && model == Model::site;
+    const std::string accepted =
+        range.accepted() +
+        (plain ? " (the open cells of a " + std::to_string(n) + " x " + std::to_string(n) + " grid)"
+               : std::string(" (the open ") + (model == Model::bond ? "bonds" : "sites") +
+                     " of the " + limits::latticeName(lattice) + " lattice of side " +
+                     std::to_string(n) + ")");
     for (const py::object& bound : {array.attr("min")(), array.attr("max")()}) {
         const Whole given = whole(bound, "counts");
         if (!range.read(given.text)) {

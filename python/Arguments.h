@@ -37,21 +37,22 @@ Int checked(py::handle value, const char* name, const limits::Whole<Int>& range)
 // threads=None: all hardware threads (as the command line without --threads).
 std::optional<int> threads(py::handle value);
 Boundary boundary(py::handle value);
-// lattice= and model=: a str the explorer's table accepts (a TypeError otherwise, a ValueError
-// naming what is accepted when it is not one).
+// lattice= and model=, as --lattice and --model take them.
 LatticeKind lattice(py::handle value);
 Model model(py::handle value);
-// A ValueError unless the lattice and model take side n on that boundary.
-void checkLatticeSide(const StudySettings& settings);
 bool flag(py::handle value, const char* name);
 
 // An index into a structure of `size` elements: IndexError "<operation>: <name> = <value> is out
 // of range 0 to <size-1>".
 int index(py::handle value, const char* operation, const char* name, std::int64_t size);
 
-// Trials' counts of open cells for an n x n grid: a 1-D sequence of ints, 1 to
-// limits::maxTrials of them, each from 1 to n * n.
-std::vector<int> counts(py::handle value, int n);
+// The side n of a lattice and model, within the sides the command line takes for them (a
+// honeycomb torus even only).
+int side(py::handle value, LatticeKind lattice, Model model, Boundary boundary);
+
+// Trials' counts of open elements at the first span of an n-sided lattice: a 1-D sequence of
+// ints, 1 to limits::maxTrials of them, each as limits::trialCount accepts it.
+std::vector<int> counts(py::handle value, int n, LatticeKind lattice, Model model);
 
 // A MemoryError unless `bytes` fit in the memory available now.
 void fitsInMemory(std::uint64_t bytes, const std::string& what);

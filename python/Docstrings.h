@@ -379,16 +379,20 @@ constexpr const char* thresholdTrials =
     R"(threshold_trials(n, trials, seed=592746, threads=None, first_trial=0, lattice='square', model='site')
 --
 
-Each trial's number of open cells when the n x n grid first percolates.
+Each trial's number of open sites (or bonds) when the lattice first spans
+from its first row (layer) to its last.
 
-Trial i opens the cells in an order drawn from the seed and i alone, so the
-counts are those of ``percolation-stats N TRIALS --json --counts`` with the
-same seed and first trial, whatever the threads.
+Trial i opens the elements in an order drawn from the seed and i alone, so
+the counts are those of ``percolation-stats N TRIALS --json --counts`` with
+the same seed, first trial, lattice and model, whatever the threads.
 
 Parameters
 ----------
 n : int
-    Side of the grid, 1 to 46340.
+    Side of the lattice: 1 to 46340 for the square lattice's sites; the
+    sides ``percolation-stats --lattice --model`` takes for the others (2 and
+    up for bonds, 1 to 1290 for the cubic lattice's sites, 2 to 894 for its
+    bonds).
 trials : int
     Number of trials, 1 to 100000000.
 seed : int, default 592746
@@ -399,16 +403,16 @@ threads : int or None, default None
 first_trial : int, default 0
     Index of the first trial, 0 to 2**64 - 1 - 100000000.
 lattice : {'square', 'triangular', 'honeycomb', 'cubic'}, default 'square'
-    The lattice, as ``--lattice`` embeds it; n is its side (cubic: n x n x n,
-    1 to 1290 for sites; bonds up to what their order fits in 32 bits).
+    The lattice, n x n (n x n x n for 'cubic'), as ``--lattice``.
 model : {'site', 'bond'}, default 'site'
-    Sites, or bonds (every site present, n from 2): the counts and p are then
-    of bonds.
+    What a trial opens, its sites or its bonds, as ``--model``; with bonds
+    the counts and p are of bonds.
 
 Returns
 -------
 numpy.ndarray
-    Shape (trials,), dtype int32: the counts, from 1 to n * n, in trial order.
+    Shape (trials,), dtype int32: the counts, at most the lattice's elements,
+    in trial order.
 
 Raises
 ------
@@ -422,7 +426,8 @@ KeyboardInterrupt
     At Ctrl-C; the call stops within a second.
 )";
 
-constexpr const char* spanningCurve = R"(spanning_curve(counts, n, points=101)
+constexpr const char* spanningCurve =
+    R"(spanning_curve(counts, n, points=101, lattice='square', model='site')
 --
 
 The spanning probability R(p) at evenly spaced p from 0 to 1.
@@ -433,12 +438,19 @@ Newman and Ziff's convolution of the trials' counts with binomial weights
 Parameters
 ----------
 counts : array_like of int
-    Shape (trials,): open cells at first spanning, each 1 to n * n, as
-    threshold_trials returns them; 1 to 100000000 of them.
+    Shape (trials,): open elements at first spanning, as threshold_trials
+    returns them (n to n * n on the square lattice's sites); 1 to 100000000
+    of them.
 n : int
-    Side of the grid they came from, 1 to 46340.
+    Side of the lattice they came from, as threshold_trials takes it.
 points : int, default 101
     Number of points, 2 to 1000000; point i is at p = i / (points - 1).
+lattice : {'square', 'triangular', 'honeycomb', 'cubic'}, default 'square'
+    The lattice they came from, n x n (n x n x n for 'cubic'), as
+    ``--lattice``.
+model : {'site', 'bond'}, default 'site'
+    What a trial opens, its sites or its bonds, as ``--model``; with bonds
+    the counts and p are of bonds.
 
 Returns
 -------
@@ -460,12 +472,14 @@ constexpr const char* study =
 --
 
 The explorer's trials with its research options, as ``percolation-stats``
-runs them with ``--boundary``, ``--observables`` and ``--points``.
+runs them with ``--boundary``, ``--observables``, ``--points``,
+``--lattice`` and ``--model``.
 
 Parameters
 ----------
 n : int
-    Side of the grid, 1 to 46340.
+    Side of the lattice, as threshold_trials takes it; even on the honeycomb
+    torus.
 trials : int
     Number of trials, 1 to 100000000.
 seed : int, default 592746
@@ -474,32 +488,33 @@ threads : int or None, default None
     Worker threads, 1 to 4096; None for all hardware threads (fewer when memory
     holds fewer grids).
 boundary : {'open', 'periodic'}, default 'open'
-    Open: a trial ends when the grid first spans top to bottom. Periodic: on
-    the n x n torus, it records when a cluster first wraps around it
-    horizontally and vertically.
+    Open: a trial ends when the lattice first spans its first row (layer) to
+    its last. Periodic: on the torus, it records when a cluster first wraps
+    around it along x, y (and z on the cubic lattice).
 observables : bool, default False
     Also P, the fraction of sites in the largest cluster, and chi, the sum of
-    squared cluster sizes over n**2 of every cluster but the largest, across p.
+    squared cluster sizes over the sites of every cluster but the largest,
+    across p.
 points : int, default 101
     Number of points of the curves, 2 to 1000000; point i is at
-    p = i / (points - 1).
+    p = i / (points - 1), the fraction of sites (or bonds) open.
 first_trial : int, default 0
     Index of the first trial, 0 to 2**64 - 1 - 100000000.
 lattice : {'square', 'triangular', 'honeycomb', 'cubic'}, default 'square'
-    The lattice, as ``--lattice`` embeds it; n is its side (cubic: n x n x n,
-    1 to 1290 for sites; bonds up to what their order fits in 32 bits).
+    The lattice, n x n (n x n x n for 'cubic'), as ``--lattice``.
 model : {'site', 'bond'}, default 'site'
-    Sites, or bonds (every site present, n from 2): the counts and p are then
-    of bonds.
+    What a trial opens, its sites or its bonds, as ``--model``; with bonds
+    the counts and p are of bonds.
 
 Returns
 -------
 dict of str to numpy.ndarray
     ``counts``, shape (trials,), int32: open cells at the first span (open) or
-    the first wrap either way (periodic); on the torus also ``wrap_h`` and
-    ``wrap_v`` (and on the cubic lattice ``wrap_z``), shape (trials,), int32. ``p``, shape (points,), float64, with
-    ``R`` (open) or ``R_h``, ``R_v``, ``R_e`` (either way) and ``R_b`` (both
-    ways), each shape (points,), float64. With observables, ``P``,
+    the first wrap in any direction (periodic); on the torus also ``wrap_h``
+    and ``wrap_v`` (and ``wrap_z`` on the cubic lattice), shape (trials,),
+    int32. ``p``, shape (points,), float64, with ``R`` (open) or ``R_h``,
+    ``R_v``, ``R_e`` (any direction) and ``R_b`` (every direction), each
+    shape (points,), float64. With observables, ``P``,
     ``P_error``, ``chi`` and ``chi_error``, shape (points,), float64: means
     over the trials and their standard errors.
 

@@ -76,15 +76,33 @@ int cell(const Percolation& grid, py::handle value, const char* operation, const
     return arguments::index(value, operation, name, grid.dim);
 }
 
-// The explorer's settings from the Python arguments, every one checked.
-StudySettings settingsFrom(py::handle n, py::handle trials, py::handle seed,
-                           py::handle firstTrial) {
+// The explorer's settings from the Python arguments, every one checked: the lattice, model and
+// boundary first, since the sides n may take depend on them.
+struct Given {
+    py::handle n, trials, seed, firstTrial, lattice, model;
+    py::handle boundary{};  // none given: open
+};
+
+StudySettings settingsFrom(const Given& given) {
     StudySettings s;
-    s.n = arguments::checked(n, "n", limits::side);
-    s.trials = arguments::checked(trials, "trials", limits::trials);
-    s.seed = arguments::checked(seed, "seed", limits::seed);
-    s.firstTrial = arguments::checked(firstTrial, "first_trial", limits::firstTrial);
+    s.lattice = arguments::lattice(given.lattice);
+    s.model = arguments::model(given.model);
+    s.boundary = given.boundary ? arguments::boundary(given.boundary) : Boundary::open;
+    s.n = arguments::side(given.n, s.lattice, s.model, s.boundary);
+    s.trials = arguments::checked(given.trials, "trials", limits::trials);
+    s.seed = arguments::checked(given.seed, "seed", limits::seed);
+    s.firstTrial = arguments::checked(given.firstTrial, "first_trial", limits::firstTrial);
     return s;
+}
+
+// "12 x 12", or "12 x 12 x 12" on the cubic lattice.
+std::string shape(const StudySettings& s) {
+    std::string side = std::to_string(s.n);
+    return side + " x " + side + (s.lattice == LatticeKind::cubic ? " x " + side : "");
+}
+
+std::int64_t elements(const StudySettings& s) {
+    return elementCount(s.lattice, s.model, s.boundary, s.n);
 }
 
 // The threads, as the command line chooses them; with observables, each holds a copy of the
@@ -96,8 +114,7 @@ void chooseThreads(StudySettings& s, std::optional<int> asked) {
         const std::uint64_t windows = observablesBytes(s.n, s.points, s.lattice, s.model);
         arguments::fitsInMemory(2 * windows + perThread,
                                 "study(observables=True, points=" + std::to_string(s.points) +
-                                    ") on a " + std::to_string(s.n) + " x " + std::to_string(s.n) +
-                                    " grid");
+                                    ") on a " + shape(s) + " grid");
         perThread += windows;
         available = available > windows ? available - windows : 0;
     }
@@ -119,15 +136,14 @@ py::dict studyResult(const StudySettings& s) {
     const StudyResult r = runInterruptible(s);
     py::dict out;
     out["counts"] = array(r.spans);
-    const std::int64_t elements = elementCount(s.lattice, s.model, s.boundary, s.n);
     if (s.boundary == Boundary::periodic) {
         out["wrap_h"] = array(r.wrapH);
         out["wrap_v"] = array(r.wrapV);
-        if (!r.wrapZ.empty()) {
+        if (s.lattice == LatticeKind::cubic) {
             out["wrap_z"] = array(r.wrapZ);
         }
         const WrappingCurve w = interruptible([&](const std::atomic<bool>* cancel) {
-            return wrappingCurve(r, s.n, s.points, cancel, elements);
+            return wrappingCurve(r, s.n, s.points, cancel, elements(s));
         });
         out["p"] = array(w.p);
         out["R_h"] = array(w.horizontal);
@@ -136,7 +152,7 @@ py::dict studyResult(const StudySettings& s) {
         out["R_b"] = array(w.both);
     } else {
         const auto curve = interruptible([&](const std::atomic<bool>* cancel) {
-            return spanningCurve(r.spans, s.n, s.points, cancel, elements);
+            return spanningCurve(r.spans, s.n, s.points, cancel, elements(s));
         });
         std::vector<double> p;
         std::vector<double> spanning;
@@ -284,10 +300,7 @@ void bindExplorer(py::module_& m) {
         "threshold_trials",
         [](py::handle n, py::handle trials, py::handle seed, py::handle threads,
            py::handle firstTrial, py::handle lattice, py::handle model) {
-            StudySettings s = settingsFrom(n, trials, seed, firstTrial);
-            s.lattice = arguments::lattice(lattice);
-            s.model = arguments::model(model);
-            arguments::checkLatticeSide(s);
+            StudySettings s = settingsFrom({n, trials, seed, firstTrial, lattice, model});
             chooseThreads(s, arguments::threads(threads));
             return array(runInterruptible(s).spans);
         },
@@ -297,12 +310,16 @@ void bindExplorer(py::module_& m) {
 
     m.def(
         "spanning_curve",
-        [](py::handle counts, py::handle n, py::handle points) {
-            const int side = arguments::checked(n, "n", limits::side);
+        [](py::handle counts, py::handle n, py::handle points, py::handle lattice,
+           py::handle model) {
+            const LatticeKind kind = arguments::lattice(lattice);
+            const Model opened = arguments::model(model);
+            const int side = arguments::side(n, kind, opened, Boundary::open);
             const int count = arguments::checked(points, "points", limits::points);
-            const std::vector<int> given = arguments::counts(counts, side);
+            const std::vector<int> given = arguments::counts(counts, side, kind, opened);
+            const std::int64_t total = elementCount(kind, opened, Boundary::open, side);
             const auto curve = interruptible([&](const std::atomic<bool>* cancel) {
-                return spanningCurve(given, side, count, cancel);
+                return spanningCurve(given, side, count, cancel, total);
             });
             py::array_t<double> result({static_cast<py::ssize_t>(curve.size()), py::ssize_t{2}});
             auto at = result.mutable_unchecked<2>();
@@ -313,20 +330,16 @@ void bindExplorer(py::module_& m) {
             return result;
         },
         py::arg("counts"), py::arg("n"), py::arg("points") = limits::defaultPoints,
-        docs::spanningCurve);
+        py::arg("lattice") = "square", py::arg("model") = "site", docs::spanningCurve);
 
     m.def(
         "study",
         [](py::handle n, py::handle trials, py::handle seed, py::handle threads,
            py::handle boundary, py::handle observables, py::handle points, py::handle firstTrial,
            py::handle lattice, py::handle model) {
-            StudySettings s = settingsFrom(n, trials, seed, firstTrial);
-            s.boundary = arguments::boundary(boundary);
+            StudySettings s = settingsFrom({n, trials, seed, firstTrial, lattice, model, boundary});
             s.observables = arguments::flag(observables, "observables");
             s.points = arguments::checked(points, "points", limits::points);
-            s.lattice = arguments::lattice(lattice);
-            s.model = arguments::model(model);
-            arguments::checkLatticeSide(s);
             chooseThreads(s, arguments::threads(threads));
             return studyResult(s);
         },

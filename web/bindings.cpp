@@ -8,8 +8,10 @@
 #include "exact/SpanningCounts.h"
 
 #include "analysis/ThresholdStatistics.h"
+#include "engine/Lattice.h"
 #include "engine/Study.h"
 #include "engine/ThresholdTrials.h"
+#include "explorer/Limits.h"
 #include "writers/SvgPlot.h"
 
 #include <emscripten/bind.h>
@@ -219,27 +221,47 @@ private:
     double seconds = 0;
 };
 
-// The explorer's study of several sizes on the torus or with the observables, run a batch of
-// trials at a time with the figures exactly as percolation-stats prints them for the whole run.
-// Each trial's observables are kept, so that the running figures sum them as one run would.
+// The explorer's study of several sizes on the torus, with the observables or on another lattice
+// or model, run a batch of trials at a time with the figures exactly as percolation-stats prints
+// them for the whole run. Each trial's observables are kept, so that the running figures sum
+// them as one run would. The lattice, model and sizes are checked against the command line's
+// limits, and the memory a trial needs against what the module can hold.
 class StudyRun {
 public:
     StudyRun(const val& sizes, const std::string& seed, bool periodic, bool observables, int points)
+        : StudyRun(sizes, seed, periodic, observables, points, "square", "site") {}
+
+    StudyRun(const val& sizes, const std::string& seed, bool periodic, bool observables, int points,
+             const std::string& latticeName, const std::string& modelName)
         : seed(wholeNumber(seed)), periodic(periodic), observables(observables), points(points) {
+        const auto kind = limits::checkLattice(latticeName);
+        const auto opened = limits::checkModel(modelName);
+        if (!kind || !opened) {
+            const auto quoted = [](const std::string& text) {
+                return "'" + text.substr(0, 40) + "'";
+            };
+            problem =
+                kind ? limits::refusal("the model", limits::acceptedModel, quoted(modelName))
+                     : limits::refusal("the lattice", limits::acceptedLattice, quoted(latticeName));
+            return;
+        }
+        lattice = *kind;
+        model = *opened;
         if (!val::global("Array").call<bool>("isArray", sizes) ||
             sizes["length"].as<std::size_t>() == 0 || sizes["length"].as<std::size_t>() > 16) {
             problem = "the sizes are not a list of 1 to 16 sizes";
             return;
         }
+        if (points < 2 || points > maxPoints) {
+            problem = "the points are not 2 to " + std::to_string(maxPoints);
+            return;
+        }
         for (const int n : emscripten::vecFromJSArray<int>(sizes)) {
-            if (n < 1 || n > Percolation::maxDim) {
-                problem = "a size is not one a grid can have";
+            problem = sizeProblem(n);
+            if (!problem.empty()) {
                 return;
             }
             runs.push_back({n, {}, 0, false});
-        }
-        if (points < 2 || points > maxPoints) {
-            problem = "the points are not 2 to " + std::to_string(maxPoints);
         }
     }
 
@@ -268,6 +290,8 @@ public:
         settings.points = points;
         settings.firstTrial = static_cast<std::uint64_t>(have);
         settings.keepTrialValues = observables;
+        settings.lattice = lattice;
+        settings.model = model;
         const auto start = std::chrono::steady_clock::now();
         try {
             StudyResult part = runStudy(settings);
@@ -275,6 +299,7 @@ public:
             into.spans.insert(into.spans.end(), part.spans.begin(), part.spans.end());
             into.wrapH.insert(into.wrapH.end(), part.wrapH.begin(), part.wrapH.end());
             into.wrapV.insert(into.wrapV.end(), part.wrapV.begin(), part.wrapV.end());
+            into.wrapZ.insert(into.wrapZ.end(), part.wrapZ.begin(), part.wrapZ.end());
             into.trialLargest.insert(into.trialLargest.end(), part.trialLargest.begin(),
                                      part.trialLargest.end());
             into.trialChi.insert(into.trialChi.end(), part.trialChi.begin(), part.trialChi.end());
@@ -292,6 +317,10 @@ public:
         return has(index) ? static_cast<int>(raw(index).result.spans.size()) : 0;
     }
     double elapsed(int index) const { return has(index) ? raw(index).seconds : 0; }
+    // The sites (or bonds) a trial of size `index` opens, what its counts are out of.
+    double elements(int index) const {
+        return has(index) ? static_cast<double>(elementsOf(raw(index).n)) : 0;
+    }
 
     // As ExplorerRun::summary: on the torus, of the first wrap either way.
     val summary(int index) const {
@@ -300,7 +329,7 @@ public:
             return result;
         }
         const Size& size = raw(index);
-        const ThresholdSummary s = summarize(size.result.spans, size.n);
+        const ThresholdSummary s = summarize(size.result.spans, size.n, elementsOf(size.n));
         result.set("mean", fixedDecimals(s.mean, 6));
         result.set("stddev", s.stddev ? fixedDecimals(*s.stddev, 6) : std::string());
         result.set("ci95", s.ci95 ? fixedDecimals(s.ci95->first, 6) + " to " +
@@ -321,7 +350,7 @@ public:
             return val::null();
         }
         const Size& size = at(index);
-        const ThresholdSummary s = summarize(size.result.spans, size.n);
+        const ThresholdSummary s = summarize(size.result.spans, size.n, elementsOf(size.n));
         val result = val::object();
         result.set("mean", s.mean);
         result.set("stddev", s.stddev ? val(*s.stddev) : val::null());
@@ -332,12 +361,14 @@ public:
         }
         std::vector<std::vector<double>> curve;
         if (periodic) {
-            const WrappingCurve w = wrappingCurve(size.result, size.n, points);
+            const WrappingCurve w =
+                wrappingCurve(size.result, size.n, points, nullptr, elementsOf(size.n));
             for (std::size_t i = 0; i < w.p.size(); ++i) {
                 curve.push_back({w.p[i], w.horizontal[i], w.vertical[i], w.either[i], w.both[i]});
             }
         } else {
-            for (const auto& [p, r] : spanningCurve(size.result.spans, size.n, points)) {
+            for (const auto& [p, r] :
+                 spanningCurve(size.result.spans, size.n, points, nullptr, elementsOf(size.n))) {
                 curve.push_back({p, r});
             }
         }
@@ -367,8 +398,10 @@ public:
         if (count < 1 || count > static_cast<int>(runs.size()) || done(0) == 0) {
             return {};
         }
-        const auto label = [](int n, const char* what) {
-            return std::to_string(n) + " \u00d7 " + std::to_string(n) + what;
+        const bool cubic = lattice == LatticeKind::cubic;
+        const auto label = [cubic](int n, const char* what) {
+            const std::string side = std::to_string(n);
+            return side + " \u00d7 " + side + (cubic ? " \u00d7 " + side : "") + what;
         };
         std::vector<PlotPanel> panels;
         PlotPanel curve{periodic ? "wrapping probability R_e (solid), R_b (dashed)"
@@ -382,7 +415,8 @@ public:
             }
             const Size& size = at(i);
             if (periodic) {
-                const WrappingCurve w = wrappingCurve(size.result, size.n, points);
+                const WrappingCurve w =
+                    wrappingCurve(size.result, size.n, points, nullptr, elementsOf(size.n));
                 std::vector<std::pair<double, double>> either;
                 std::vector<std::pair<double, double>> both;
                 for (std::size_t k = 0; k < w.p.size(); ++k) {
@@ -392,9 +426,10 @@ public:
                 curve.series.push_back({label(size.n, ", R_e"), either, i, false});
                 curve.series.push_back({label(size.n, ", R_b"), both, i, true});
             } else {
-                curve.series.push_back({label(size.n, ""),
-                                        spanningCurve(size.result.spans, size.n, points), i,
-                                        false});
+                curve.series.push_back(
+                    {label(size.n, ""),
+                     spanningCurve(size.result.spans, size.n, points, nullptr, elementsOf(size.n)),
+                     i, false});
             }
             const StudyResult& r = size.result;
             std::vector<std::pair<double, double>> a;
@@ -411,12 +446,19 @@ public:
             panels.push_back(largest);
             panels.push_back(chi);
         }
-        if (count == 1 && !periodic && !observables) {
+        const bool squareSites = lattice == LatticeKind::square && model == Model::site;
+        if (count == 1 && !periodic && !observables && squareSites) {
             return spanningCurveSvg(curve.series[0].points, at(0).n, done(0));
         }
+        // As percolation-stats titles it.
+        std::string title = model == Model::bond ? "Bond percolation" : "Site percolation";
+        if (lattice != LatticeKind::square) {
+            title += std::string(" on the ") + limits::latticeName(lattice) + " lattice";
+        }
+        title +=
+            periodic ? (lattice != LatticeKind::square ? ", torus, " : " on the torus, ") : ", ";
         return curvesSvg(
-            std::string(periodic ? "Site percolation on the torus, " : "Site percolation, ") +
-                std::to_string(done(0)) + (done(0) == 1 ? " trial" : " trials") + " a size",
+            title + std::to_string(done(0)) + (done(0) == 1 ? " trial" : " trials") + " a size",
             panels);
     }
 
@@ -430,13 +472,45 @@ private:
     // The kept observables of every trial: 40 000 trials at 401 points.
     static constexpr std::uint64_t maxKeptBytes = std::uint64_t{256} << 20;
     static constexpr int maxPoints = 100000;
+    // A trial's structures, within the module's 2 GB beside the page's other work.
+    static constexpr std::uint64_t maxTrialBytes = std::uint64_t{1} << 30;
 
     std::uint64_t seed;
     bool periodic;
     bool observables;
     int points;
+    LatticeKind lattice = LatticeKind::square;
+    Model model = Model::site;
     std::vector<Size> runs;
     std::string problem;
+
+    Boundary boundary() const { return periodic ? Boundary::periodic : Boundary::open; }
+    std::int64_t elementsOf(int n) const { return elementCount(lattice, model, boundary(), n); }
+
+    // Why size n cannot run ("" when it can): the sides the command line takes on the lattice,
+    // then the memory of one trial.
+    std::string sizeProblem(int n) const {
+        const limits::Whole<int> sides = limits::latticeSide(lattice, model);
+        const std::string shown = std::to_string(n);
+        if (!sides.holds(n)) {
+            return limits::refusal(std::string("a size on the ") + limits::latticeName(lattice) +
+                                       " lattice (" + limits::modelName(model) + ")",
+                                   sides.accepted(), shown);
+        }
+        if (limits::latticeSideRefusal(lattice, model, boundary(), n)) {
+            return limits::refusal("a size on the honeycomb torus",
+                                   limits::acceptedHoneycombTorusSide, shown);
+        }
+        std::uint64_t bytes = studyTrialBytes(n, boundary(), lattice, model);
+        if (observables) {
+            bytes += 2 * observablesBytes(n, points, lattice, model);
+        }
+        if (bytes > maxTrialBytes) {
+            return "a trial of size " + shown + " needs " + limits::gibibytes(bytes) +
+                   ", more than the page's " + limits::gibibytes(maxTrialBytes);
+        }
+        return {};
+    }
 
     bool has(int index) const { return index >= 0 && index < static_cast<int>(runs.size()); }
     const Size& raw(int index) const { return runs[static_cast<std::size_t>(index)]; }
@@ -656,10 +730,13 @@ EMSCRIPTEN_BINDINGS(percolation) {
         .function("trialCounts", &ExplorerRun::trialCounts);
     class_<StudyRun>("StudyRun")
         .constructor<const val&, const std::string&, bool, bool, int>()
+        .constructor<const val&, const std::string&, bool, bool, int, const std::string&,
+                     const std::string&>()
         .function("error", &StudyRun::error)
         .function("run", &StudyRun::run)
         .function("done", &StudyRun::done)
         .function("elapsed", &StudyRun::elapsed)
+        .function("elements", &StudyRun::elements)
         .function("summary", &StudyRun::summary)
         .function("values", &StudyRun::values)
         .function("trialCounts", &StudyRun::trialCounts)

@@ -6,6 +6,9 @@ import numpy.typing as npt
 
 __version__: str
 
+_Lattice = Literal["square", "triangular", "honeycomb", "cubic"]
+_Model = Literal["site", "bond"]
+
 class UnionFind:
     def __init__(self, n: int, debug: bool = False, doCompression: bool = False) -> None: ...
     def getGroup(self, a: int) -> int: ...
@@ -66,13 +69,15 @@ def threshold_trials(
     seed: int = 592746,
     threads: Optional[int] = None,
     first_trial: int = 0,
-    lattice: Literal["square", "triangular", "honeycomb", "cubic"] = "square",
-    model: Literal["site", "bond"] = "site",
+    lattice: _Lattice = "square",
+    model: _Model = "site",
 ) -> npt.NDArray[np.int32]: ...
 def spanning_curve(
     counts: Union[Sequence[int], npt.NDArray[np.integer[Any]]],
     n: int,
     points: int = 101,
+    lattice: _Lattice = "square",
+    model: _Model = "site",
 ) -> npt.NDArray[np.float64]: ...
 def study(
     n: int,
@@ -83,6 +88,6 @@ def study(
     observables: bool = False,
     points: int = 101,
     first_trial: int = 0,
-    lattice: Literal["square", "triangular", "honeycomb", "cubic"] = "square",
-    model: Literal["site", "bond"] = "site",
+    lattice: _Lattice = "square",
+    model: _Model = "site",
 ) -> dict[str, npt.NDArray[np.int32 | np.float64]]: ...

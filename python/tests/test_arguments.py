@@ -5,11 +5,15 @@ ending the run, and the child reports how much its memory grew over the whole ta
 """
 
 import json
+import os
+import re
 import subprocess
 import sys
 import textwrap
 
 import pytest
+
+STATS = os.environ.get("PERCOLATION_STATS", "percolation-stats")
 
 # (call, exception, text the message must hold). `uf` is a UnionFind(3), `grid` a
 # Percolation(3); values a wrapping conversion would turn into accepted ones are among them.
@@ -71,13 +75,30 @@ TABLES = {
         ("threshold_trials(10, 5, threads='all')", "TypeError", "threads must be an int, not str"),
         # Terabytes, refused before any is had.
         ("threshold_trials(46340, 10**4, threads=4096)", "MemoryError", "4096 threads need"),
+        ("threshold_trials(10, 5, lattice='hexagonal')", "ValueError", "lattice must be 'square', 'triangular', 'honeycomb' or 'cubic', not 'hexagonal'"),
+        ("threshold_trials(10, 5, lattice='Square')", "ValueError", "not 'Square'"),
+        ("threshold_trials(10, 5, lattice=None)", "TypeError", "lattice must be a str"),
+        ("threshold_trials(10, 5, model='sites')", "ValueError", "model must be 'site' or 'bond', not 'sites'"),
+        ("threshold_trials(10, 5, model=1)", "TypeError", "model must be a str, 'site' or 'bond', not int"),
+        # Each lattice's own sides, from the command line's table.
+        ("threshold_trials(1291, 5, lattice='cubic')", "ValueError", "n on the cubic lattice (site) must be a whole number from 1 to 1290, not 1291"),
+        ("threshold_trials(895, 5, lattice='cubic', model='bond')", "ValueError", "n on the cubic lattice (bond) must be a whole number from 2 to 894, not 895"),
+        ("threshold_trials(26755, 5, lattice='triangular', model='bond')", "ValueError", "from 2 to 26754, not 26755"),
+        ("threshold_trials(46340, 10**4, lattice='cubic', threads=4096)", "ValueError", "not 46340"),
+        ("threshold_trials(7, 5, lattice='honeycomb')", "returned", ""),
     ],
     "spanning_curve": [
         ("spanning_curve([50], 10, points=1)", "ValueError", "points must be a whole number from 2 to 1000000, not 1"),
         ("spanning_curve([50], 10, points=10**9)", "ValueError", "not 1000000000"),
         ("spanning_curve([50], 10, points=-3)", "ValueError", "not -3"),
         ("spanning_curve([50], 10, points=2**64 + 2)", "ValueError", "not 18446744073709551618"),
-        ("spanning_curve([500], 10)", "ValueError", "each count must be a whole number from 1 to 100 (the open cells of a 10 x 10 grid), not 500"),
+        ("spanning_curve([500], 10)", "ValueError", "each count must be a whole number from 10 to 100 (the open cells of a 10 x 10 grid), not 500"),
+        ("spanning_curve([9], 10)", "ValueError", "not 9"),
+        ("spanning_curve([300], 10, lattice='triangular', model='bond')", "ValueError", "each count must be a whole number from 9 to 261 (the open bonds of the triangular lattice of side 10), not 300"),
+        ("spanning_curve([900], 10, lattice='cubic')", "returned", ""),
+        ("spanning_curve([1001], 10, lattice='cubic')", "ValueError", "from 10 to 1000 (the open sites of the cubic lattice of side 10)"),
+        ("spanning_curve([5], 10, model='edge')", "ValueError", "model must be 'site' or 'bond', not 'edge'"),
+        ("spanning_curve([5], 1, model='bond')", "ValueError", "n on the square lattice (bond) must be"),
         ("spanning_curve([-5], 10)", "ValueError", "not -5"),
         ("spanning_curve([50, 0], 10)", "ValueError", "not 0"),
         ("spanning_curve(numpy.array([50, 2**63], dtype='uint64'), 10)", "ValueError", "not 9223372036854775808"),
@@ -101,20 +122,24 @@ TABLES = {
         ("study(8, 10, boundary=None)", "TypeError", "boundary must be a str"),
         ("study(8, 10, lattice='kagome')", "ValueError",
          "lattice must be 'square', 'triangular', 'honeycomb' or 'cubic', not 'kagome'"),
-        ("study(8, 10, lattice=3)", "TypeError", "lattice must be a str"),
+        ("study(8, 10, lattice=3)", "TypeError", "lattice must be a str, 'square', 'triangular', 'honeycomb' or 'cubic', not int"),
         ("study(8, 10, model='sites')", "ValueError", "model must be 'site' or 'bond', not 'sites'"),
         ("threshold_trials(8, 10, model=None)", "TypeError", "model must be a str"),
-        ("threshold_trials(1291, 10, lattice='cubic')", "ValueError",
-         "N on the cubic lattice (site) must be a whole number from 1 to 1290"),
-        ("study(7, 10, lattice='honeycomb', boundary='periodic')", "ValueError",
-         "N on the honeycomb torus"),
-        ("threshold_trials(1, 10, model='bond')", "ValueError", "from 2 to 32767, not '1'"),
+        ("threshold_trials(1, 10, model='bond')", "ValueError", "from 2 to 32767, not 1"),
         ("study(8, 10, observables=1)", "TypeError", "observables must be True or False, not int"),
         ("study(8, 10, points=1)", "ValueError", "points must be a whole number from 2 to 1000000, not 1"),
         ("study(8, 10, observables=True, points=10**9)", "ValueError", "not 1000000000"),
         ("study(8, 10, boundary='periodic', points=-3)", "ValueError", "not -3"),
         ("study(4096, 10, observables=True, points=10**6)", "MemoryError",
          "study(observables=True, points=1000000) on a 4096 x 4096 grid needs"),
+        ("study(1024, 10, lattice='cubic', observables=True, points=10**6)", "MemoryError",
+         "on a 1024 x 1024 x 1024 grid needs"),
+        ("study(7, 10, lattice='honeycomb', boundary='periodic')", "ValueError",
+         "n on the honeycomb torus (lattice='honeycomb', boundary='periodic') must be even: the brick wall's rows alternate, not 7"),
+        ("study(7, 10, lattice='honeycomb', model='bond', boundary='periodic')", "ValueError", "must be even"),
+        ("study(8, 10, lattice='honeycomb', boundary='periodic')", "returned", ""),
+        ("study(8, 10, lattice='cubic', boundary='spherical')", "ValueError", "boundary must be 'open' or 'periodic'"),
+        ("study(1291, 10, lattice='cubic', boundary='periodic')", "ValueError", "not 1291"),
     ],
 }
 
@@ -153,6 +178,27 @@ def test_bad_arguments_raise_before_anything_is_allocated(function):
         assert (raised, text in message) == (kind, True), f"{call}: {raised}: {message}"
     # Several calls would need gigabytes if their checks came after an allocation.
     assert report["grown_kib"] < 64 * 1024
+
+
+@pytest.mark.parametrize("lattice", ["square", "triangular", "honeycomb", "cubic"])
+@pytest.mark.parametrize("model", ["site", "bond"])
+def test_the_sides_are_the_command_lines(lattice, model):
+    import percolation
+
+    # The command names the range it takes when refusing the largest grid's side (when it takes
+    # that side, it refuses 0 with the same range); no trial is run, as none are asked for.
+    for side in ("46340", "0"):
+        refused = subprocess.run([STATS, side, "0", "--lattice", lattice, "--model", model],
+                                 capture_output=True, text=True)
+        found = re.search(r"N (?:on the .*)?must be a whole number from (\d+) to (\d+)",
+                          refused.stderr)
+        if found:
+            break
+    low, high = map(int, found.groups())
+    for n in (low - 1, high + 1):
+        with pytest.raises(ValueError, match=f"from {low} to {high}, not {n}$"):
+            percolation.threshold_trials(n, 5, lattice=lattice, model=model)
+    assert len(percolation.threshold_trials(low, 2, lattice=lattice, model=model)) == 2
 
 
 def test_unify_out_of_range_prints_nothing_and_changes_nothing(capfd):

@@ -75,29 +75,52 @@ def test_curves_and_observables_are_the_command_lines():
     np.testing.assert_array_equal(torus["counts"], np.minimum(torus["wrap_h"], torus["wrap_v"]))
 
 
-@pytest.mark.parametrize(
-    "lattice, model, boundary",
-    [("triangular", "bond", "periodic"), ("honeycomb", "site", "open"), ("cubic", "bond", "periodic")],
-)
-def test_lattices_and_models_are_the_command_lines(lattice, model, boundary):
-    n = 6
-    result = percolation.study(n, 40, seed=9, boundary=boundary, points=7, observables=True,
-                               lattice=lattice, model=model)
-    cli = stats_json(str(n), "40", "--seed", "9", "--boundary", boundary, "--points", "7",
-                     "--observables", "--counts", "--lattice", lattice, "--model", model)
+# (lattice, model, boundary, n): every lattice and model, the torus of each, the honeycomb's
+# even side, the cubic lattice's third wrapping direction.
+LATTICES = [
+    ("square", "bond", "open", 9),
+    ("square", "bond", "periodic", 8),
+    ("triangular", "site", "open", 9),
+    ("triangular", "bond", "periodic", 7),
+    ("honeycomb", "site", "open", 6),
+    ("honeycomb", "site", "periodic", 8),
+    ("honeycomb", "bond", "open", 7),
+    ("cubic", "site", "periodic", 5),
+    ("cubic", "bond", "open", 4),
+    ("cubic", "bond", "periodic", 6),
+]
+
+
+@pytest.mark.parametrize("lattice, model, boundary, n", LATTICES)
+def test_every_lattice_and_model_is_the_command_lines(lattice, model, boundary, n):
+    args = [str(n), "60", "--seed", "11", "--lattice", lattice, "--model", model,
+            "--boundary", boundary, "--points", "9", "--curve", "--counts", "--observables"]
+    cli = stats_json(*args)
     assert (cli["lattice"], cli["model"]) == (lattice, model)
+    result = percolation.study(n, 60, seed=11, boundary=boundary, observables=True, points=9,
+                               lattice=lattice, model=model, threads=2)
     assert list(result["counts"]) == cli["counts"]
-    keys = ["p", "R_h", "R_v", "R_e", "R_b"] if boundary == "periodic" else ["p", "R"]
     rows = np.array(cli["curve"])
-    for column, key in enumerate(keys):
+    columns = ["p", "R_h", "R_v", "R_e", "R_b"] if boundary == "periodic" else ["p", "R"]
+    for column, key in enumerate(columns):
         np.testing.assert_array_equal(result[key], rows[:, column])
-    np.testing.assert_array_equal(result["P"], np.array(cli["observables"])[:, 1])
-    if lattice == "cubic":
-        first = np.minimum(np.minimum(result["wrap_h"], result["wrap_v"]), result["wrap_z"])
-        np.testing.assert_array_equal(result["counts"], first)
-    counts = percolation.threshold_trials(n, 40, seed=9, lattice=lattice, model=model)
-    assert list(counts) == stats_json(str(n), "40", "--seed", "9", "--counts", "--lattice",
-                                      lattice, "--model", model)["counts"]
+    observables = np.array(cli["observables"])
+    for column, key in enumerate(["p", "P", "P_error", "chi", "chi_error"]):
+        if key != "p":
+            np.testing.assert_array_equal(result[key], observables[:, column])
+    if boundary == "periodic":
+        wraps = [result["wrap_h"], result["wrap_v"]]
+        if lattice == "cubic":
+            wraps.append(result["wrap_z"])
+        np.testing.assert_array_equal(result["counts"], np.minimum.reduce(wraps))
+        assert ("wrap_z" in result) == (lattice == "cubic")
+        cli = stats_json(str(n), "60", "--seed", "11", "--lattice", lattice, "--model", model,
+                         "--points", "9", "--curve", "--counts")
+        rows = np.array(cli["curve"])
+    trials = percolation.threshold_trials(n, 60, seed=11, lattice=lattice, model=model)
+    assert list(trials) == cli["counts"]
+    curve = percolation.spanning_curve(trials, n, 9, lattice=lattice, model=model)
+    np.testing.assert_array_equal(curve, rows)
 
 
 def test_long_calls_release_the_gil():

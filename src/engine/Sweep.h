@@ -48,7 +48,10 @@ public:
         return n;
     }
 
-    explicit LatticeOpenSweep(int side) : grid(side), words(grid.siteCount()) { reset(); }
+    explicit LatticeOpenSweep(int side)
+        : grid(side), words(static_cast<std::size_t>(grid.siteCount())) {
+        reset();
+    }
 
     void reset() {
         if constexpr (model == Model::site) {

@@ -133,7 +133,7 @@ std::optional<std::string> latticeSideRefusal(LatticeKind lattice, Model model, 
     }
     if (lattice == LatticeKind::honeycomb && boundary == Boundary::periodic && n % 2 != 0) {
         return refusal("N on the honeycomb torus (--lattice honeycomb --boundary periodic)",
-                       "even: the brick wall's rows alternate", "'" + std::to_string(n) + "'");
+                       acceptedHoneycombTorusSide, "'" + std::to_string(n) + "'");
     }
     return std::nullopt;
 }

@@ -67,6 +67,7 @@ std::optional<LatticeKind> checkLattice(std::string_view text);
 inline constexpr const char* acceptedLattice = "square, triangular, honeycomb or cubic";
 std::optional<Model> checkModel(std::string_view text);
 inline constexpr const char* acceptedModel = "site or bond";
+inline constexpr const char* acceptedHoneycombTorusSide = "even: the brick wall's rows alternate";
 const char* latticeName(LatticeKind lattice);  // as --lattice takes it
 const char* modelName(Model model);            // as --model takes it
 

@@ -7,6 +7,18 @@ const MAX_SIZES = 8;
 const MAX_TRIALS = 1000000;
 // Each trial's observables are kept (401 points), so fewer trials fit the module's memory.
 const MAX_OBSERVABLE_TRIALS = 10000;
+// As percolation-stats --lattice takes them; the bindings check each size against the lattice.
+export const LATTICES = ["square", "triangular", "honeycomb", "cubic"];
+
+// "12 × 12", or "12 × 12 × 12" on the cubic lattice.
+export function shape(n, lattice) {
+  return lattice === "cubic" ? `${n} × ${n} × ${n}` : `${n} × ${n}`;
+}
+
+// Anything but the square lattice's sites: the study runs it, without exact figures.
+export function otherLattice({ lattice, model }) {
+  return lattice !== "square" || model !== "site";
+}
 
 // A table's head row of column titles.
 function headCells(titles) {
@@ -54,9 +66,11 @@ export function exactComparison(run) {
 }
 
 export class ExplorerPanel {
-  // jsonNumber: how the downloaded JSON writes a number (the library's, as the command).
-  constructor(elements, { jsonNumber } = {}) {
+  // jsonNumber: how the downloaded JSON writes a number (the library's, as the command);
+  // studyProblem(settings): why the study cannot run them ("" when it can), from the bindings.
+  constructor(elements, { jsonNumber, studyProblem } = {}) {
     this.elements = elements;
+    this.studyProblem = studyProblem;
     this.worker = null;
     this.progress = 0;
     elements.form.addEventListener("submit", (event) => {
@@ -66,8 +80,9 @@ export class ExplorerPanel {
     elements.cancel.addEventListener("click", () => this.cancel());
     this.results = null;
     const name = (extension) => {
-      const { sizes, trials, seed: runSeed, boundary, observables } = this.results;
-      const kind = `${boundary === "periodic" ? "-periodic" : ""}${observables ? "-observables" : ""}`;
+      const { sizes, trials, seed: runSeed, boundary, observables, lattice, model } = this.results;
+      const other = otherLattice(this.results) ? `-${lattice}-${model}` : "";
+      const kind = `${other}${boundary === "periodic" ? "-periodic" : ""}${observables ? "-observables" : ""}`;
       return `percolation-stats-${sizes.join("_")}-${trials}-seed-${runSeed}${kind}.${extension}`;
     };
     elements.downloadJson.addEventListener("click", () =>
@@ -91,19 +106,23 @@ export class ExplorerPanel {
 
   // The fields as they are, for the page's address.
   settings() {
-    const { size, trials, seedField, boundary, observables } = this.elements;
+    const { size, trials, seedField, boundary, observables, lattice, model } = this.elements;
     return {
       size: size.value,
       trials: trials.value,
       seed: seedField.value,
       boundary: boundary.value,
       observables: observables.checked,
+      lattice: lattice.value,
+      model: model.value,
     };
   }
 
-  setSettings({ size, trials, seed: seedText, boundary, observables }) {
+  setSettings({ size, trials, seed: seedText, boundary, observables, lattice, model }) {
     const { elements } = this;
     if (boundary !== undefined) elements.boundary.value = boundary;
+    if (lattice !== undefined) elements.lattice.value = lattice;
+    if (model !== undefined) elements.model.value = model;
     if (observables !== undefined) elements.observables.checked = observables;
     if (size !== undefined) elements.size.value = size;
     if (trials !== undefined) elements.trials.value = trials;
@@ -111,7 +130,7 @@ export class ExplorerPanel {
   }
 
   read() {
-    const { size, trials, seedField, boundary, observables } = this.elements;
+    const { size, trials, seedField, boundary, observables, lattice, model } = this.elements;
     const maxTrials = observables.checked ? MAX_OBSERVABLE_TRIALS : MAX_TRIALS;
     const readings = [
       [size, wholeNumbers(size.value, 1, MAX_SIZE, MAX_SIZES, "Explorer sizes")],
@@ -122,14 +141,24 @@ export class ExplorerPanel {
     for (const [field, reading] of readings) {
       ok = showReading(field, reading) && ok;
     }
-    return ok
-      ? {
-          sizes: readings[0][1].value,
-          trials: readings[1][1].value,
-          seed: readings[2][1].value,
-          boundary: boundary.value === "periodic" ? "periodic" : "open",
-          observables: observables.checked,
-        }
+    if (!ok) {
+      return null;
+    }
+    const settings = {
+      sizes: readings[0][1].value,
+      trials: readings[1][1].value,
+      seed: readings[2][1].value,
+      boundary: boundary.value === "periodic" ? "periodic" : "open",
+      observables: observables.checked,
+      lattice: LATTICES.includes(lattice.value) ? lattice.value : "square",
+      model: model.value === "bond" ? "bond" : "site",
+    };
+    // The sizes a study takes depend on the lattice, model and boundary: the bindings say.
+    const study =
+      settings.boundary === "periodic" || settings.observables || otherLattice(settings);
+    const problem = study ? (this.studyProblem?.(settings) ?? "") : "";
+    return showReading(size, problem ? { error: `Explorer sizes: ${problem}.` } : {})
+      ? settings
       : null;
   }
 
@@ -165,8 +194,11 @@ export class ExplorerPanel {
     elements.observablesValues.hidden = true;
     const periodic = settings.boundary === "periodic";
     elements.meanLabel.textContent = periodic ? "Mean first wrap" : "Mean threshold";
-    const sides = settings.sizes.map((n) => `${n} × ${n}`).join(", ");
-    elements.status.textContent = `Running ${count(settings.trials, "trial")} of ${settings.sizes.length === 1 ? "" : "each of "}${sides}${periodic ? " on the torus" : ""}…`;
+    const sides = settings.sizes.map((n) => shape(n, settings.lattice)).join(", ");
+    const lattice = otherLattice(settings)
+      ? ` (${settings.lattice} lattice, ${settings.model === "bond" ? "bonds" : "sites"})`
+      : "";
+    elements.status.textContent = `Running ${count(settings.trials, "trial")} of ${settings.sizes.length === 1 ? "" : "each of "}${sides}${lattice}${periodic ? " on the torus" : ""}…`;
     elements.sizesTable.hidden = true;
     this.results = null;
     this.showDownloads(false);
@@ -174,8 +206,14 @@ export class ExplorerPanel {
     for (const field of [elements.size, elements.trials, elements.seedField]) {
       field.readOnly = true;
     }
-    elements.boundary.disabled = true;
-    elements.observables.disabled = true;
+    for (const control of [
+      elements.boundary,
+      elements.observables,
+      elements.lattice,
+      elements.model,
+    ]) {
+      control.disabled = true;
+    }
     elements.run.disabled = true;
     elements.cancel.disabled = false;
     this.worker.postMessage(settings);
@@ -197,7 +235,7 @@ export class ExplorerPanel {
       this.progress = message.done;
       elements.progress.value = message.done;
       if (!this.cancelling) {
-        elements.status.textContent = `${grouped(message.done)} of ${count(message.total, "trial")} done (now ${message.n} × ${message.n})…`;
+        elements.status.textContent = `${grouped(message.done)} of ${count(message.total, "trial")} done (now ${shape(message.n, this.running.lattice)})…`;
       }
       this.showSummary(message.summary);
     } else if (message.type === "exact") {
@@ -211,16 +249,19 @@ export class ExplorerPanel {
         return;
       }
       this.showSummary(runs[0].summary);
-      const study = this.running.boundary === "periodic" || this.running.observables;
+      const other = otherLattice(this.running);
+      const study = this.running.boundary === "periodic" || this.running.observables || other;
       const comparison = exactComparison(runs[0]);
       elements.exactMean.textContent =
         comparison.mean ||
-        (study
-          ? "not computed on the torus or with the observables"
-          : "not computed above 10 × 10");
+        (other
+          ? "not computed for this lattice or model"
+          : study
+            ? "not computed on the torus or with the observables"
+            : "not computed above 10 × 10");
       elements.exactDifference.textContent = comparison.difference;
       elements.exactNote.hidden = study || runs.every((r) => r.exact);
-      elements.summaryCaption.textContent = `${this.running.boundary === "periodic" ? "First wrap" : "Threshold"}, ${runs[0].n} × ${runs[0].n}`;
+      elements.summaryCaption.textContent = `${this.running.boundary === "periodic" ? "First wrap" : "Threshold"}, ${shape(runs[0].n, this.running.lattice)}`;
       this.showSizes(runs);
       // The plot is the library's own, as percolation-stats draws these curves, with the exact
       // ones dashed over them; the download is what percolation-stats --plot writes.
@@ -269,7 +310,7 @@ export class ExplorerPanel {
   showStudyTables(runs) {
     const { elements } = this;
     const several = runs.length > 1;
-    const of = (r, title) => (several ? `${title}, ${r.n} × ${r.n}` : title);
+    const of = (r, title) => (several ? `${title}, ${shape(r.n, this.running.lattice)}` : title);
     const curveRows = (r) => r.values.text.curve;
     const head = elements.curveRows.parentElement.tHead.rows[0];
     if (this.running.boundary !== "periodic") {
@@ -329,7 +370,8 @@ export class ExplorerPanel {
         const row = document.createElement("tr");
         const { mean, stddev, ci95, rate } = run.summary;
         const exact = exactComparison(run);
-        const cells = [`${run.n} × ${run.n}`, grouped(run.trials), mean, stddev, ci95, rate];
+        const cells = [shape(run.n, this.running.lattice), grouped(run.trials), mean, stddev, ci95];
+        cells.push(rate);
         cells.push(exact.mean ? `${exact.mean}, ${exact.difference}` : "");
         for (const text of cells) {
           row.insertCell().textContent = text;
@@ -357,8 +399,10 @@ export class ExplorerPanel {
     for (const field of [this.elements.size, this.elements.trials, this.elements.seedField]) {
       field.readOnly = false;
     }
-    this.elements.boundary.disabled = false;
-    this.elements.observables.disabled = false;
+    const { boundary, observables, lattice, model } = this.elements;
+    for (const control of [boundary, observables, lattice, model]) {
+      control.disabled = false;
+    }
     this.elements.run.disabled = false;
     this.elements.cancel.disabled = true;
   }

@@ -3,9 +3,7 @@
 // and lets a message in: Cancel ends the run there, with the results of the trials that
 // finished. For the sizes up to maxExactSide it adds the exact figures (a second at 10 × 10).
 import createPercolationModule from "./percolation.mjs";
-
-// As percolation-stats --curve --points 401: enough for the steep part at 256 × 256 to be smooth.
-const CURVE_POINTS = 401;
+import { CURVE_POINTS } from "./results.js";
 const BATCH_SECONDS = 0.05;
 
 const ready = createPercolationModule();
@@ -32,18 +30,22 @@ function result(module, explorer, n) {
     values: explorer.values(CURVE_POINTS),
     seconds: explorer.elapsed(),
     counts: Array.from(explorer.trialCounts()),
+    elements: n * n,
     exact: exactFigures(module, n),
   };
 }
 
-// The torus or the observables: the study of all the sizes at once, run as the trials above.
-async function runStudy(module, { sizes, trials, seed, boundary, observables }) {
+// The torus, the observables or another lattice or model: the study of all the sizes at once,
+// run as the trials below. The bindings refuse a size the lattice cannot take, with the reason.
+async function runStudy(module, { sizes, trials, seed, boundary, observables, lattice, model }) {
   const study = new module.StudyRun(
     sizes,
     seed,
     boundary === "periodic",
     observables,
     CURVE_POINTS,
+    lattice ?? "square",
+    model ?? "site",
   );
   try {
     if (study.error()) {
@@ -55,7 +57,7 @@ async function runStudy(module, { sizes, trials, seed, boundary, observables }) 
       while (study.done(index) < trials && !cancelled) {
         const before = study.elapsed(index);
         if (!study.run(index, Math.min(batch, trials - study.done(index)))) {
-          throw new Error(`the trials of ${n} × ${n} could not run (too many for the page?)`);
+          throw new Error(`the trials of size ${n} could not run (too many for the page?)`);
         }
         postMessage({
           type: "progress",
@@ -76,6 +78,7 @@ async function runStudy(module, { sizes, trials, seed, boundary, observables }) 
           values: study.values(index),
           seconds: study.elapsed(index),
           counts: Array.from(study.trialCounts(index)),
+          elements: study.elements(index),
           exact: null,
         });
       }
@@ -95,7 +98,8 @@ async function runStudy(module, { sizes, trials, seed, boundary, observables }) 
 
 async function run(settings) {
   const module = await ready;
-  if (settings.boundary === "periodic" || settings.observables) {
+  const squareSites = (settings.lattice ?? "square") === "square" && settings.model !== "bond";
+  if (settings.boundary === "periodic" || settings.observables || !squareSites) {
     await runStudy(module, settings);
     return;
   }

@@ -2,11 +2,11 @@
 // in the module runs in slices of each animation frame bounded by time, so no frame is long
 // and every control answers at once.
 import createPercolationModule from "./percolation.mjs";
-import { ExplorerPanel } from "./explorer-panel.js";
+import { ExplorerPanel, LATTICES } from "./explorer-panel.js";
 import { count, fraction, grouped, seed, showReading, wholeNumber } from "./fields.js";
 import { ForestView } from "./forest-view.js";
 import { GridView, cellsBetween } from "./grid-view.js";
-import { download } from "./results.js";
+import { CURVE_POINTS, download } from "./results.js";
 
 const MAX_GRID = 1024;
 const MAX_TRIAL = 99999999; // the highest trial index of the largest percolation-stats run
@@ -94,13 +94,16 @@ class Page {
     $("compression").checked = saved.get("compression") === "1";
     $("colour-clusters").checked = saved.get("clusters") === "1";
     $("legend").classList.toggle("clusters", $("colour-clusters").checked);
-    if (["sizes", "trials", "explorer-seed", "boundary", "observables"].some((k) => saved.has(k))) {
+    const explorerKeys = ["sizes", "trials", "explorer-seed", "boundary", "observables"];
+    if ([...explorerKeys, "lattice", "model"].some((k) => saved.has(k))) {
       this.explorerSettings = {
         size: saved.get("sizes") ?? undefined,
         trials: saved.get("trials") ?? undefined,
         seed: saved.get("explorer-seed") ?? undefined,
         boundary: saved.get("boundary") === "periodic" ? "periodic" : "open",
         observables: saved.get("observables") === "1",
+        lattice: LATTICES.includes(saved.get("lattice")) ? saved.get("lattice") : "square",
+        model: saved.get("model") === "bond" ? "bond" : "site",
       };
     }
   }
@@ -150,9 +153,11 @@ class Page {
       values.set("trials", trials);
       values.set("explorer-seed", seedText);
       // Only when not the defaults, so that older addresses read the same.
-      const { boundary, observables } = this.explorer.settings();
+      const { boundary, observables, lattice, model } = this.explorer.settings();
       if (boundary === "periodic") values.set("boundary", boundary);
       if (observables) values.set("observables", "1");
+      if (lattice !== "square") values.set("lattice", lattice);
+      if (model !== "site") values.set("model", model);
     }
     return values.toString();
   }
@@ -733,6 +738,8 @@ async function start() {
         seedField: $("explorer-seed"),
         boundary: $("explorer-boundary"),
         observables: $("explorer-observables"),
+        lattice: $("explorer-lattice"),
+        model: $("explorer-model"),
         observablesValues: $("observables-values"),
         observablesRows: $("observables-table").tBodies[0],
         meanLabel: $("mean-threshold-label"),
@@ -755,7 +762,20 @@ async function start() {
         sizesTable: $("sizes-table"),
         summaryCaption: $("summary-caption"),
       },
-      { jsonNumber: (value) => module.jsonNumber(value) },
+      {
+        jsonNumber: (value) => module.jsonNumber(value),
+        // The study's own check of the settings, as the worker will make it (nothing is run).
+        studyProblem: ({ sizes, boundary, observables, lattice, model }) => {
+          const periodic = boundary === "periodic";
+          const args = [sizes, "0", periodic, observables, CURVE_POINTS, lattice, model];
+          const study = new module.StudyRun(...args);
+          try {
+            return study.error();
+          } finally {
+            study.delete();
+          }
+        },
+      },
     );
     if (page.explorerSettings) {
       explorer.setSettings(page.explorerSettings);

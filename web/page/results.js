@@ -2,6 +2,9 @@
 // --points 401 writes (with --boundary periodic and --observables as chosen), and a CSV of the
 // trials.
 
+// As percolation-stats --curve --points 401: enough for the steep part at 256 × 256 to be smooth.
+export const CURVE_POINTS = 401;
+
 // A double nearly as the command's JSON library writes it: the shortest digits that read back
 // the same, in plain notation from 1e-5 to 1e15 (integers with ".0"), otherwise with an exponent
 // of at least two digits. The library's digits are now and then one longer than the shortest,
@@ -36,7 +39,7 @@ export function jsonNumber(value) {
 // One size's object: run is { n, trials, seconds, values: { mean, stddev, ci95, curve,
 // observables }, counts }, seed the decimal text; on the torus the curve's rows are p, R_h, R_v,
 // R_e and R_b, as --boundary periodic writes them, and with observables their rows follow.
-function sizeJson(run, seed, { boundary, observables } = {}, write = jsonNumber) {
+function sizeJson(run, seed, { boundary, observables, lattice, model } = {}, write = jsonNumber) {
   const { values } = run;
   const list = (items, write) => `[${items.map(write).join(",")}]`;
   const pair = (pairValues) => list(pairValues, write);
@@ -52,16 +55,22 @@ function sizeJson(run, seed, { boundary, observables } = {}, write = jsonNumber)
     `"curve":${list(values.curve, pair)}`,
     `"counts":${list(run.counts, String)}`,
     ...(boundary === "periodic" ? [`"boundary":"periodic"`] : []),
+    ...((lattice ?? "square") !== "square" || (model ?? "site") !== "site"
+      ? [`"lattice":"${lattice}"`, `"model":"${model}"`]
+      : []),
     ...(observables ? [`"observables":${list(values.observables, pair)}`] : []),
   ].join(",")}}`;
 }
 
-// results: { seed, runs: [run, ...], boundary, observables }: one size's object alone, several in "sizes", as the
-// command writes them.
+// results: { seed, runs: [run, ...], boundary, observables, lattice, model }: one size's object
+// alone, several in "sizes", as the command writes them.
 // `write` writes a number: the page passes the command's own JSON library, whose digits are
 // not always the shortest.
-export function statsJson({ seed, runs, boundary, observables }, write = jsonNumber) {
-  const kind = { boundary, observables };
+export function statsJson(
+  { seed, runs, boundary, observables, lattice, model },
+  write = jsonNumber,
+) {
+  const kind = { boundary, observables, lattice, model };
   if (runs.length === 1) {
     return `${sizeJson(runs[0], seed, kind, write)}\n`;
   }
@@ -69,12 +78,13 @@ export function statsJson({ seed, runs, boundary, observables }, write = jsonNum
   return `{"sizes":[${runs.map((run) => sizeJson(run, seed, kind, write)).join(",")}],"seconds":${write(seconds)}}\n`;
 }
 
-// One row a trial: the size, the trial's index, the open cells when it first percolated, and
-// their fraction.
+// One row a trial: the size, the trial's index, the open cells (sites or bonds) when it first
+// percolated, and their fraction of the run's elements (n * n when not given).
 export function trialsCsv({ runs }) {
   const rows = runs.flatMap((run) =>
     run.counts.map(
-      (count, trial) => `${run.n},${trial},${count},${jsonNumber(count / (run.n * run.n))}`,
+      (count, trial) =>
+        `${run.n},${trial},${count},${jsonNumber(count / (run.elements ?? run.n * run.n))}`,
     ),
   );
   return `n,trial,open_cells,fraction\n${rows.join("\n")}\n`;

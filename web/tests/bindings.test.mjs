@@ -424,24 +424,36 @@ function printedRows(text, columns) {
     .filter((cells) => cells.length === columns && cells.every((c) => /^\d+\.\d{6}$/.test(c)));
 }
 
-test("the torus and the observables in batches are percolation-stats' own figures and plot", () => {
-  for (const { sizes, periodic, observables, trials, batches } of [
-    { sizes: [12], periodic: true, observables: false, trials: 40, batches: [7, 33] },
-    { sizes: [9], periodic: false, observables: true, trials: 30, batches: [1, 29] },
-    { sizes: [6, 10], periodic: true, observables: true, trials: 25, batches: [10, 10, 5] },
+test("the torus, the observables and the lattices in batches are percolation-stats' own figures and plot", () => {
+  const square = { lattice: "square", model: "site" };
+  for (const { sizes, periodic, observables, trials, batches, lattice, model, elements } of [
+    { ...square, sizes: [12], periodic: true, observables: false, trials: 40, batches: [7, 33] },
+    { ...square, sizes: [9], periodic: false, observables: true, trials: 30, batches: [1, 29] },
+    { ...square, sizes: [6, 10], periodic: true, observables: true, trials: 25, batches: [10, 15] },
+    // Each lattice and model, open and on the torus; elements: what a trial's counts are out of.
+    { lattice: "square", model: "bond", sizes: [9], periodic: false, trials: 30, elements: 144 },
+    { lattice: "triangular", model: "site", sizes: [8], periodic: true, trials: 30, elements: 64 },
+    { lattice: "triangular", model: "bond", sizes: [7], periodic: false, trials: 20 },
+    { lattice: "honeycomb", model: "site", sizes: [7], periodic: false, trials: 20 },
+    { lattice: "honeycomb", model: "bond", sizes: [8], periodic: true, trials: 20, elements: 96 },
+    { lattice: "cubic", model: "site", sizes: [5], periodic: true, trials: 20, elements: 125 },
+    { lattice: "cubic", model: "bond", sizes: [3, 4], periodic: false, trials: 12 },
+    { lattice: "cubic", model: "site", sizes: [4], periodic: false, observables: true, trials: 9 },
   ]) {
     const seed = "4242";
     const points = 401;
-    const run = new module.StudyRun(sizes, seed, periodic, observables, points);
+    const run = new module.StudyRun(sizes, seed, periodic, !!observables, points, lattice, model);
     try {
       assert.equal(run.error(), "");
       for (const [index] of sizes.entries()) {
-        for (const count of batches) {
+        for (const count of batches ?? [1, trials - 1]) {
           assert.ok(run.run(index, count));
         }
       }
+      if (elements) assert.equal(run.elements(0), elements);
       const args = [sizes.join(","), String(trials), "--seed", seed, "--points", String(points)];
-      if (periodic) args.push("--boundary", "periodic", "--curve");
+      args.push("--lattice", lattice, "--model", model, "--curve");
+      if (periodic) args.push("--boundary", "periodic");
       if (observables) args.push("--observables");
       const { json, text, svg } = nativeStudy(args);
       const bySize = sizes.length === 1 ? [json] : json.sizes;
@@ -450,10 +462,8 @@ test("the torus and the observables in batches are percolation-stats' own figure
         assert.deepEqual(Array.from(run.trialCounts(index)), expected.counts);
         assert.equal(values.mean, expected.mean);
         assert.deepEqual(values.ci95, expected.ci95);
-        if (periodic) {
-          assert.deepEqual(values.curve, expected.curve);
-          assert.equal(values.curve.length, points);
-        }
+        assert.deepEqual(values.curve, expected.curve);
+        assert.equal(values.curve.length, points);
         assert.deepEqual(values.observables, observables ? expected.observables : []);
       }
       if (sizes.length === 1) {
@@ -462,7 +472,8 @@ test("the torus and the observables in batches are percolation-stats' own figure
         assert.equal(summary.mean, row(periodic ? "mean first wrap" : "mean threshold"));
         assert.equal(summary.stddev, row("std deviation"));
         const values = run.values(0);
-        if (periodic) assert.deepEqual(values.text.curve, printedRows(text, 5).slice(0, points));
+        const curveRows = printedRows(text, periodic ? 5 : 2).slice(0, points);
+        assert.deepEqual(values.text.curve, curveRows);
         if (observables)
           assert.deepEqual(values.text.observables, printedRows(text, 5).slice(-points));
       }
@@ -491,6 +502,27 @@ test("a study answers bad settings and calls without running or throwing", () =>
       run.delete();
     }
   }
+  for (const [sizes, periodic, observables, lattice, model, problem] of [
+    [[8], true, false, "hexagonal", "site", /^the lattice must be square, .* not 'hexagonal'$/],
+    [[8], true, false, "square", "sites", /^the model must be site or bond, not 'sites'$/],
+    [[1], false, false, "square", "bond", /lattice \(bond\) must be a whole number from 2 to/],
+    [[1291], false, false, "cubic", "site", /from 1 to 1290, not 1291$/],
+    [[8, 895], true, false, "cubic", "bond", /from 2 to 894, not 895$/],
+    [[8, 7], true, false, "honeycomb", "site", /honeycomb torus must be even.*, not 7$/],
+    [[894], false, false, "cubic", "bond", /^a trial of size 894 needs .* more than the page's/],
+    [[600], false, true, "cubic", "site", /^a trial of size 600 needs/],
+  ]) {
+    const run = new module.StudyRun(sizes, "1", periodic, observables, 401, lattice, model);
+    try {
+      assert.match(run.error(), problem);
+      assert.equal(run.run(0, 1), false);
+    } finally {
+      run.delete();
+    }
+  }
+  const odd = new module.StudyRun([7], "1", false, false, 401, "honeycomb", "site");
+  assert.equal(odd.error(), "");
+  odd.delete();
   const run = new module.StudyRun([8], "1", true, true, 401);
   try {
     for (const [index, count] of [

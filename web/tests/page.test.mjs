@@ -545,6 +545,9 @@ test("controls and figures have their accessible names", async () => {
     "Speed",
     "Explorer sizes",
     "Trials",
+    "Boundary",
+    "Lattice",
+    "Model",
     "Open sites",
     "Groups",
     "Largest group",
@@ -1401,4 +1404,113 @@ test("several sizes on the torus: a row each with its mean first wrap, R_e and R
   ]);
   assert.equal(await page.locator("#curve svg polyline[stroke-dasharray]").count(), 2);
   assert.equal(await page.locator("#observables-values").isHidden(), true);
+});
+
+test("the explorer on the other lattices and models: the command's figures, files and address", async (t) => {
+  const [sizes, trials, seed] = ["4,6", "15", "5"];
+  await field("Explorer sizes").fill(sizes);
+  await field("Trials").fill(trials);
+  await field("Explorer seed").fill(seed);
+  await page.getByRole("combobox", { name: "Boundary" }).selectOption("periodic");
+  await page.getByRole("combobox", { name: "Lattice" }).selectOption("cubic");
+  await page.getByRole("combobox", { name: "Model" }).selectOption("bond");
+  await button("Run").click();
+  await page.locator("#explorer-status").filter({ hasText: "30 trials done." }).waitFor();
+
+  const args = [sizes, trials, "--seed", seed, "--boundary", "periodic"];
+  args.push("--lattice", "cubic", "--model", "bond", "--curve", "--points", "401");
+  const sizeRows = await page
+    .locator("#sizes-table tbody tr")
+    .evaluateAll((rows) => rows.map((row) => row.cells[0].textContent));
+  assert.deepEqual(sizeRows, ["4 × 4 × 4", "6 × 6 × 6"]);
+  assert.equal(await figure("Exact mean threshold"), "not computed for this lattice or model");
+  const json = await downloaded("Download JSON");
+  assert.equal(json.name, "percolation-stats-4_6-15-seed-5-cubic-bond-periodic.json");
+  const steady = (content) =>
+    content.replace(/"seconds":[^,}]+/g, '"seconds":S').replace(/"threads":\d+/g, '"threads":T');
+  const nativeJson = native("percolation-stats", [...args, "--json", "--counts"]);
+  assert.equal(steady(json.content.toString()), steady(nativeJson));
+  // The CSV's fractions are of the lattice's bonds: 3 n^3 on the torus.
+  const csv = (await downloaded("Download CSV")).content.toString().split("\n");
+  const [n, , count, fraction] = csv[1].split(",");
+  assert.equal(Number(fraction), Number(count) / (3 * Number(n) ** 3));
+  const svg = await downloaded("Download curve (SVG)");
+  const { mkdtempSync, readFileSync, rmSync } = await import("node:fs");
+  const { tmpdir } = await import("node:os");
+  const { join } = await import("node:path");
+  const folder = mkdtempSync(join(tmpdir(), "plot-"));
+  try {
+    native("percolation-stats", [...args, "--plot", join(folder, "c.svg")]);
+    assert.equal(svg.content.toString(), readFileSync(join(folder, "c.svg"), "utf8"));
+  } finally {
+    rmSync(folder, { recursive: true });
+  }
+
+  // The choices are in the address, and opening it sets them.
+  await page.waitForFunction(
+    () => location.hash.includes("lattice=cubic") && location.hash.includes("model=bond"),
+  );
+  const copy = await browser.newPage();
+  try {
+    await copy.goto(page.url());
+    await copy.getByRole("status").filter({ hasText: "percolate" }).waitFor();
+    assert.equal(await copy.getByRole("combobox", { name: "Lattice" }).inputValue(), "cubic");
+    assert.equal(await copy.getByRole("combobox", { name: "Model" }).inputValue(), "bond");
+  } finally {
+    await copy.close();
+  }
+
+  // A size the lattice cannot take is refused beside the field with the bindings' reason, and
+  // nothing runs.
+  const finished = await page.locator("#explorer-status").textContent();
+  for (const [lattice, sizesText, reason] of [
+    [
+      "honeycomb",
+      "8,7",
+      "a size on the honeycomb torus must be even: the brick wall's rows alternate, not 7.",
+    ],
+    [
+      "cubic",
+      "1300",
+      "a size on the cubic lattice (bond) must be a whole number from 2 to 894, not 1300.",
+    ],
+  ]) {
+    await page.getByRole("combobox", { name: "Lattice" }).selectOption(lattice);
+    await field("Explorer sizes").fill(sizesText);
+    await button("Run").click();
+    assert.equal(
+      await page.locator("#explorer-size-error").textContent(),
+      `Explorer sizes: ${reason}`,
+    );
+    assert.equal(await field("Explorer sizes").getAttribute("aria-invalid"), "true");
+    assert.equal(await page.locator("#explorer-status").textContent(), finished);
+    assert.equal(await button("Run").isDisabled(), false);
+  }
+
+  // A long run on open triangular sites: the choices are locked while it goes, the page keeps
+  // drawing frames, and Cancel keeps the command's figures for the trials that finished.
+  await page.getByRole("combobox", { name: "Boundary" }).selectOption("open");
+  await page.getByRole("combobox", { name: "Lattice" }).selectOption("triangular");
+  await page.getByRole("combobox", { name: "Model" }).selectOption("site");
+  await field("Explorer sizes").fill("128");
+  await field("Trials").fill("1000000");
+  const record = await frameGaps();
+  await button("Run").click();
+  await page.locator("#explorer-status").filter({ hasText: "of 1,000,000 trials done" }).waitFor();
+  assert.equal(await page.getByRole("combobox", { name: "Model" }).isDisabled(), true);
+  await page.waitForTimeout(1000);
+  await button("Cancel").click();
+  await page.locator("#explorer-status").filter({ hasText: "Cancelled after" }).waitFor();
+  t.diagnostic(`longest frame gap, a triangular lattice's trials: ${await record.stop()} ms`);
+  const kept = JSON.parse((await downloaded("Download JSON")).content.toString());
+  assert.equal(kept.lattice, "triangular");
+  const again = native("percolation-stats", [
+    "128",
+    String(kept.trials),
+    "--seed",
+    seed,
+    "--lattice",
+    "triangular",
+  ]);
+  assert.equal(await figure("Mean threshold"), again.match(/^mean threshold +(.*)$/m)[1]);
 });
