@@ -487,7 +487,8 @@ dict of str to numpy.ndarray
     the first wrap either way (periodic); on the torus also ``wrap_h`` and
     ``wrap_v``, shape (trials,), int32. ``p``, shape (points,), float64, with
     ``R`` (open) or ``R_h``, ``R_v``, ``R_e`` (either way) and ``R_b`` (both
-    ways), each shape (points,), float64. With observables, ``P``,
+    ways), each shape (points,), float64, each with its standard error over
+    the trials as ``R_error`` (``R_h_error``, ...). With observables, ``P``,
     ``P_error``, ``chi`` and ``chi_error``, shape (points,), float64: means
     over the trials and their standard errors.
 

@@ -126,21 +126,29 @@ py::dict studyResult(const StudySettings& s) {
         });
         out["p"] = array(w.p);
         out["R_h"] = array(w.horizontal);
+        out["R_h_error"] = array(w.horizontalError);
         out["R_v"] = array(w.vertical);
+        out["R_v_error"] = array(w.verticalError);
         out["R_e"] = array(w.either);
+        out["R_e_error"] = array(w.eitherError);
         out["R_b"] = array(w.both);
+        out["R_b_error"] = array(w.bothError);
     } else {
+        std::vector<int> sorted = r.spans;
+        std::sort(sorted.begin(), sorted.end());
+        const std::vector<double> p = evenGrid(s.points);
         const auto curve = interruptible([&](const std::atomic<bool>* cancel) {
-            return spanningCurve(r.spans, s.n, s.points, cancel);
+            return convolvedCurve(sorted, static_cast<std::int64_t>(s.n) * s.n, p, cancel);
         });
-        std::vector<double> p;
         std::vector<double> spanning;
-        for (const auto& [x, y] : curve) {
-            p.push_back(x);
-            spanning.push_back(y);
+        std::vector<double> errors;
+        for (const Estimate& e : curve) {
+            spanning.push_back(e.mean);
+            errors.push_back(e.error);
         }
         out["p"] = array(p);
         out["R"] = array(spanning);
+        out["R_error"] = array(errors);
     }
     if (s.observables) {
         std::vector<double> largest, largestError, chi, chiError;

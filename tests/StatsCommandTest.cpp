@@ -256,8 +256,9 @@ TEST(StatsCommand, JsonHasExactlyTheDocumentedKeys) {
     const Result withCurve = stats({"8", "1", "--json", "--points", "3"});
     const Json curve(withCurve.out);
     ASSERT_TRUE(curve.ok) << withCurve.out;
-    ASSERT_EQ(curve.keys.size(), 9U);
+    ASSERT_EQ(curve.keys.size(), 10U);
     EXPECT_EQ(curve.keys[8], "curve");
+    EXPECT_EQ(curve.keys[9], "curve_rows");
     EXPECT_EQ(curve.values[5], "null");  // stddev of one trial
     EXPECT_EQ(curve.values[6], "null");  // ci95
     EXPECT_EQ(curve.values[8].substr(0, 11), "[[0.0,0.0],");
@@ -350,7 +351,9 @@ TEST(StatsCommand, PlotIsAWellFormedSvg) {
     EXPECT_NE(svg.find("16 \u00d7 16 grid, 200 trials"), std::string::npos);
     EXPECT_NE(svg.find("<polyline"), std::string::npos);
     EXPECT_NE(svg.find("0.592746"), std::string::npos);
-    EXPECT_NE(r.out.find("\np         R(p)\n"), std::string::npos) << "the plot implies the curve";
+    EXPECT_NE(r.out.find("\np         R(p)      error\n"), std::string::npos)
+        << "the plot implies the curve";
+    EXPECT_NE(svg.find("class=\"error-band\""), std::string::npos) << "one standard error shaded";
 }
 
 TEST(StatsCommand, CostGrowthTextJsonAndPlot) {
@@ -409,13 +412,14 @@ TEST(StatsCommand, SeveralSizesPeriodicObservablesAndTheEstimate) {
                                            "5",      "--curve", "--estimate-pc"};
     const Result text = stats(args);
     ASSERT_EQ(text.status, 0) << text.err;
-    for (const char* line :
-         {"grid               8 x 8, periodic\n", "\ngrid               12 x 12, periodic\n",
-          "mean first wrap    0.", "\np         R_h       R_v       R_e       R_b\n",
-          "\np         P         error     chi            error\n",
-          "\n1.000000  1.000000  0.000000  0.000000       0.000000\n",
-          "p_c from the crossings of R_e,N(p) = 0.690473725, extrapolated", "p_c estimate       0.",
-          "from the known     "}) {
+    for (const char* line : {"grid               8 x 8, periodic\n",
+                             "\ngrid               12 x 12, periodic\n", "mean first wrap    0.",
+                             "\np         R_h       error     R_v       error     R_e       error  "
+                             "   R_b       error\n",
+                             "\np         P         error     chi            error\n",
+                             "\n1.000000  1.000000  0.000000  0.000000       0.000000\n",
+                             "p_c from the crossings of R_e,N(p) = 0.690473725, extrapolated",
+                             "p_c estimate       0.", "from the known     "}) {
         EXPECT_NE(text.out.find(line), std::string::npos) << line << "\n" << text.out;
     }
     // The figures are the library's.
@@ -443,6 +447,11 @@ TEST(StatsCommand, SeveralSizesPeriodicObservablesAndTheEstimate) {
     EXPECT_EQ(first.at("curve").at(0).size(), 5U) << "p, R_h, R_v, R_e, R_b";
     EXPECT_EQ(first.at("observables").at(4).at(1), 1.0) << "P at p = 1";
     EXPECT_EQ(first.at("observables").at(2).at(1), eight.largest[2].mean);
+    // The same rows by name, with their errors.
+    EXPECT_EQ(first.at("observables_rows").at(2).at("P"), eight.largest[2].mean);
+    EXPECT_EQ(first.at("observables_rows").at(2).at("chi_error"), eight.chi[2].error);
+    EXPECT_EQ(first.at("curve_rows").at(2).at("R_e"), first.at("curve").at(2).at(3));
+    EXPECT_GT(first.at("curve_rows").at(2).at("R_e_error").get<double>(), 0.0);
     EXPECT_EQ(j.at("estimate_pc").at("p_c"), estimate.pc.mean);
     EXPECT_EQ(j.at("estimate_pc").at("crossings").size(), 2U);
 

@@ -8,33 +8,43 @@
 #include <cstddef>
 #include <limits>
 
+std::vector<int> wrapBothCounts(const StudyResult& result) {
+    std::vector<int> both(result.wrapH.size());
+    for (std::size_t i = 0; i < both.size(); ++i) {
+        both[i] = std::max(result.wrapH[i], result.wrapV[i]);
+    }
+    return both;
+}
+
 WrappingCurve wrappingCurve(const StudyResult& result, int n, int points,
+                            const std::atomic<bool>* cancel) {
+    return wrappingCurve(result, n, evenGrid(points), cancel);
+}
+
+WrappingCurve wrappingCurve(const StudyResult& result, int n, const std::vector<double>& ps,
                             const std::atomic<bool>* cancel) {
     const auto cells = static_cast<std::int64_t>(n) * n;
     auto sorted = [](std::vector<int> counts) {
         std::sort(counts.begin(), counts.end());
         return counts;
     };
-    std::vector<int> both(result.wrapH.size());
-    for (std::size_t i = 0; i < both.size(); ++i) {
-        both[i] = std::max(result.wrapH[i], result.wrapV[i]);
-    }
     const std::vector<int> h = sorted(result.wrapH);
     const std::vector<int> v = sorted(result.wrapV);
     const std::vector<int> e = sorted(result.spans);
-    const std::vector<int> b = sorted(both);
+    const std::vector<int> b = sorted(wrapBothCounts(result));
     WrappingCurve curve;
-    for (int i = 0; i < points; ++i) {
-        if (cancel != nullptr && *cancel) {
-            throw TrialsCancelled();
+    curve.p = ps;
+    const auto into = [&](const std::vector<int>& counts, std::vector<double>& values,
+                          std::vector<double>& errors) {
+        for (const Estimate& at : convolvedCurve(counts, cells, ps, cancel)) {
+            values.push_back(at.mean);
+            errors.push_back(at.error);
         }
-        const double p = static_cast<double>(i) / (points - 1);
-        curve.p.push_back(p);
-        curve.horizontal.push_back(convolvedFraction(h, cells, p));
-        curve.vertical.push_back(convolvedFraction(v, cells, p));
-        curve.either.push_back(convolvedFraction(e, cells, p));
-        curve.both.push_back(convolvedFraction(b, cells, p));
-    }
+    };
+    into(h, curve.horizontal, curve.horizontalError);
+    into(v, curve.vertical, curve.verticalError);
+    into(e, curve.either, curve.eitherError);
+    into(b, curve.both, curve.bothError);
     return curve;
 }
 

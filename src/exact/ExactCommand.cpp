@@ -152,7 +152,7 @@ void writeJson(std::ostream& out, const SpanningCounts& counts, const ExactFigur
 std::string plotOf(const SpanningCounts& counts,
                    const std::vector<std::pair<double, double>>& curve) {
     const std::string side = std::to_string(counts.n);
-    PlotSeries series{"exact, " + side + " \xc3\x97 " + side, curve, 0, false};
+    PlotSeries series{"exact, " + side + " \xc3\x97 " + side, curve, 0, false, {}};
     return curvesSvg("Spanning probability R(p), exact, " + side + " \xc3\x97 " + side + " grid",
                      {PlotPanel{"spanning probability R(p)", {series}}});
 }

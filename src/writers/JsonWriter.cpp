@@ -29,16 +29,36 @@ nlohmann::ordered_json sizeJson(const Plan& plan, const Report& report, const Si
     j["ci95"] = summary.ci95 ? nlohmann::ordered_json{summary.ci95->first, summary.ci95->second}
                              : nlohmann::ordered_json(nullptr);
     j["seconds"] = run.seconds;
+    // The curve's rows as arrays under "curve" (kept for one release: readers move to
+    // "curve_rows"), and as objects with their errors under "curve_rows".
     if (plan.curve && plan.boundary == Boundary::open) {
         j["curve"] = run.curve;
+        nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+        for (std::size_t i = 0; i < run.curve.size(); ++i) {
+            rows.push_back({{"p", run.curve[i].first},
+                            {"R", run.curve[i].second},
+                            {"R_error", run.curveError[i]}});
+        }
+        j["curve_rows"] = rows;
     }
     if (plan.curve && plan.boundary == Boundary::periodic) {
         nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+        nlohmann::ordered_json named = nlohmann::ordered_json::array();
         const WrappingCurve& w = run.wrapping;
         for (std::size_t i = 0; i < w.p.size(); ++i) {
             rows.push_back({w.p[i], w.horizontal[i], w.vertical[i], w.either[i], w.both[i]});
+            named.push_back({{"p", w.p[i]},
+                             {"R_h", w.horizontal[i]},
+                             {"R_h_error", w.horizontalError[i]},
+                             {"R_v", w.vertical[i]},
+                             {"R_v_error", w.verticalError[i]},
+                             {"R_e", w.either[i]},
+                             {"R_e_error", w.eitherError[i]},
+                             {"R_b", w.both[i]},
+                             {"R_b_error", w.bothError[i]}});
         }
         j["curve"] = rows;
+        j["curve_rows"] = named;
     }
     if (plan.counts) {
         j["counts"] = run.result.spans;
@@ -74,12 +94,19 @@ nlohmann::ordered_json sizeJson(const Plan& plan, const Report& report, const Si
     }
     if (plan.observables) {
         nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+        nlohmann::ordered_json named = nlohmann::ordered_json::array();
         const StudyResult& r = run.result;
         for (std::size_t i = 0; i < r.p.size(); ++i) {
             rows.push_back(
                 {r.p[i], r.largest[i].mean, r.largest[i].error, r.chi[i].mean, r.chi[i].error});
+            named.push_back({{"p", r.p[i]},
+                             {"P", r.largest[i].mean},
+                             {"P_error", r.largest[i].error},
+                             {"chi", r.chi[i].mean},
+                             {"chi_error", r.chi[i].error}});
         }
-        j["observables"] = rows;
+        j["observables"] = rows;  // kept for one release, as "curve"
+        j["observables_rows"] = named;
     }
     return j;
 }

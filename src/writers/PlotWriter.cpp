@@ -30,10 +30,13 @@ std::string studySvg(const Plan& plan, const std::vector<SizeRun>& runs) {
                     either.emplace_back(run.wrapping.p[k], run.wrapping.either[k]);
                     both.emplace_back(run.wrapping.p[k], run.wrapping.both[k]);
                 }
-                panel.series.push_back({label(run.n, ", R_e"), either, colour, false});
-                panel.series.push_back({label(run.n, ", R_b"), both, colour, true});
+                panel.series.push_back(
+                    {label(run.n, ", R_e"), either, colour, false, run.wrapping.eitherError});
+                panel.series.push_back(
+                    {label(run.n, ", R_b"), both, colour, true, run.wrapping.bothError});
             } else {
-                panel.series.push_back({label(run.n, ""), run.curve, colour, false});
+                panel.series.push_back(
+                    {label(run.n, ""), run.curve, colour, false, run.curveError});
             }
         }
         panels.push_back(panel);
@@ -45,12 +48,17 @@ std::string studySvg(const Plan& plan, const std::vector<SizeRun>& runs) {
             const StudyResult& r = runs[i].result;
             std::vector<std::pair<double, double>> a;
             std::vector<std::pair<double, double>> b;
+            std::vector<double> aErrors;
+            std::vector<double> bErrors;
             for (std::size_t k = 0; k < r.p.size(); ++k) {
                 a.emplace_back(r.p[k], r.largest[k].mean);
                 b.emplace_back(r.p[k], r.chi[k].mean);
+                aErrors.push_back(r.largest[k].error);
+                bErrors.push_back(r.chi[k].error);
             }
-            largest.series.push_back({label(runs[i].n, ""), a, static_cast<int>(i), false});
-            chi.series.push_back({label(runs[i].n, ""), b, static_cast<int>(i), false});
+            largest.series.push_back(
+                {label(runs[i].n, ""), a, static_cast<int>(i), false, aErrors});
+            chi.series.push_back({label(runs[i].n, ""), b, static_cast<int>(i), false, bErrors});
         }
         panels.push_back(largest);
         panels.push_back(chi);
@@ -66,7 +74,8 @@ std::string studySvg(const Plan& plan, const std::vector<SizeRun>& runs) {
 std::string plotSvg(const Plan& plan, const Report& report) {
     const bool plain =
         plan.sizes.size() == 1 && plan.boundary == Boundary::open && !plan.observables;
-    return plain ? spanningCurveSvg(report.sizes.front().curve, plan.n, plan.trials)
+    return plain ? spanningCurveSvg(report.sizes.front().curve, plan.n, plan.trials,
+                                    report.sizes.front().curveError)
                  : studySvg(plan, report.sizes);
 }
 

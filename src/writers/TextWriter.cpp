@@ -72,9 +72,11 @@ void sizeText(std::ostream& out, const Plan& plan, const Report& report, const S
         row("ranks", std::to_string(*ranks));
     }
     if (plan.curve && !periodic && !run.exact) {
-        out << "\np         R(p)\n";
-        for (const auto& [p, r] : run.curve) {
-            out << fixedDecimals(p, 6) << "  " << fixedDecimals(r, 6) << '\n';
+        out << "\np         R(p)      error\n";
+        for (std::size_t i = 0; i < run.curve.size(); ++i) {
+            out << fixedDecimals(run.curve[i].first, 6) << "  "
+                << fixedDecimals(run.curve[i].second, 6) << "  "
+                << fixedDecimals(run.curveError[i], 6) << '\n';
         }
     }
     if (plan.curve && !periodic && run.exact) {
@@ -92,11 +94,16 @@ void sizeText(std::ostream& out, const Plan& plan, const Report& report, const S
     }
     if (plan.curve && periodic) {
         const WrappingCurve& w = run.wrapping;
-        out << "\np         R_h       R_v       R_e       R_b\n";
+        out << "\np         R_h       error     R_v       error     R_e       error     R_b       "
+               "error\n";
         for (std::size_t i = 0; i < w.p.size(); ++i) {
-            out << fixedDecimals(w.p[i], 6) << "  " << fixedDecimals(w.horizontal[i], 6) << "  "
-                << fixedDecimals(w.vertical[i], 6) << "  " << fixedDecimals(w.either[i], 6) << "  "
-                << fixedDecimals(w.both[i], 6) << '\n';
+            out << fixedDecimals(w.p[i], 6);
+            for (const auto* column :
+                 {&w.horizontal, &w.horizontalError, &w.vertical, &w.verticalError, &w.either,
+                  &w.eitherError, &w.both, &w.bothError}) {
+                out << "  " << fixedDecimals((*column)[i], 6);
+            }
+            out << '\n';
         }
     }
     if (plan.observables) {

@@ -2,6 +2,7 @@
 
 #include "explorer/stats/Plan.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace stats {
@@ -10,11 +11,19 @@ SizeRun figuresOf(const Plan& plan, SizeTrials trials) {
     SizeRun run;
     static_cast<SizeTrials&>(run) = std::move(trials);
     run.summary = summarize(run.result.spans, run.n);
+    const std::vector<double> ps = evenGrid(plan.points);
     if (plan.curve && plan.boundary == Boundary::open) {
-        run.curve = spanningCurve(run.result.spans, run.n, plan.points);
+        std::vector<int> sorted = run.result.spans;
+        std::sort(sorted.begin(), sorted.end());
+        const std::int64_t cells = static_cast<std::int64_t>(run.n) * run.n;
+        const std::vector<Estimate> r = convolvedCurve(sorted, cells, ps);
+        for (std::size_t i = 0; i < ps.size(); ++i) {
+            run.curve.emplace_back(ps[i], r[i].mean);
+            run.curveError.push_back(r[i].error);
+        }
     }
     if (plan.curve && plan.boundary == Boundary::periodic) {
-        run.wrapping = wrappingCurve(run.result, run.n, plan.points);
+        run.wrapping = wrappingCurve(run.result, run.n, ps);
     }
     if (plan.exact) {
         run.exact = exactFigures(spanningCounts(run.n));

@@ -19,6 +19,7 @@ struct Plan;
 struct SizeRun : SizeTrials {
     ThresholdSummary summary;
     std::vector<std::pair<double, double>> curve;       // open boundaries
+    std::vector<double> curveError;                     // the curve's standard errors
     WrappingCurve wrapping;                             // periodic boundaries
     std::optional<ExactFigures> exact;                  // with --exact
     std::vector<std::pair<double, double>> exactCurve;  // with --exact and the curve

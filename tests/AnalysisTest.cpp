@@ -1,0 +1,111 @@
+#include "analysis/ThresholdStatistics.h"
+#include "analysis/Wrapping.h"
+#include "engine/Study.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+// sum_{k >= c} B(cells, k, p), straight from the binomial formula.
+double tailProbability(int cells, int c, double p) {
+    double sum = 0;
+    for (int k = std::max(c, 0); k <= cells; ++k) {
+        sum +=
+            std::exp(std::lgamma(cells + 1.0) - std::lgamma(k + 1.0) -
+                     std::lgamma(cells - k + 1.0) + k * std::log(p) + (cells - k) * std::log1p(-p));
+    }
+    return sum;
+}
+
+TEST(CurveErrors, AreTheSpreadOfEachTrialsConvolvedIndicator) {
+    // Counts with repeats, below and above any window, on a 5 x 5 grid.
+    std::vector<int> counts = {3, 9, 9, 12, 12, 12, 14, 17, 20, 25, 25};
+    std::sort(counts.begin(), counts.end());
+    const int cells = 25;
+    for (const double p : {0.05, 0.3, 0.5, 0.62, 0.9}) {
+        std::vector<double> own;
+        for (const int c : counts) {
+            own.push_back(tailProbability(cells, c, p));
+        }
+        double mean = 0;
+        for (const double v : own) {
+            mean += v / static_cast<double>(own.size());
+        }
+        double squares = 0;
+        for (const double v : own) {
+            squares += (v - mean) * (v - mean);
+        }
+        const auto t = static_cast<double>(own.size());
+        const Estimate e = convolvedEstimate(counts, cells, p);
+        EXPECT_NEAR(e.mean, mean, 1e-12) << "p = " << p;
+        EXPECT_NEAR(e.error, std::sqrt(squares / (t - 1) / t), 1e-12) << "p = " << p;
+    }
+    EXPECT_EQ(convolvedEstimate({12}, cells, 0.5).error, 0.0) << "one trial";
+}
+
+// The errors the trials report against the spread of the figure over independent runs: over
+// `runs` runs the sample deviation of the figure has a relative error of about 1/sqrt(2 runs),
+// 0.11 for 40, so 0.35 is over three of them.
+TEST(CurveErrors, MatchTheSpreadOfIndependentRuns) {
+    struct Case {
+        const char* figure;
+        Boundary boundary;
+        int n;
+        int at;  // p = at / 100
+    };
+    const Case cases[] = {{"R", Boundary::open, 8, 58},
+                          {"R_b", Boundary::periodic, 8, 62},
+                          {"R_e", Boundary::periodic, 12, 55},
+                          {"P", Boundary::open, 8, 60},
+                          {"chi", Boundary::periodic, 8, 55}};
+    constexpr int runs = 40;
+    constexpr std::int64_t trials = 400;
+    for (const Case& c : cases) {
+        const std::string figure = c.figure;
+        const bool observable = figure == "P" || figure == "chi";
+        std::vector<double> values;
+        double reported = 0;
+        for (int run = 0; run < runs; ++run) {
+            const StudySettings settings{c.n, trials,     1000 + static_cast<std::uint64_t>(run),
+                                         2,   c.boundary, observable,
+                                         101};
+            const StudyResult r = runStudy(settings);
+            const double p = c.at / 100.0;
+            const auto i = static_cast<std::size_t>(c.at);
+            Estimate e;
+            if (figure == "P" || figure == "chi") {
+                e = figure == "P" ? r.largest.at(i) : r.chi.at(i);
+            } else if (figure == "R") {
+                std::vector<int> sorted = r.spans;
+                std::sort(sorted.begin(), sorted.end());
+                e = convolvedEstimate(sorted, static_cast<std::int64_t>(c.n) * c.n, p);
+            } else {
+                const WrappingCurve w = wrappingCurve(r, c.n, std::vector<double>{p});
+                e = figure == "R_b" ? Estimate{w.both[0], w.bothError[0]}
+                                    : Estimate{w.either[0], w.eitherError[0]};
+            }
+            values.push_back(e.mean);
+            reported += e.error / runs;
+        }
+        double mean = 0;
+        for (const double v : values) {
+            mean += v / runs;
+        }
+        double squares = 0;
+        for (const double v : values) {
+            squares += (v - mean) * (v - mean);
+        }
+        const double spread = std::sqrt(squares / (runs - 1));
+        EXPECT_GT(reported, 0) << figure;
+        EXPECT_NEAR(spread / reported, 1.0, 0.35)
+            << figure << " of " << c.n << " x " << c.n << " at p = " << c.at / 100.0 << ": spread "
+            << spread << ", reported " << reported;
+    }
+}
+
+}  // namespace
