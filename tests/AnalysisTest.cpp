@@ -1,12 +1,15 @@
 #include "analysis/ThresholdStatistics.h"
 #include "analysis/Wrapping.h"
 #include "engine/Study.h"
+#include "explorer/Limits.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -105,6 +108,53 @@ TEST(CurveErrors, MatchTheSpreadOfIndependentRuns) {
         EXPECT_NEAR(spread / reported, 1.0, 0.35)
             << figure << " of " << c.n << " x " << c.n << " at p = " << c.at / 100.0 << ": spread "
             << spread << ", reported " << reported;
+    }
+}
+
+TEST(PList, ReadsListsAndRanges) {
+    struct Case {
+        const char* text;
+        std::vector<double> ps;
+    };
+    const Case accepted[] = {
+        {"0.5", {0.5}},
+        {"0,1", {0, 1}},
+        {".5,0.5927,1e-3", {0.5, 0.5927, 0.001}},
+        {"0.6,0.5", {0.6, 0.5}},           // in the order given
+        {"0.1:0.3:0.1", {0.1, 0.2, 0.3}},  // the range's drift rounded away, TO reached
+        {"0.5:0.5:0.1", {0.5}},
+        {"0:1:0.25", {0, 0.25, 0.5, 0.75, 1}},
+        {"0.58:0.6:0.007", {0.58, 0.587, 0.594}},  // not beyond TO
+    };
+    for (const Case& c : accepted) {
+        EXPECT_EQ(limits::checkPList(c.text), std::optional<std::vector<double>>(c.ps)) << c.text;
+    }
+    for (const char* refused :
+         {"", ",", "0.5,,0.6", "+0.5", " 0.5", "0.5 ", "inf", "nan", "0x1p-1", "1.0000001", "-0",
+          "0.6:0.5:0.1", "0:1:0", "0:1:-0.1", "0:1", "0:1:0.1:3", "0:2:0.5", "0:1:1e-7"}) {
+        EXPECT_EQ(limits::checkPList(refused), std::nullopt) << "'" << refused << "'";
+    }
+    EXPECT_EQ(limits::checkPList("0:0.999999:0.000001")->size(), limits::maxPValues);
+    EXPECT_EQ(limits::checkPList("0:1:0.000001"), std::nullopt) << "one more than that";
+    EXPECT_TRUE(limits::pValuesHold({0, 0.5, 1}));
+    EXPECT_FALSE(limits::pValuesHold({}));
+    EXPECT_FALSE(limits::pValuesHold({0.5, 1.5}));
+}
+
+TEST(PList, ObservablesAtThePAskedAreTheGridsToTheBit) {
+    for (const Boundary boundary : {Boundary::open, Boundary::periodic}) {
+        const StudyResult grid = runStudy({10, 40, 3, 1, boundary, true, 5});
+        StudySettings asked{10, 40, 3, 3, boundary, true, 2};
+        asked.at = {0.75, 0.25, 0.5, 0.75};  // any order, repeats kept
+        const StudyResult r = runStudy(asked);
+        ASSERT_EQ(r.p, asked.at);
+        const std::size_t from[] = {3, 1, 2, 3};
+        for (std::size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(r.largest[i].mean, grid.largest[from[i]].mean);
+            EXPECT_EQ(r.largest[i].error, grid.largest[from[i]].error);
+            EXPECT_EQ(r.chi[i].mean, grid.chi[from[i]].mean);
+            EXPECT_EQ(r.chi[i].error, grid.chi[from[i]].error);
+        }
     }
 }
 

@@ -198,6 +198,13 @@ TEST(StatsCommand, BadUsageNamesTheArgumentAndExitsWithTwo) {
         {{"--resume", "f.json", "--json"}, "--resume takes the run's settings from its file"},
         {{"--resume", ""}, "--resume needs a file name"},
         {{"--verify", "3", "8", "10"}, "--allow-gaps and --verify go with --merge only"},
+        {{"--p", "1.5", "5", "10"},
+         "--p must be p values from 0 to 1 separated by commas, or FROM:TO:STEP with 0 <= FROM "
+         "<= TO <= 1 and STEP > 0, at most 1000000 of them, not '1.5'"},
+        {{"--p", "0.5,", "5", "10"}, "--p must be p values from 0 to 1"},
+        {{"--p", "0.5", "--points", "3", "5", "10"}, "--p and --points do not go together"},
+        {{"--cost", "--p", "0.5", "10"}, "--p does not go with --cost"},
+        {{"--resume", "f.json", "--p", "0.5"}, "--resume takes the run's settings from its file"},
         {{"--merge", "--verify", "0", "f.json"}, "--verify must be a whole number from 1 to"},
         {{"--merge", "--save", "", "f.json"}, "--save needs a file name"},
     };

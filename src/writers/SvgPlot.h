@@ -28,7 +28,7 @@ struct PlotSeries {
     std::vector<std::pair<double, double>> points;
     int colour = 0;  // an index into a fixed palette
     bool dashed = false;
-    std::vector<double> errors;  // one a point, drawn as a band of one standard error; or none
+    std::vector<double> errors{};  // one a point, drawn as a band of one standard error; or none
 };
 struct PlotPanel {
     std::string yLabel;

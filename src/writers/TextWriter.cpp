@@ -31,7 +31,25 @@ std::string differenceInErrors(const ThresholdSummary& s, const ExactFigures& ex
     return text;
 }
 
+// Decimals for the p column: six, or with --p as many as the p asked need (up to twelve), so
+// that 0.59274605 is not shown as 0.592746.
+int pDecimals(const Plan& plan) {
+    int decimals = 6;
+    for (const double p : plan.pAsked) {
+        while (decimals < 12) {
+            const double scale = std::pow(10.0, decimals);
+            if (std::abs(std::round(p * scale) / scale - p) <= 1e-13) {
+                break;
+            }
+            ++decimals;
+        }
+    }
+    return decimals;
+}
+
 void sizeText(std::ostream& out, const Plan& plan, const Report& report, const SizeRun& run) {
+    const int decimals = pDecimals(plan);
+    const auto pText = [decimals](double p) { return fixedDecimals(p, decimals); };
     const std::optional<int>& ranks = report.ranks;
     auto row = [&](const char* label, const std::string& value) {
         out << std::left << std::setw(19) << label << value << '\n';
@@ -74,9 +92,8 @@ void sizeText(std::ostream& out, const Plan& plan, const Report& report, const S
     if (plan.curve && !periodic && !run.exact) {
         out << "\np         R(p)      error\n";
         for (std::size_t i = 0; i < run.curve.size(); ++i) {
-            out << fixedDecimals(run.curve[i].first, 6) << "  "
-                << fixedDecimals(run.curve[i].second, 6) << "  "
-                << fixedDecimals(run.curveError[i], 6) << '\n';
+            out << pText(run.curve[i].first) << "  " << fixedDecimals(run.curve[i].second, 6)
+                << "  " << fixedDecimals(run.curveError[i], 6) << '\n';
         }
     }
     if (plan.curve && !periodic && run.exact) {
@@ -87,7 +104,7 @@ void sizeText(std::ostream& out, const Plan& plan, const Report& report, const S
             const double r = run.curve[i].second;
             const double exact = run.exactCurve[i].second;
             const double error = std::sqrt(exact * (1 - exact) / static_cast<double>(plan.trials));
-            out << fixedDecimals(run.curve[i].first, 6) << "  " << fixedDecimals(r, 6) << "  "
+            out << pText(run.curve[i].first) << "  " << fixedDecimals(r, 6) << "  "
                 << fixedDecimals(exact, 6) << "  "
                 << (error > 0 ? signedDecimals((r - exact) / error, 2) : std::string("-")) << '\n';
         }
@@ -97,7 +114,7 @@ void sizeText(std::ostream& out, const Plan& plan, const Report& report, const S
         out << "\np         R_h       error     R_v       error     R_e       error     R_b       "
                "error\n";
         for (std::size_t i = 0; i < w.p.size(); ++i) {
-            out << fixedDecimals(w.p[i], 6);
+            out << pText(w.p[i]);
             for (const auto* column :
                  {&w.horizontal, &w.horizontalError, &w.vertical, &w.verticalError, &w.either,
                   &w.eitherError, &w.both, &w.bothError}) {
@@ -110,7 +127,7 @@ void sizeText(std::ostream& out, const Plan& plan, const Report& report, const S
         const StudyResult& r = run.result;
         out << "\np         P         error     chi            error\n";
         for (std::size_t i = 0; i < r.p.size(); ++i) {
-            out << fixedDecimals(r.p[i], 6) << "  " << fixedDecimals(r.largest[i].mean, 6) << "  "
+            out << pText(r.p[i]) << "  " << fixedDecimals(r.largest[i].mean, 6) << "  "
                 << fixedDecimals(r.largest[i].error, 6) << "  " << std::left << std::setw(13)
                 << fixedDecimals(r.chi[i].mean, 6) << "  " << fixedDecimals(r.chi[i].error, 6)
                 << '\n';

@@ -11,7 +11,7 @@ SizeRun figuresOf(const Plan& plan, SizeTrials trials) {
     SizeRun run;
     static_cast<SizeTrials&>(run) = std::move(trials);
     run.summary = summarize(run.result.spans, run.n);
-    const std::vector<double> ps = evenGrid(plan.points);
+    const std::vector<double> ps = curvePoints(plan);
     if (plan.curve && plan.boundary == Boundary::open) {
         std::vector<int> sorted = run.result.spans;
         std::sort(sorted.begin(), sorted.end());
@@ -28,7 +28,7 @@ SizeRun figuresOf(const Plan& plan, SizeTrials trials) {
     if (plan.exact) {
         run.exact = exactFigures(spanningCounts(run.n));
         if (plan.curve) {
-            run.exactCurve = exactCurve(*run.exact, plan.points);
+            run.exactCurve = exactCurve(*run.exact, ps);
         }
     }
     return run;

@@ -27,6 +27,9 @@ const char* const usage =
     "                    SLURM_CPUS_PER_TASK, OMP_NUM_THREADS; fewer if memory holds fewer)\n"
     "  --curve           also estimate the spanning probability R(p) from 0 to 1\n"
     "  --points M        points of the curve, 2 to 1000000 (default 101; implies --curve)\n"
+    "  --p LIST          the curve and the observables at exactly these p instead of the\n"
+    "                    points: p values from 0 to 1 separated by commas (0.59,0.5927),\n"
+    "                    or FROM:TO:STEP (0.58:0.6:0.001); implies --curve\n"
     "  --plot FILE.svg   write the curve (or with --cost the cost growth) as an SVG plot\n"
     "  --json            print one JSON object instead of the text summary\n"
     "  --jsonl           JSON Lines: one object a size, printed as the size finishes (then\n"
@@ -83,7 +86,7 @@ Flags readFlags(const std::vector<std::string>& args) {
     app.set_help_flag();  // our own usage text
     app.add_option("operands", flags.operands);
     // Each option's text, and where it goes when the option was given.
-    std::array<std::string, 14> texts;
+    std::array<std::string, 15> texts;
     std::vector<std::pair<CLI::Option*, std::optional<std::string>*>> valued;
     auto option = [&](const char* name, std::optional<std::string>& into) {
         valued.emplace_back(app.add_option(name, texts.at(valued.size())), &into);
@@ -91,6 +94,7 @@ Flags readFlags(const std::vector<std::string>& args) {
     option("--seed", flags.seed);
     option("--threads", flags.threads);
     option("--points", flags.points);
+    option("--p", flags.p);
     option("--plot", flags.plot);
     option("--max-n", flags.maxN);
     option("--budget", flags.budget);

@@ -13,6 +13,7 @@ struct Flags {
     std::optional<std::string> seed;
     std::optional<std::string> threads;
     std::optional<std::string> points;
+    std::optional<std::string> p;
     std::optional<std::string> plot;
     std::optional<std::string> maxN;
     std::optional<std::string> budget;

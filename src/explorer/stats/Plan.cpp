@@ -1,5 +1,6 @@
 #include "explorer/stats/Plan.h"
 
+#include "analysis/ThresholdStatistics.h"
 #include "cli/CommandLine.h"
 #include "core/Percolation.h"
 #include "engine/CostGrowth.h"
@@ -154,8 +155,8 @@ void thresholdPart(const Flags& flags, Plan& plan) {
 
 void resumePart(const Flags& flags, Plan& plan) {
     const std::optional<std::string>* const kept[] = {
-        &flags.seed,     &flags.points,     &flags.plot, &flags.maxN,  &flags.budget,
-        &flags.boundary, &flags.firstTrial, &flags.save, &flags.output};
+        &flags.seed,     &flags.points,     &flags.plot, &flags.maxN,   &flags.budget,
+        &flags.boundary, &flags.firstTrial, &flags.save, &flags.output, &flags.p};
     const bool switches = flags.curve || flags.json || flags.jsonl || flags.counts || flags.cost ||
                           flags.merge || flags.allowGaps || flags.observables || flags.estimatePc ||
                           flags.exact;
@@ -174,6 +175,10 @@ void resumePart(const Flags& flags, Plan& plan) {
 }
 
 }  // namespace
+
+std::vector<double> curvePoints(const Plan& plan) {
+    return plan.pAsked.empty() ? evenGrid(plan.points) : plan.pAsked;
+}
 
 Plan planFrom(const Flags& flags) {
     Plan plan;
@@ -215,6 +220,20 @@ Plan planFrom(const Flags& flags) {
     if (flags.points) {
         plan.points =
             wholeNumber<int>(*flags.points, limits::points.low, limits::points.high, "--points");
+        plan.curve = true;
+    }
+    if (flags.p) {
+        if (flags.points) {
+            throw UsageError("--p and --points do not go together: --p gives the p themselves");
+        }
+        if (flags.cost) {
+            throw UsageError("--p does not go with --cost");
+        }
+        const auto ps = limits::checkPList(*flags.p);
+        if (!ps) {
+            throw UsageError(limits::refusal("--p", limits::acceptedP, shownArgument(*flags.p)));
+        }
+        plan.pAsked = *ps;
         plan.curve = true;
     }
     if (flags.plot) {

@@ -45,8 +45,9 @@ struct Plan {
     Boundary boundary = Boundary::open;
     int n = 0;  // the largest grid: of sizes, or with --cost of the series
     int points = limits::defaultPoints;
-    int maxN = 1024;     // with --cost
-    double budget = 10;  // with --cost
+    std::vector<double> pAsked;  // with --p: the p asked, in their order; else the points
+    int maxN = 1024;             // with --cost
+    double budget = 10;          // with --cost
     bool observables = false;
     bool estimatePc = false;
     bool exact = false;  // the exact figures beside the trials' (open, N <= maxExactStats)
@@ -69,6 +70,9 @@ struct Plan {
 
 // The largest side --exact takes: the exact counts then take a few seconds.
 constexpr int maxExactStats = 11;
+
+// The p of the curves and the observables: those of --p, or the grid of --points.
+std::vector<double> curvePoints(const Plan& plan);
 
 // The plan of the flags, or a UsageError naming what is wrong.
 Plan planFrom(const Flags& flags);

@@ -106,11 +106,11 @@ void LocalTrials::runBlocks(const Plan& plan, SizeTrials& run, ProgressCounters*
         }
         const std::int64_t count =
             blockSeconds_ > 0 ? std::min(block, plan.trials - have) : plan.trials - have;
-        const StudySettings settings{
-            run.n,         count,
-            plan.seed,     threads,
-            plan.boundary, plan.observables,
-            plan.points,   plan.firstTrial + static_cast<std::uint64_t>(have)};
+        StudySettings settings{run.n,         count,
+                               plan.seed,     threads,
+                               plan.boundary, plan.observables,
+                               plan.points,   plan.firstTrial + static_cast<std::uint64_t>(have)};
+        settings.at = plan.pAsked;
         const auto start = std::chrono::steady_clock::now();
         StudyResult part = study_ ? study_(settings, done) : runStudy(settings, done, stop_, sites);
         const double seconds =
