@@ -572,6 +572,71 @@ TEST(StatsCommand, SavedRangesMergeIntoOneRun) {
     }
 }
 
+TEST(StatsCommand, TrialsPerSizeRunAndMerge) {
+    const std::vector<std::string> outputs = {"--json", "--points", "5", "--counts"};
+    auto run = [&](std::vector<std::string> args) {
+        if (args.front() != "--merge") {
+            args.insert(args.end(), {"--seed", "12"});
+        }
+        args.insert(args.end(), outputs.begin(), outputs.end());
+        Result r = stats(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return r;
+    };
+    // Each size as if run alone with its trials.
+    const auto both = nlohmann::json::parse(run({"10:50,14:80"}).out);
+    EXPECT_EQ(machineFree(both["sizes"][0].dump()), machineFree(run({"10", "50"}).out));
+    EXPECT_EQ(machineFree(both["sizes"][1].dump()), machineFree(run({"14", "80"}).out));
+    const Result text = stats({"10:50,14:80", "--seed", "12"});
+    EXPECT_NE(text.out.find("trials             50\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("trials             80\n"), std::string::npos) << text.out;
+
+    // A part with trials of its own for each size continues one of a count a size.
+    const std::string a = temporaryPath("a") + ".json";
+    const std::string b = temporaryPath("b") + ".json";
+    const std::string ab = temporaryPath("ab") + ".json";
+    const std::string gap = temporaryPath("gap") + ".json";
+    run({"10,14", "30", "--save", a});
+    run({"10:20,14:50", "--first-trial", "30", "--save", b});
+    const Result merged = run({"--merge", b, a});
+    EXPECT_EQ(machineFree(merged.out), machineFree(run({"10:50,14:80"}).out));
+    run({"--merge", a, b, "--save", ab});
+    std::ifstream saved(ab);
+    const auto file = nlohmann::json::parse(saved);
+    EXPECT_EQ(file["version"], 3) << "trials a size of their own";
+    EXPECT_EQ(file["trials"], nlohmann::json::parse("[50, 80]"));
+    EXPECT_EQ(machineFree(run({"--merge", ab}).out), machineFree(merged.out));
+    std::ifstream uniform(a);
+    EXPECT_EQ(nlohmann::json::parse(uniform)["version"], 2) << "one count a size: as before";
+
+    // Each size's trials chain on their own.
+    run({"10:30,14:20", "--save", gap});
+    const Result refused = stats({"--merge", gap, b});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("cannot merge: trials 20 to 29 of N = 14 are missing between"),
+              std::string::npos)
+        << refused.err;
+    for (const std::string& f : {a, b, ab, gap}) {
+        std::remove(f.c_str());
+    }
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case refusals[] = {
+        {{"10:50,14", "--seed", "1"}, "N:TRIALS lists give every size its trials"},
+        {{"10:50,14:80", "20"}, "N:TRIALS lists give each size its trials, so no TRIALS after"},
+        {{"10:0"}, "TRIALS must be a whole number from 1 to 100000000, not '0'"},
+        {{"10:"}, "TRIALS must be a whole number from 1 to 100000000, not ''"},
+    };
+    for (const Case& c : refusals) {
+        const Result r = stats(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+}
+
 TEST(StatsCommand, MergesListTheirRangesVerifyAndSaveInStages) {
     const std::string a = temporaryPath("a") + ".json";
     const std::string b = temporaryPath("b") + ".json";
@@ -715,8 +780,20 @@ TEST(StatsCommand, MergeRefusesFilesThatDoNotFit) {
          "was made with the earlier opening order, which was not uniform; run its trials again",
          [&] { write(bad, "{\"format\": \"percolation-stats trials\", \"version\": 1}"); }},
         {{a, bad},
-         "is of version '3'",
-         [&] { write(bad, "{\"format\": \"percolation-stats trials\", \"version\": 3}"); }},
+         "is of version '4'; this program reads versions 2 and 3",
+         [&] { write(bad, "{\"format\": \"percolation-stats trials\", \"version\": 4}"); }},
+        {{a, bad},
+         "is damaged: trials is '[10,10]', expected a list of 1 counts of trials, one a size",
+         edited([](nlohmann::json& j) {
+             j["version"] = 3;
+             j["trials"] = {10, 10};
+         })},
+        {{a, bad},
+         "is damaged: runs[0].counts is 10 counts, expected 12, one a trial",
+         edited([](nlohmann::json& j) {
+             j["version"] = 3;
+             j["trials"] = {12};
+         })},
         {{a, bad},
          "is damaged: runs[0].counts[3] is '65', expected a whole number from 8 to 64 (open "
          "cells when the grid first spans)",

@@ -21,7 +21,8 @@ nlohmann::ordered_json sizeJson(const Plan& plan, const Report& report, const Si
     const ThresholdSummary& summary = run.summary;
     nlohmann::ordered_json j;
     j["n"] = run.n;
-    j["trials"] = plan.trials;
+    const auto trials = static_cast<std::int64_t>(run.result.spans.size());
+    j["trials"] = trials;
     j["seed"] = plan.seed;
     j["threads"] = run.threads;
     j["mean"] = summary.mean;
@@ -70,7 +71,7 @@ nlohmann::ordered_json sizeJson(const Plan& plan, const Report& report, const Si
         if (summary.stddev && *summary.stddev > 0) {
             exact["difference_in_errors"] =
                 (summary.mean - run.exact->meanThreshold) /
-                (*summary.stddev / std::sqrt(static_cast<double>(plan.trials)));
+                (*summary.stddev / std::sqrt(static_cast<double>(trials)));
         }
         if (plan.curve) {
             exact["curve"] = run.exactCurve;
@@ -86,9 +87,9 @@ nlohmann::ordered_json sizeJson(const Plan& plan, const Report& report, const Si
     if (ranks) {
         j["ranks"] = *ranks;
     }
-    if (!report.ranges.empty()) {
+    if (!run.ranges.empty()) {
         j["ranges"] = nlohmann::ordered_json::array();
-        for (const TrialRange& r : report.ranges) {
+        for (const TrialRange& r : run.ranges) {
             j["ranges"].push_back({r.first, r.first + static_cast<std::uint64_t>(r.count) - 1});
         }
     }

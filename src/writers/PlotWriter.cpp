@@ -3,11 +3,24 @@
 #include "explorer/stats/Plan.h"
 #include "writers/SvgPlot.h"
 
+#include <algorithm>
 #include <string>
 
 namespace stats {
 
 namespace {
+
+// "400 trials", or with trials per size "1000 to 4000 trials".
+std::string trialsText(const std::vector<SizeRun>& runs) {
+    std::size_t fewest = runs.front().result.spans.size();
+    std::size_t most = fewest;
+    for (const SizeRun& run : runs) {
+        fewest = std::min(fewest, run.result.spans.size());
+        most = std::max(most, run.result.spans.size());
+    }
+    return (fewest == most ? "" : std::to_string(fewest) + " to ") + std::to_string(most) +
+           (most == 1 ? " trial" : " trials");
+}
 
 // The plot of several sizes, or of the torus or the observables: panels of curves.
 std::string studySvg(const Plan& plan, const std::vector<SizeRun>& runs) {
@@ -65,7 +78,7 @@ std::string studySvg(const Plan& plan, const std::vector<SizeRun>& runs) {
     }
     return curvesSvg(
         std::string(periodic ? "Site percolation on the torus, " : "Site percolation, ") +
-            std::to_string(plan.trials) + (plan.trials == 1 ? " trial" : " trials") + " a size",
+            trialsText(runs) + " a size",
         panels);
 }
 
@@ -74,8 +87,10 @@ std::string studySvg(const Plan& plan, const std::vector<SizeRun>& runs) {
 std::string plotSvg(const Plan& plan, const Report& report) {
     const bool plain =
         plan.sizes.size() == 1 && plan.boundary == Boundary::open && !plan.observables;
-    return plain ? spanningCurveSvg(report.sizes.front().curve, plan.n, plan.trials,
-                                    report.sizes.front().curveError)
+    return plain ? spanningCurveSvg(
+                       report.sizes.front().curve, plan.n,
+                       static_cast<std::int64_t>(report.sizes.front().result.spans.size()),
+                       report.sizes.front().curveError)
                  : studySvg(plan, report.sizes);
 }
 

@@ -58,18 +58,19 @@ void sizeText(std::ostream& out, const Plan& plan, const Report& report, const S
     const ThresholdSummary& summary = run.summary;
     const std::string n = std::to_string(run.n);
     row("grid", n + " x " + n + (periodic ? ", periodic" : ""));
-    row("trials", std::to_string(plan.trials));
+    const auto trials = static_cast<std::int64_t>(run.result.spans.size());
+    row("trials", std::to_string(trials));
     if (plan.firstTrial != 0) {
         row("first trial", std::to_string(plan.firstTrial));
     }
     row("seed", std::to_string(plan.seed));
-    if (!report.ranges.empty()) {
+    if (!run.ranges.empty()) {
         std::string ranges;
-        for (const TrialRange& r : report.ranges) {
+        for (const TrialRange& r : run.ranges) {
             ranges += (ranges.empty() ? "" : ", ") + std::to_string(r.first) + "-" +
                       std::to_string(r.first + static_cast<std::uint64_t>(r.count) - 1);
         }
-        row(report.ranges.size() == 1 ? "range" : "ranges", ranges);
+        row(run.ranges.size() == 1 ? "range" : "ranges", ranges);
     }
     row(periodic ? "mean first wrap" : "mean threshold", fixedDecimals(summary.mean, 6));
     row("std deviation",
@@ -79,12 +80,12 @@ void sizeText(std::ostream& out, const Plan& plan, const Report& report, const S
                                        : "not available (one trial)");
     if (run.exact) {
         row("exact mean", fixedDecimals(run.exact->meanThreshold, 6) + ", Monte Carlo " +
-                              differenceInErrors(summary, *run.exact, plan.trials));
+                              differenceInErrors(summary, *run.exact, trials));
         row("exact deviation", fixedDecimals(run.exact->stddev, 6));
     }
     row("elapsed", fixedDecimals(run.seconds, 3) + " s");
     row("trials per second",
-        run.seconds > 0 ? fixedDecimals(static_cast<double>(plan.trials) / run.seconds, 1) : "-");
+        run.seconds > 0 ? fixedDecimals(static_cast<double>(trials) / run.seconds, 1) : "-");
     row("threads", std::to_string(run.threads));
     if (ranks) {
         row("ranks", std::to_string(*ranks));
@@ -103,7 +104,7 @@ void sizeText(std::ostream& out, const Plan& plan, const Report& report, const S
         for (std::size_t i = 0; i < run.curve.size(); ++i) {
             const double r = run.curve[i].second;
             const double exact = run.exactCurve[i].second;
-            const double error = std::sqrt(exact * (1 - exact) / static_cast<double>(plan.trials));
+            const double error = std::sqrt(exact * (1 - exact) / static_cast<double>(trials));
             out << pText(run.curve[i].first) << "  " << fixedDecimals(r, 6) << "  "
                 << fixedDecimals(exact, 6) << "  "
                 << (error > 0 ? signedDecimals((r - exact) / error, 2) : std::string("-")) << '\n';

@@ -31,7 +31,6 @@ struct Report {
     std::optional<ThresholdEstimate> estimate;  // with --estimate-pc
     double seconds = 0;                         // the whole run's
     std::optional<int> ranks;                   // the MPI build's
-    std::vector<TrialRange> ranges;             // with --merge, the ranges merged
 };
 
 SizeRun figuresOf(const Plan& plan, SizeTrials trials);

@@ -13,13 +13,15 @@ namespace stats {
 
 const char* const usage =
     "Usage: percolation-stats [OPTIONS] N TRIALS\n"
+    "       percolation-stats [OPTIONS] N:TRIALS,N:TRIALS...\n"
     "       percolation-stats --cost [OPTIONS] TRIALS\n"
     "       percolation-stats --merge [OPTIONS] FILE...\n"
     "Estimates the site percolation threshold of the N x N square grid from TRIALS Monte Carlo\n"
     "trials, each opening cells in a uniformly random order until the grid percolates.\n"
     "\n"
     "  N                 grid side, 1 to 46340, or several sides separated by commas\n"
-    "                    (64,128,256): each size gets its own summary and curves\n"
+    "                    (64,128,256): each size gets its own summary and curves; or each\n"
+    "                    with its own trials, 32:400000,64:100000, and no TRIALS after them\n"
     "  TRIALS            number of trials, 1 to 100000000\n"
     "  --seed S          seed of the random orders, 0 to 2^64-1 (default 592746); the same\n"
     "                    N, TRIALS and seed give the same results on any number of threads\n"

@@ -43,14 +43,29 @@ double seconds(const std::string& text, const std::string& what) {
     return value;
 }
 
-// N, or sides separated by commas.
-std::vector<int> sizeList(const std::string& text) {
+std::int64_t trialCount(const std::string& text) {
+    return wholeNumber<std::int64_t>(text, 1, limits::trials.high, "TRIALS");
+}
+
+// N, or sides separated by commas, each alone or (all of them) with its trials as N:TRIALS.
+std::vector<int> sizeList(const std::string& text, std::vector<std::int64_t>* trials = nullptr) {
     std::vector<int> sizes;
     std::size_t start = 0;
+    const bool perSize = text.find(':') != std::string::npos;
     for (;;) {
         const std::size_t comma = text.find(',', start);
         const std::string item = text.substr(start, comma - start);
-        sizes.push_back(wholeNumber<int>(item, 1, limits::side.high, "N"));
+        const std::size_t colon = item.find(':');
+        if (perSize && colon == std::string::npos) {
+            throw UsageError(
+                "N:TRIALS lists give every size its trials, as in 32:4000,64:1000, "
+                "not " +
+                shownArgument(item));
+        }
+        sizes.push_back(wholeNumber<int>(item.substr(0, colon), 1, limits::side.high, "N"));
+        if (perSize && trials != nullptr) {
+            trials->push_back(trialCount(item.substr(colon + 1)));
+        }
         if (comma == std::string::npos) {
             break;
         }
@@ -61,10 +76,6 @@ std::vector<int> sizeList(const std::string& text) {
                          std::to_string(sizes.size()));
     }
     return sizes;
-}
-
-std::int64_t trialCount(const std::string& text) {
-    return wholeNumber<std::int64_t>(text, 1, limits::trials.high, "TRIALS");
 }
 
 // The options --merge takes from its files.
@@ -135,9 +146,14 @@ void thresholdPart(const Flags& flags, Plan& plan) {
         }
         plan.boundary = boundary == "open" ? Boundary::open : Boundary::periodic;
     }
-    plan.sizes = sizeList(flags.operands[0]);
+    plan.sizes = sizeList(flags.operands[0], &plan.sizeTrials);
     plan.n = *std::max_element(plan.sizes.begin(), plan.sizes.end());
-    plan.trials = trialCount(flags.operands[1]);
+    if (plan.sizeTrials.empty()) {
+        plan.trials = trialCount(flags.operands[1]);
+        plan.sizeTrials.assign(plan.sizes.size(), plan.trials);
+    } else {
+        plan.trials = *std::max_element(plan.sizeTrials.begin(), plan.sizeTrials.end());
+    }
     if (plan.exact) {
         checkExact(plan);
     }
@@ -175,6 +191,10 @@ void resumePart(const Flags& flags, Plan& plan) {
 }
 
 }  // namespace
+
+std::int64_t trialsOf(const Plan& plan, std::size_t index) {
+    return index < plan.sizeTrials.size() ? plan.sizeTrials[index] : plan.trials;
+}
 
 std::vector<double> curvePoints(const Plan& plan) {
     return plan.pAsked.empty() ? evenGrid(plan.points) : plan.pAsked;
@@ -289,8 +309,15 @@ Plan planFrom(const Flags& flags) {
         }
         plan.save = flags.save;
     }
-    const std::size_t wanted = flags.cost ? 1 : 2;
     const std::vector<std::string>& operands = flags.operands;
+    // N:TRIALS lists carry their trials; otherwise TRIALS follows N.
+    const bool perSize =
+        !flags.cost && !operands.empty() && operands[0].find(':') != std::string::npos;
+    const std::size_t wanted = flags.cost || perSize ? 1 : 2;
+    if (perSize && operands.size() > 1) {
+        throw UsageError("N:TRIALS lists give each size its trials, so no TRIALS after them, not " +
+                         shownArgument(operands[1]));
+    }
     if (operands.size() < wanted) {
         throw UsageError(flags.cost         ? "missing TRIALS"
                          : operands.empty() ? "missing N and TRIALS"

@@ -36,8 +36,9 @@ enum class Command { threshold, cost, merge, resume, help, version };
 
 struct Plan {
     // What to compute.
-    std::vector<int> sizes;  // as given; with --merge, from the files
-    std::int64_t trials = 0;
+    std::vector<int> sizes;                // as given; with --merge, from the files
+    std::int64_t trials = 0;               // of every size; with trials per size, the most of any
+    std::vector<std::int64_t> sizeTrials;  // with N:TRIALS lists (or a merge), each size's
     std::uint64_t seed = defaultSeed;
     std::uint64_t firstTrial = 0;
     std::optional<int> threads;  // as asked
@@ -70,6 +71,9 @@ struct Plan {
 
 // The largest side --exact takes: the exact counts then take a few seconds.
 constexpr int maxExactStats = 11;
+
+// The trials of the size at `index`: its own with N:TRIALS lists, else `trials`.
+std::int64_t trialsOf(const Plan& plan, std::size_t index);
 
 // The p of the curves and the observables: those of --p, or the grid of --points.
 std::vector<double> curvePoints(const Plan& plan);

@@ -21,20 +21,33 @@ namespace {
 
 constexpr const char* savedFormat = "percolation-stats trials";
 // Version 2: trials open their cells in a uniform shuffled order; version 1 files hold counts of
-// the earlier keyed order, which no longer replays, so they are refused.
+// the earlier keyed order, which no longer replays, so they are refused. Version 3 is version 2
+// with "trials" a list, one a size, for runs whose sizes have trials of their own; it is written
+// only for those, so that a run of one count a size stays readable by version 2's readers.
 constexpr int savedVersion = 2;
+constexpr int perSizeVersion = 3;
 
 }  // namespace
 
 std::string savedRunText(const Plan& plan, const std::vector<SizeTrials>& runs, bool complete) {
     nlohmann::ordered_json j;
+    std::vector<std::int64_t> trials;
+    for (std::size_t i = 0; i < plan.sizes.size(); ++i) {
+        trials.push_back(trialsOf(plan, i));
+    }
+    const bool oneCount = std::all_of(trials.begin(), trials.end(),
+                                      [&](std::int64_t t) { return t == trials.front(); });
     j["format"] = savedFormat;
-    j["version"] = savedVersion;
+    j["version"] = oneCount ? savedVersion : perSizeVersion;
     j["sizes"] = plan.sizes;
     j["boundary"] = plan.boundary == Boundary::open ? "open" : "periodic";
     j["seed"] = plan.seed;
     j["first_trial"] = plan.firstTrial;
-    j["trials"] = plan.trials;
+    if (oneCount) {
+        j["trials"] = trials.front();
+    } else {
+        j["trials"] = trials;
+    }
     j["complete"] = complete;
     j["args"] = plan.args;
     j["runs"] = nlohmann::ordered_json::array();
@@ -154,10 +167,12 @@ SavedRange readSavedRun(const std::string& file) {
                            " was made with the earlier opening order, which was not uniform; "
                            "run its trials again");
         }
-        if (j.at("version") != savedVersion) {
+        if (j.at("version") != savedVersion && j.at("version") != perSizeVersion) {
             throw RunError(name + " is of version " + shownArgument(j.at("version").dump()) +
-                           "; this program reads version " + std::to_string(savedVersion));
+                           "; this program reads versions " + std::to_string(savedVersion) +
+                           " and " + std::to_string(perSizeVersion));
         }
+        const bool perSize = j.at("version") == perSizeVersion;
         const nlohmann::json& sizes = read.at(j, "sizes", "sizes", "a list of grid sides");
         if (!sizes.is_array() || sizes.empty() || sizes.size() > limits::maxSizes) {
             read.refuse("sizes", sizes,
@@ -176,7 +191,22 @@ SavedRange readSavedRun(const std::string& file) {
         range.seed = read.wholeAt<std::uint64_t>(j, "seed", 0, UINT64_MAX);
         range.first = read.wholeAt<std::uint64_t>(
             j, "first_trial", 0, UINT64_MAX - static_cast<std::uint64_t>(limits::trials.high));
-        range.trials = read.wholeAt<std::int64_t>(j, "trials", 1, limits::trials.high);
+        if (perSize) {
+            const std::string expected =
+                "a list of " + std::to_string(range.sizes.size()) + " counts of trials, one a size";
+            const nlohmann::json& trials = read.at(j, "trials", "trials", expected);
+            if (!trials.is_array() || trials.size() != range.sizes.size()) {
+                read.refuse("trials", trials, expected);
+            }
+            for (std::size_t i = 0; i < trials.size(); ++i) {
+                range.sizeTrials.push_back(read.whole<std::int64_t>(
+                    trials[i], "trials[" + std::to_string(i) + "]", 1, limits::trials.high));
+            }
+        } else {
+            range.sizeTrials.assign(range.sizes.size(), read.wholeAt<std::int64_t>(
+                                                            j, "trials", 1, limits::trials.high));
+        }
+        range.trials = *std::max_element(range.sizeTrials.begin(), range.sizeTrials.end());
         // Files written before checkpoints were complete and kept no command line.
         const nlohmann::json complete = j.value("complete", nlohmann::json(true));
         if (!complete.is_boolean()) {
@@ -217,12 +247,12 @@ SavedRange readSavedRun(const std::string& file) {
             const int cells = n * n;
             if (range.boundary == Boundary::open) {
                 // Spanning N rows takes an open cell in each.
-                run.result.spans = read.counts(r, "counts", where, range.trials, upTo, n, cells,
-                                               "open cells when the grid first spans");
+                run.result.spans = read.counts(r, "counts", where, range.sizeTrials[i], upTo, n,
+                                               cells, "open cells when the grid first spans");
             } else {
                 // Wrapping either way takes a loop of at least N cells.
-                run.result.wrapH = read.counts(r, "wrap_h", where, range.trials, upTo, n, cells,
-                                               "open cells at the first horizontal wrap");
+                run.result.wrapH = read.counts(r, "wrap_h", where, range.sizeTrials[i], upTo, n,
+                                               cells, "open cells at the first horizontal wrap");
                 const auto trials = static_cast<std::int64_t>(run.result.wrapH.size());
                 run.result.wrapV = read.counts(r, "wrap_v", where, trials, false, n, cells,
                                                "open cells at the first vertical wrap");
