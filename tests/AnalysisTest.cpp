@@ -1,3 +1,5 @@
+#include "analysis/Fit.h"
+#include "analysis/ThresholdEstimate.h"
 #include "analysis/ThresholdStatistics.h"
 #include "analysis/Wrapping.h"
 #include "engine/Study.h"
@@ -9,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -156,6 +159,41 @@ TEST(PList, ObservablesAtThePAskedAreTheGridsToTheBit) {
             EXPECT_EQ(r.chi[i].error, grid.chi[from[i]].error);
         }
     }
+}
+
+TEST(WeightedFit, IsTheHandComputedLine) {
+    // Weights 1, 1, 1/4: S = 9/4, Sx = 3/2, Sy = 5, Sxx = 2, Sxy = 5, so a = 10/9, b = 5/3,
+    // var a = Sxx / (S Sxx - Sx^2) = 8/9, var b = 1, and chi-square 1/9.
+    const LinearFit fit = weightedLine({0, 1, 2}, {1, 3, 4}, {1, 1, 2});
+    EXPECT_NEAR(fit.coefficients[0], 10.0 / 9, 1e-12);
+    EXPECT_NEAR(fit.coefficients[1], 5.0 / 3, 1e-12);
+    EXPECT_NEAR(fit.errors[0], std::sqrt(8.0 / 9), 1e-12);
+    EXPECT_NEAR(fit.errors[1], 1.0, 1e-12);
+    EXPECT_NEAR(fit.chiSquare, 1.0 / 9, 1e-12);
+    EXPECT_EQ(fit.degreesOfFreedom, 1);
+    EXPECT_NEAR(fit.residuals[2], 4 - (10.0 / 9 + 2 * 5.0 / 3), 1e-12);
+    EXPECT_THROW(weightedLine({1, 1}, {2, 3}, {1, 1}), std::invalid_argument) << "one x twice";
+    EXPECT_THROW(weightedLine({1}, {2}, {1}), std::invalid_argument) << "too few points";
+}
+
+TEST(WeightedFit, RecoversTheFiniteSizeFormWithItsCorrection) {
+    // Exact p(N) = p_c + a N^(-11/4) + b N^(-17/4): the fit gives back p_c, a and b though the
+    // basis spans eight decades.
+    const double pc = 0.5927460508;
+    std::vector<std::vector<double>> rows;
+    std::vector<double> p;
+    for (const int n : {8, 16, 32, 64, 128}) {
+        const double x = std::pow(n, crossingExponent);
+        const double z = std::pow(n, correctionExponent);
+        rows.push_back({1, x, z});
+        p.push_back(pc + 0.3 * x - 2.5 * z);
+    }
+    const LinearFit fit = weightedFit(rows, p, std::vector<double>(5, 1e-5));
+    EXPECT_NEAR(fit.coefficients[0], pc, 1e-12);
+    EXPECT_NEAR(fit.coefficients[1], 0.3, 1e-7);
+    EXPECT_NEAR(fit.coefficients[2], -2.5, 1e-6);
+    EXPECT_NEAR(fit.chiSquare, 0, 1e-9);
+    EXPECT_EQ(fit.degreesOfFreedom, 2);
 }
 
 }  // namespace

@@ -198,6 +198,11 @@ TEST(StatsCommand, BadUsageNamesTheArgumentAndExitsWithTwo) {
         {{"--resume", "f.json", "--json"}, "--resume takes the run's settings from its file"},
         {{"--resume", ""}, "--resume needs a file name"},
         {{"--verify", "3", "8", "10"}, "--allow-gaps and --verify go with --merge only"},
+        {{"--groups", "10", "8,16", "10"}, "--fit-correction and --groups go with --estimate-pc"},
+        {{"--estimate-pc", "--boundary=periodic", "--groups", "1", "8,16", "10"},
+         "--groups must be a whole number from 2 to 10000, not '1'"},
+        {{"--estimate-pc", "--boundary=periodic", "--fit-correction", "8,16,16", "10"},
+         "--fit-correction needs three or more different sizes"},
         {{"--p", "1.5", "5", "10"},
          "--p must be p values from 0 to 1 separated by commas, or FROM:TO:STEP with 0 <= FROM "
          "<= TO <= 1 and STEP > 0, at most 1000000 of them, not '1.5'"},
@@ -419,21 +424,22 @@ TEST(StatsCommand, SeveralSizesPeriodicObservablesAndTheEstimate) {
                                            "5",      "--curve", "--estimate-pc"};
     const Result text = stats(args);
     ASSERT_EQ(text.status, 0) << text.err;
-    for (const char* line : {"grid               8 x 8, periodic\n",
-                             "\ngrid               12 x 12, periodic\n", "mean first wrap    0.",
-                             "\np         R_h       error     R_v       error     R_e       error  "
-                             "   R_b       error\n",
-                             "\np         P         error     chi            error\n",
-                             "\n1.000000  1.000000  0.000000  0.000000       0.000000\n",
-                             "p_c from the crossings of R_e,N(p) = 0.690473725, extrapolated",
-                             "p_c estimate       0.", "from the known     "}) {
+    for (const char* line :
+         {"grid               8 x 8, periodic\n", "\ngrid               12 x 12, periodic\n",
+          "mean fraction open at first wrap  0.",
+          "\np         R_h       error     R_v       error     R_e       error  "
+          "   R_b       error\n",
+          "\np         P         error     chi            error\n",
+          "\n1.000000  1.000000  0.000000  0.000000       0.000000\n",
+          "p_c from the crossings of R_e,N(p) = 0.690473725, extrapolated", "p_c estimate       0.",
+          "from the known     "}) {
         EXPECT_NE(text.out.find(line), std::string::npos) << line << "\n" << text.out;
     }
     // The figures are the library's.
     const StudyResult eight = runStudy({8, 60, 4, 1, Boundary::periodic, true, 5});
-    EXPECT_NE(
-        text.out.find("mean first wrap    " + fixedDecimals(summarize(eight.spans, 8).mean, 6)),
-        std::string::npos);
+    EXPECT_NE(text.out.find("mean fraction open at first wrap  " +
+                            fixedDecimals(summarize(eight.spans, 8).mean, 6)),
+              std::string::npos);
     const ThresholdEstimate estimate = estimateThreshold(
         {{8, eight.spans}, {12, runStudy({12, 60, 4, 1, Boundary::periodic, false, 5}).spans}});
     EXPECT_NE(text.out.find("p_c estimate       " + fixedDecimals(estimate.pc.mean, 8) + " +- " +
@@ -461,6 +467,17 @@ TEST(StatsCommand, SeveralSizesPeriodicObservablesAndTheEstimate) {
     EXPECT_GT(first.at("curve_rows").at(2).at("R_e_error").get<double>(), 0.0);
     EXPECT_EQ(j.at("estimate_pc").at("p_c"), estimate.pc.mean);
     EXPECT_EQ(j.at("estimate_pc").at("crossings").size(), 2U);
+    // Two sizes: the line through both crossings, with nothing left to measure its fit by.
+    EXPECT_EQ(j.at("estimate_pc").at("degrees_of_freedom"), 0);
+    EXPECT_NEAR(j.at("estimate_pc").at("crossings").at(1).at("residual").get<double>(), 0, 1e-12);
+    EXPECT_EQ(j.at("estimate_pc").at("groups"), 60) << "100 asked, at most one a trial";
+    const auto& checks = j.at("estimate_pc").at("checks");
+    ASSERT_EQ(checks.size(), 2U);
+    EXPECT_EQ(checks.at(0).at("observable"), "R_h");
+    EXPECT_EQ(checks.at(1).at("target"), 0.351642855);
+    EXPECT_NEAR(checks.at(1).at("p_c").get<double>(), 0.5927, 0.05);
+    EXPECT_NE(j.at("estimate_pc").at("warning").get<std::string>().find("N = 8 is below the 32"),
+              std::string::npos);
 
     // One size keeps the one-object shape, with the new keys at the end.
     const Result one = stats({"8", "20", "--boundary", "periodic", "--json"});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/ThresholdEstimate.h"
 #include "engine/Study.h"
 
 #include <atomic>
@@ -24,21 +25,6 @@ WrappingCurve wrappingCurve(const StudyResult& result, int n, const std::vector<
 // Per trial, the open sites when a cluster has wrapped both ways: the later of the two.
 std::vector<int> wrapBothCounts(const StudyResult& result);
 
-// The p where the probability of wrapping either way on an n x n torus, from these counts of
-// first wrapping, equals `target` (by bisection; R_e,N(p) increases with p).
+// The p where the probability of wrapping on an n x n torus, from these counts of first
+// wrapping, equals `target` (by bisection; the probability increases with p).
 double crossing(const std::vector<int>& firstWrapCounts, int n, double target);
-
-// R_e at p_c on the infinite lattice (Pinson, J. Stat. Phys. 75, 1167, 1994).
-constexpr double wrappingEitherAtThreshold = 0.690473725;
-
-// p_c from the crossings of several sizes: p(N) = p_c + a N^(-2-1/nu), nu = 4/3, fitted by
-// least squares (Newman and Ziff 2001, Sec. V: fixing R_e at its infinite-lattice value at p_c
-// cancels the N^(-1/nu) term); its error by a jackknife over `groups` groups of trials.
-struct ThresholdEstimate {
-    std::vector<std::pair<int, Estimate>> crossings;  // per size: the crossing and its error
-    Estimate pc;
-    int groups = 0;
-};
-constexpr double crossingExponent = -2.0 - 3.0 / 4.0;
-ThresholdEstimate estimateThreshold(const std::vector<std::pair<int, std::vector<int>>>& sizes,
-                                    int groups = 20);

@@ -112,17 +112,43 @@ nlohmann::ordered_json sizeJson(const Plan& plan, const Report& report, const Si
     return j;
 }
 
+nlohmann::ordered_json crossingsJson(const CrossingFit& fit) {
+    nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+    for (std::size_t i = 0; i < fit.crossings.size(); ++i) {
+        const auto& [n, c] = fit.crossings[i];
+        rows.push_back(
+            {{"n", n}, {"p", c.mean}, {"error", c.error}, {"residual", fit.residuals[i]}});
+    }
+    return rows;
+}
+
 nlohmann::ordered_json estimateJson(const ThresholdEstimate& e) {
     nlohmann::ordered_json j;
     j["target"] = wrappingEitherAtThreshold;
     j["exponent"] = crossingExponent;
-    j["crossings"] = nlohmann::ordered_json::array();
-    for (const auto& [n, c] : e.crossings) {
-        j["crossings"].push_back({{"n", n}, {"p", c.mean}, {"error", c.error}});
-    }
+    j["crossings"] = crossingsJson(e);
     j["p_c"] = e.pc.mean;
     j["error"] = e.pc.error;
     j["groups"] = e.groups;
+    j["fit_error"] = e.fitError;
+    j["chi_square"] = e.chiSquare;
+    j["degrees_of_freedom"] = e.degreesOfFreedom;
+    j["slope"] = orNull(e.slope);
+    if (e.withCorrection) {
+        j["correction_exponent"] = correctionExponent;
+        j["correction"] = orNull(e.correction);
+    }
+    j["checks"] = nlohmann::ordered_json::array();
+    for (const CrossingFit& check : e.checks) {
+        j["checks"].push_back({{"observable", check.observable},
+                               {"target", check.target},
+                               {"p_c", check.pc.mean},
+                               {"error", check.pc.error},
+                               {"chi_square", check.chiSquare},
+                               {"degrees_of_freedom", check.degreesOfFreedom},
+                               {"crossings", crossingsJson(check)}});
+    }
+    j["warning"] = orNull(e.warning);
     return j;
 }
 

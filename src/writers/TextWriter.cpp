@@ -72,7 +72,12 @@ void sizeText(std::ostream& out, const Plan& plan, const Report& report, const S
         }
         row(run.ranges.size() == 1 ? "range" : "ranges", ranges);
     }
-    row(periodic ? "mean first wrap" : "mean threshold", fixedDecimals(summary.mean, 6));
+    if (periodic) {
+        // A finite torus's mean, not an estimate of p_c: that is --estimate-pc's.
+        out << "mean fraction open at first wrap  " << fixedDecimals(summary.mean, 6) << '\n';
+    } else {
+        row("mean threshold", fixedDecimals(summary.mean, 6));
+    }
     row("std deviation",
         summary.stddev ? fixedDecimals(*summary.stddev, 6) : "not available (one trial)");
     row("95% confidence", summary.ci95 ? fixedDecimals(summary.ci95->first, 6) + " to " +
@@ -136,16 +141,31 @@ void sizeText(std::ostream& out, const Plan& plan, const Report& report, const S
     }
 }
 
+std::string degrees(int dof) {
+    return std::to_string(dof) + (dof == 1 ? " degree" : " degrees") + " of freedom";
+}
+
 void printEstimateText(std::ostream& out, const ThresholdEstimate& e) {
     out << "\np_c from the crossings of R_e,N(p) = " << fixedDecimals(wrappingEitherAtThreshold, 9)
-        << ", extrapolated as p(N) = p_c + a N^(-11/4)\n";
-    out << "      N      crossing         error\n";
-    for (const auto& [n, c] : e.crossings) {
+        << ", extrapolated as p(N) = p_c + a N^(-11/4)"
+        << (e.withCorrection ? " + b N^(-17/4)" : "") << ", weighted by the crossings' errors\n";
+    out << "      N      crossing         error      residual  in errors\n";
+    for (std::size_t i = 0; i < e.crossings.size(); ++i) {
+        const auto& [n, c] = e.crossings[i];
+        const double residual = e.residuals[i];
         out << std::right << std::setw(7) << n << std::setw(14) << fixedDecimals(c.mean, 8)
-            << std::setw(14) << fixedDecimals(c.error, 8) << '\n';
+            << std::setw(14) << fixedDecimals(c.error, 8) << std::setw(14)
+            << signedDecimals(residual, 8) << std::setw(11)
+            << (c.error > 0 ? signedDecimals(residual / c.error, 2) : std::string("-")) << '\n';
     }
     out << "p_c estimate       " << fixedDecimals(e.pc.mean, 8) << " +- "
         << fixedDecimals(e.pc.error, 8) << " (jackknife, " << e.groups << " groups of trials)\n";
+    out << "chi-square         " << fixedDecimals(e.chiSquare, 2) << " for "
+        << degrees(e.degreesOfFreedom) << "; the fit's own error " << fixedDecimals(e.fitError, 8)
+        << '\n';
+    if (e.correction) {
+        out << "correction b       " << signedDecimals(*e.correction, 4) << '\n';
+    }
     const double distance = e.pc.mean - knownSiteThreshold;
     out << "from the known     " << (distance >= 0 ? "+" : "") << fixedDecimals(distance, 8)
         << " (0.592746050792)";
@@ -153,6 +173,16 @@ void printEstimateText(std::ostream& out, const ThresholdEstimate& e) {
         out << ", " << fixedDecimals(std::abs(distance) / e.pc.error, 1) << " standard errors";
     }
     out << '\n';
+    for (const CrossingFit& check : e.checks) {
+        out << "check from " << check.observable << "    " << fixedDecimals(check.pc.mean, 8)
+            << " +- " << fixedDecimals(check.pc.error, 8) << " (" << check.observable
+            << ",N(p) = " << fixedDecimals(check.target, 9) << "; chi-square "
+            << fixedDecimals(check.chiSquare, 2) << " for " << degrees(check.degreesOfFreedom)
+            << ")\n";
+    }
+    if (e.warning) {
+        out << "warning            " << *e.warning << '\n';
+    }
 }
 
 }  // namespace

@@ -38,12 +38,12 @@ std::optional<ThresholdEstimate> estimateOf(const Plan& plan, const std::vector<
     if (!plan.estimatePc) {
         return std::nullopt;
     }
-    std::vector<std::pair<int, std::vector<int>>> crossings;
+    std::vector<std::pair<int, const StudyResult*>> crossings;
     crossings.reserve(sizes.size());
     for (const SizeRun& run : sizes) {
-        crossings.emplace_back(run.n, run.result.spans);
+        crossings.emplace_back(run.n, &run.result);
     }
-    return estimateThreshold(crossings);
+    return estimateThreshold(crossings, plan.groups, plan.fitCorrection);
 }
 
 }  // namespace stats

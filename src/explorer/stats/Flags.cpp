@@ -49,7 +49,13 @@ const char* const usage =
     "  --estimate-pc     (periodic, two or more sizes) the p where R_e,N(p) = 0.690473725,\n"
     "                    its value at p_c on the infinite lattice, for each N, extrapolated\n"
     "                    as p(N) = p_c + a N^(-2-1/nu), nu = 4/3 (Newman and Ziff, Phys. Rev.\n"
-    "                    E 64, 016706, 2001), with a jackknife error over 20 groups of trials\n"
+    "                    E 64, 016706, 2001) by least squares weighted by each crossing's\n"
+    "                    error, with chi-square and residuals, a jackknife error over groups\n"
+    "                    of trials, and the same from R_h and R_b as checks\n"
+    "  --fit-correction  with --estimate-pc (three or more sizes), add b N^(-2-1/nu-3/2) to\n"
+    "                    the fit: the leading correction to scaling (Ziff 2011)\n"
+    "  --groups G        with --estimate-pc, jackknife groups of trials, 2 to 10000\n"
+    "                    (default 100; at most the trials)\n"
     "  --exact           (open boundaries, N up to 11) beside the Monte Carlo mean and curve,\n"
     "                    the exact ones from every configuration's count (percolation-exact)\n"
     "                    and the difference in standard errors\n"
@@ -88,7 +94,7 @@ Flags readFlags(const std::vector<std::string>& args) {
     app.set_help_flag();  // our own usage text
     app.add_option("operands", flags.operands);
     // Each option's text, and where it goes when the option was given.
-    std::array<std::string, 15> texts;
+    std::array<std::string, 16> texts;
     std::vector<std::pair<CLI::Option*, std::optional<std::string>*>> valued;
     auto option = [&](const char* name, std::optional<std::string>& into) {
         valued.emplace_back(app.add_option(name, texts.at(valued.size())), &into);
@@ -108,6 +114,7 @@ Flags readFlags(const std::vector<std::string>& args) {
     option("--resume", flags.resume);
     option("--verify", flags.verify);
     option("--progress", flags.progress);
+    option("--groups", flags.groups);
     app.add_flag("--curve", flags.curve);
     app.add_flag("--json", flags.json);
     app.add_flag("--jsonl", flags.jsonl);
@@ -117,6 +124,7 @@ Flags readFlags(const std::vector<std::string>& args) {
     app.add_flag("--allow-gaps", flags.allowGaps);
     app.add_flag("--observables", flags.observables);
     app.add_flag("--estimate-pc", flags.estimatePc);
+    app.add_flag("--fit-correction", flags.fitCorrection);
     app.add_flag("--exact", flags.exact);
     app.add_flag("-h,--help", flags.help);
     app.add_flag("--version", flags.version);

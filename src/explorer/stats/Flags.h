@@ -25,6 +25,7 @@ struct Flags {
     std::optional<std::string> resume;
     std::optional<std::string> verify;
     std::optional<std::string> progress;
+    std::optional<std::string> groups;
     bool curve = false;
     bool json = false;
     bool jsonl = false;
@@ -34,6 +35,7 @@ struct Flags {
     bool allowGaps = false;
     bool observables = false;
     bool estimatePc = false;
+    bool fitCorrection = false;
     bool exact = false;
     bool help = false;
     bool version = false;

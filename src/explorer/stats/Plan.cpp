@@ -163,19 +163,25 @@ void thresholdPart(const Flags& flags, Plan& plan) {
         }
         std::vector<int> distinct = plan.sizes;
         std::sort(distinct.begin(), distinct.end());
-        if (std::unique(distinct.begin(), distinct.end()) - distinct.begin() < 2) {
+        const auto different = std::unique(distinct.begin(), distinct.end()) - distinct.begin();
+        if (different < 2) {
             throw UsageError("--estimate-pc needs two or more different sizes, as in 32,64,128");
+        }
+        if (plan.fitCorrection && different < 3) {
+            throw UsageError(
+                "--fit-correction needs three or more different sizes: it fits three parameters");
         }
     }
 }
 
 void resumePart(const Flags& flags, Plan& plan) {
     const std::optional<std::string>* const kept[] = {
-        &flags.seed,     &flags.points,     &flags.plot, &flags.maxN,   &flags.budget,
-        &flags.boundary, &flags.firstTrial, &flags.save, &flags.output, &flags.p};
+        &flags.seed,   &flags.points,   &flags.plot,       &flags.maxN,
+        &flags.budget, &flags.boundary, &flags.firstTrial, &flags.save,
+        &flags.output, &flags.p,        &flags.groups};
     const bool switches = flags.curve || flags.json || flags.jsonl || flags.counts || flags.cost ||
                           flags.merge || flags.allowGaps || flags.observables || flags.estimatePc ||
-                          flags.exact;
+                          flags.exact || flags.fitCorrection;
     if (switches || !flags.operands.empty() ||
         std::any_of(std::begin(kept), std::end(kept),
                     [](const auto* o) { return o->has_value(); })) {
@@ -219,6 +225,14 @@ Plan planFrom(const Flags& flags) {
     plan.counts = flags.counts;
     plan.observables = flags.observables;
     plan.estimatePc = flags.estimatePc;
+    plan.fitCorrection = flags.fitCorrection;
+    if ((flags.fitCorrection || flags.groups) && !flags.estimatePc) {
+        throw UsageError("--fit-correction and --groups go with --estimate-pc");
+    }
+    if (flags.groups) {
+        plan.groups = wholeNumber<int>(*flags.groups, limits::jackknifeGroups.low,
+                                       limits::jackknifeGroups.high, "--groups");
+    }
     plan.exact = flags.exact;
     if (flags.seed) {
         plan.seed = wholeNumber<std::uint64_t>(*flags.seed, 0,

@@ -51,7 +51,9 @@ struct Plan {
     double budget = 10;          // with --cost
     bool observables = false;
     bool estimatePc = false;
-    bool exact = false;  // the exact figures beside the trials' (open, N <= maxExactStats)
+    bool fitCorrection = false;  // with --estimate-pc
+    int groups = 100;            // with --estimate-pc: jackknife groups
+    bool exact = false;          // the exact figures beside the trials' (open, N <= maxExactStats)
     bool curve = false;
     // What to print and write.
     bool json = false;
