@@ -1,5 +1,6 @@
 #include "analysis/ThresholdStatistics.h"
 #include "analysis/Wrapping.h"
+#include "engine/ClusterSample.h"
 #include "engine/CostGrowth.h"
 #include "engine/Study.h"
 #include "engine/ThresholdTrials.h"
@@ -199,6 +200,9 @@ TEST(StatsCommand, BadUsageNamesTheArgumentAndExitsWithTwo) {
         {{"--resume", ""}, "--resume needs a file name"},
         {{"--verify", "3", "8", "10"}, "--allow-gaps and --verify go with --merge only"},
         {{"--groups", "10", "8,16", "10"}, "--fit-correction and --groups go with --estimate-pc"},
+        {{"--merge", "--cluster-sizes", "f.json"},
+         "--merge does not go with --cluster-sizes: its snapshots are not saved"},
+        {{"--cost", "--cluster-sizes", "10"}, "--cluster-sizes does not go with --cost"},
         {{"--estimate-pc", "--boundary=periodic", "--groups", "1", "8,16", "10"},
          "--groups must be a whole number from 2 to 10000, not '1'"},
         {{"--estimate-pc", "--boundary=periodic", "--fit-correction", "8,16,16", "10"},
@@ -652,6 +656,37 @@ TEST(StatsCommand, TrialsPerSizeRunAndMerge) {
         EXPECT_EQ(r.status, 2);
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
+}
+
+TEST(StatsCommand, ClusterSizesAreTheSnapshotsOfTheTrials) {
+    const Result text = stats({"16,24", "300", "--seed", "9", "--cluster-sizes", "--p", "0.5,0.6"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    for (const char* line :
+         {"\ncluster sizes at p = 0.500000 (open boundaries, a snapshot a trial)\n",
+          "\ncluster sizes at p = 0.600000 (open boundaries", "\nlargest cluster    ",
+          "\nfractal dimension  "}) {
+        EXPECT_NE(text.out.find(line), std::string::npos) << line << "\n" << text.out;
+    }
+    const Result json =
+        stats({"16,24", "300", "--seed", "9", "--cluster-sizes", "--p", "0.5,0.6", "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const auto j = nlohmann::json::parse(json.out);
+    const auto& snapshot = j.at("sizes").at(1).at("cluster_sizes").at(1);
+    const std::vector<ClusterSnapshot> library =
+        sampleClusters({24, 300, 9, 1, 0, {0.5, 0.6}, Boundary::open});
+    EXPECT_EQ(snapshot.at("p"), 0.6);
+    EXPECT_EQ(snapshot.at("largest_mass"), library[1].largestMass.mean);
+    EXPECT_EQ(snapshot.at("bins").at(2).at("n_s"), library[1].bins[2].perSite.mean);
+    EXPECT_EQ(snapshot.at("bins").at(2).at("radius_of_gyration_error"),
+              library[1].bins[2].radius.error);
+    EXPECT_TRUE(snapshot.at("tau").is_null()) << "no bins from s = 256 on a 24 x 24 grid";
+    // d_f from the two sizes' largest clusters at the first p.
+    EXPECT_EQ(j.at("fractal_dimension").at("from"), 16);
+    EXPECT_EQ(j.at("fractal_dimension").at("degrees_of_freedom"), 0);
+    const Result torus = stats({"12", "50", "--cluster-sizes", "--boundary", "periodic", "--json"});
+    const auto t = nlohmann::json::parse(torus.out).at("cluster_sizes").at(0);
+    EXPECT_EQ(t.at("p"), 0.592746) << "p_c unless --p";
+    EXPECT_TRUE(t.at("largest_radius_of_gyration").is_null()) << "no radii on the torus";
 }
 
 TEST(StatsCommand, MergesListTheirRangesVerifyAndSaveInStages) {

@@ -241,6 +241,7 @@ int run(Plan plan, const StatsEnvironment& env) {
             files.emplace_back(*plan.save, savedRunText(plan, trials, true));
         }
         report.estimate = estimateOf(plan, report.sizes);
+        report.fractalDimension = fractalDimensionOf(plan, report.sizes);
         report.seconds = secondsSince(start);
         if (plan.json) {
             writeJson(summary, plan, report);

@@ -1,6 +1,7 @@
 #include "writers/Writers.h"
 
 #include "explorer/stats/Plan.h"
+#include "writers/ClusterWriter.h"
 
 #include <nlohmann/json.hpp>
 
@@ -109,6 +110,9 @@ nlohmann::ordered_json sizeJson(const Plan& plan, const Report& report, const Si
         j["observables"] = rows;  // kept for one release, as "curve"
         j["observables_rows"] = named;
     }
+    if (plan.clusterSizes) {
+        j["cluster_sizes"] = clusterJson(run);
+    }
     return j;
 }
 
@@ -164,6 +168,11 @@ void writeEndJsonLine(std::ostream& out, const Report& report) {
         j["estimate_pc"] = estimateJson(*report.estimate);
         out << j.dump() << '\n';
     }
+    if (report.fractalDimension) {
+        nlohmann::ordered_json j;
+        j["fractal_dimension"] = fractalDimensionJson(*report.fractalDimension);
+        out << j.dump() << '\n';
+    }
 }
 
 void writeJson(std::ostream& out, const Plan& plan, const Report& report) {
@@ -175,6 +184,9 @@ void writeJson(std::ostream& out, const Plan& plan, const Report& report) {
         }
         if (report.estimate) {
             j["estimate_pc"] = estimateJson(*report.estimate);
+        }
+        if (report.fractalDimension) {
+            j["fractal_dimension"] = fractalDimensionJson(*report.fractalDimension);
         }
         j["seconds"] = report.seconds;
     } else {

@@ -1,6 +1,7 @@
 #include "writers/Writers.h"
 
 #include "explorer/stats/Plan.h"
+#include "writers/ClusterWriter.h"
 
 #include <cmath>
 #include <iomanip>
@@ -139,6 +140,9 @@ void sizeText(std::ostream& out, const Plan& plan, const Report& report, const S
                 << '\n';
         }
     }
+    if (plan.clusterSizes) {
+        writeClusterText(out, run);
+    }
 }
 
 std::string degrees(int dof) {
@@ -195,6 +199,9 @@ void writeSizeText(std::ostream& out, const Plan& plan, const Report& report, st
 void writeEndText(std::ostream& out, const Report& report) {
     if (report.estimate) {
         printEstimateText(out, *report.estimate);
+    }
+    if (report.fractalDimension) {
+        writeFractalDimensionText(out, *report.fractalDimension);
     }
 }
 

@@ -25,6 +25,14 @@ SizeRun figuresOf(const Plan& plan, SizeTrials trials) {
     if (plan.curve && plan.boundary == Boundary::periodic) {
         run.wrapping = wrappingCurve(run.result, run.n, ps);
     }
+    if (plan.clusterSizes) {
+        const auto count = static_cast<std::int64_t>(run.result.spans.size());
+        run.clusters = sampleClusters({run.n, count, plan.seed, std::max(run.threads, 1),
+                                       plan.firstTrial, snapshotPoints(plan), plan.boundary});
+        for (const ClusterSnapshot& snapshot : run.clusters) {
+            run.tau.push_back(fitTau(snapshot));
+        }
+    }
     if (plan.exact) {
         run.exact = exactFigures(spanningCounts(run.n));
         if (plan.curve) {
@@ -32,6 +40,17 @@ SizeRun figuresOf(const Plan& plan, SizeTrials trials) {
         }
     }
     return run;
+}
+
+std::optional<ExponentFit> fractalDimensionOf(const Plan& plan, const std::vector<SizeRun>& sizes) {
+    if (!plan.clusterSizes || sizes.size() < 2) {
+        return std::nullopt;
+    }
+    std::vector<std::pair<int, Estimate>> masses;
+    for (const SizeRun& run : sizes) {
+        masses.emplace_back(run.n, run.clusters.front().largestMass);
+    }
+    return fitFractalDimension(masses);
 }
 
 std::optional<ThresholdEstimate> estimateOf(const Plan& plan, const std::vector<SizeRun>& sizes) {

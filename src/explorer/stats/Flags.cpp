@@ -56,6 +56,12 @@ const char* const usage =
     "                    the fit: the leading correction to scaling (Ziff 2011)\n"
     "  --groups G        with --estimate-pc, jackknife groups of trials, 2 to 10000\n"
     "                    (default 100; at most the trials)\n"
+    "  --cluster-sizes   (open boundaries) snapshots at the p of --p (default p_c =\n"
+    "                    0.592746), one a trial: each trial's first Binomial(N^2, p) sites\n"
+    "                    open and their clusters labelled; n_s per site in bins of s\n"
+    "                    doubling, the mean radius of gyration by size, the largest\n"
+    "                    cluster's mass and radius of gyration, tau fitted to n_s, and with\n"
+    "                    several sizes the fractal dimension from the largest cluster's mass\n"
     "  --exact           (open boundaries, N up to 11) beside the Monte Carlo mean and curve,\n"
     "                    the exact ones from every configuration's count (percolation-exact)\n"
     "                    and the difference in standard errors\n"
@@ -125,6 +131,7 @@ Flags readFlags(const std::vector<std::string>& args) {
     app.add_flag("--observables", flags.observables);
     app.add_flag("--estimate-pc", flags.estimatePc);
     app.add_flag("--fit-correction", flags.fitCorrection);
+    app.add_flag("--cluster-sizes", flags.clusterSizes);
     app.add_flag("--exact", flags.exact);
     app.add_flag("-h,--help", flags.help);
     app.add_flag("--version", flags.version);

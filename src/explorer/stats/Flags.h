@@ -36,6 +36,7 @@ struct Flags {
     bool observables = false;
     bool estimatePc = false;
     bool fitCorrection = false;
+    bool clusterSizes = false;
     bool exact = false;
     bool help = false;
     bool version = false;

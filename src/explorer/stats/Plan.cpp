@@ -93,6 +93,9 @@ void refuseForMerge(const Flags& flags) {
     if (flags.cost || flags.observables) {
         throw UsageError("--merge does not go with --cost or --observables");
     }
+    if (flags.clusterSizes) {
+        throw UsageError("--merge does not go with --cluster-sizes: its snapshots are not saved");
+    }
     if (flags.operands.empty()) {
         throw UsageError("--merge needs the files to merge");
     }
@@ -101,6 +104,9 @@ void refuseForMerge(const Flags& flags) {
 void costPart(const Flags& flags, Plan& plan) {
     if (flags.jsonl) {
         throw UsageError("--jsonl does not go with --cost: use --json");
+    }
+    if (flags.clusterSizes) {
+        throw UsageError("--cluster-sizes does not go with --cost");
     }
     if (flags.curve || flags.points || flags.counts || flags.boundary || flags.observables ||
         flags.estimatePc || flags.exact) {
@@ -181,7 +187,7 @@ void resumePart(const Flags& flags, Plan& plan) {
         &flags.output, &flags.p,        &flags.groups};
     const bool switches = flags.curve || flags.json || flags.jsonl || flags.counts || flags.cost ||
                           flags.merge || flags.allowGaps || flags.observables || flags.estimatePc ||
-                          flags.exact || flags.fitCorrection;
+                          flags.exact || flags.fitCorrection || flags.clusterSizes;
     if (switches || !flags.operands.empty() ||
         std::any_of(std::begin(kept), std::end(kept),
                     [](const auto* o) { return o->has_value(); })) {
@@ -200,6 +206,10 @@ void resumePart(const Flags& flags, Plan& plan) {
 
 std::int64_t trialsOf(const Plan& plan, std::size_t index) {
     return index < plan.sizeTrials.size() ? plan.sizeTrials[index] : plan.trials;
+}
+
+std::vector<double> snapshotPoints(const Plan& plan) {
+    return plan.pAsked.empty() ? std::vector<double>{snapshotThreshold} : plan.pAsked;
 }
 
 std::vector<double> curvePoints(const Plan& plan) {
@@ -226,6 +236,7 @@ Plan planFrom(const Flags& flags) {
     plan.observables = flags.observables;
     plan.estimatePc = flags.estimatePc;
     plan.fitCorrection = flags.fitCorrection;
+    plan.clusterSizes = flags.clusterSizes;
     if ((flags.fitCorrection || flags.groups) && !flags.estimatePc) {
         throw UsageError("--fit-correction and --groups go with --estimate-pc");
     }

@@ -53,6 +53,7 @@ struct Plan {
     bool estimatePc = false;
     bool fitCorrection = false;  // with --estimate-pc
     int groups = 100;            // with --estimate-pc: jackknife groups
+    bool clusterSizes = false;   // snapshots at the p asked (or p_c)
     bool exact = false;          // the exact figures beside the trials' (open, N <= maxExactStats)
     bool curve = false;
     // What to print and write.
@@ -79,6 +80,10 @@ std::int64_t trialsOf(const Plan& plan, std::size_t index);
 
 // The p of the curves and the observables: those of --p, or the grid of --points.
 std::vector<double> curvePoints(const Plan& plan);
+
+// The p of the cluster snapshots: those of --p, or p_c.
+std::vector<double> snapshotPoints(const Plan& plan);
+inline constexpr double snapshotThreshold = 0.592746;
 
 // The plan of the flags, or a UsageError naming what is wrong.
 Plan planFrom(const Flags& flags);
