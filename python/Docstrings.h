@@ -450,7 +450,7 @@ KeyboardInterrupt
 )";
 
 constexpr const char* study =
-    R"(study(n, trials, seed=592746, threads=None, boundary='open', observables=False, points=101, first_trial=0)
+    R"(study(n, trials, seed=592746, threads=None, boundary='open', observables=False, points=101, first_trial=0, p=None, keep_trials=False)
 --
 
 The explorer's trials with its research options, as ``percolation-stats``
@@ -479,6 +479,13 @@ points : int, default 101
     p = i / (points - 1).
 first_trial : int, default 0
     Index of the first trial, 0 to 2**64 - 1 - 100000000.
+p : float, sequence of floats or None, default None
+    The curves and the observables at exactly these p (each 0 to 1, at most
+    1000000 of them, in the order given) instead of the points, as
+    ``--p``.
+keep_trials : bool, default False
+    With observables, also each trial's own convolved P and chi as
+    ``P_trials`` and ``chi_trials``, shape (trials, points), float64.
 
 Returns
 -------

@@ -5,7 +5,9 @@
 // Ctrl-C.
 #include "Arguments.h"
 #include "Docstrings.h"
+#include "Explorer.h"
 #include "Interruptible.h"
+#include "Research.h"
 
 #include "analysis/ThresholdStatistics.h"
 #include "analysis/Wrapping.h"
@@ -30,17 +32,15 @@
 
 namespace py = pybind11;
 
+using explorer::array;
+using explorer::chooseThreads;
+using explorer::runInterruptible;
+using explorer::settingsFrom;
+
 namespace {
 
 // What the C++ writes to std::cout during a call goes to sys.stdout instead.
 using ToPythonStdout = py::call_guard<py::scoped_ostream_redirect>;
-
-template <typename T>
-py::array_t<T> array(const std::vector<T>& values) {
-    py::array_t<T> result(static_cast<py::ssize_t>(values.size()));
-    std::copy(values.begin(), values.end(), result.mutable_data());
-    return result;
-}
 
 std::unique_ptr<UnionFind> makeUnionFind(py::handle n, py::handle debug, py::handle compression) {
     // The structure's own range: its ids are ints.
@@ -75,45 +75,6 @@ int cell(const Percolation& grid, py::handle value, const char* operation, const
     return arguments::index(value, operation, name, grid.dim);
 }
 
-// The explorer's settings from the Python arguments, every one checked.
-StudySettings settingsFrom(py::handle n, py::handle trials, py::handle seed,
-                           py::handle firstTrial) {
-    StudySettings s;
-    s.n = arguments::checked(n, "n", limits::side);
-    s.trials = arguments::checked(trials, "trials", limits::trials);
-    s.seed = arguments::checked(seed, "seed", limits::seed);
-    s.firstTrial = arguments::checked(firstTrial, "first_trial", limits::firstTrial);
-    return s;
-}
-
-// The threads, as the command line chooses them; with observables, each holds a copy of the
-// binomial windows too, beside the run's own.
-void chooseThreads(StudySettings& s, std::optional<int> asked) {
-    std::uint64_t perThread = studyTrialBytes(s.n, s.boundary);
-    std::uint64_t available = stats::availableMemory();
-    if (s.observables) {
-        const std::uint64_t windows = observablesBytes(s.n, s.points);
-        arguments::fitsInMemory(2 * windows + perThread,
-                                "study(observables=True, points=" + std::to_string(s.points) +
-                                    ") on a " + std::to_string(s.n) + " x " + std::to_string(s.n) +
-                                    " grid");
-        perThread += windows;
-        available = available > windows ? available - windows : 0;
-    }
-    const limits::ThreadChoice choice =
-        limits::chooseThreads(asked, s.trials, s.n, perThread, stats::usableCpus(), available);
-    if (choice.refusal) {
-        PyErr_SetString(PyExc_MemoryError, choice.refusal->c_str());
-        throw py::error_already_set();
-    }
-    s.threads = choice.threads;
-}
-
-StudyResult runInterruptible(const StudySettings& settings) {
-    return interruptible(
-        [&](const std::atomic<bool>* cancel) { return runStudy(settings, nullptr, cancel); });
-}
-
 py::dict studyResult(const StudySettings& s) {
     const StudyResult r = runInterruptible(s);
     py::dict out;
@@ -122,7 +83,7 @@ py::dict studyResult(const StudySettings& s) {
         out["wrap_h"] = array(r.wrapH);
         out["wrap_v"] = array(r.wrapV);
         const WrappingCurve w = interruptible([&](const std::atomic<bool>* cancel) {
-            return wrappingCurve(r, s.n, s.points, cancel);
+            return wrappingCurve(r, s.n, studyPoints(s), cancel);
         });
         out["p"] = array(w.p);
         out["R_h"] = array(w.horizontal);
@@ -136,7 +97,7 @@ py::dict studyResult(const StudySettings& s) {
     } else {
         std::vector<int> sorted = r.spans;
         std::sort(sorted.begin(), sorted.end());
-        const std::vector<double> p = evenGrid(s.points);
+        const std::vector<double> p = studyPoints(s);
         const auto curve = interruptible([&](const std::atomic<bool>* cancel) {
             return convolvedCurve(sorted, static_cast<std::int64_t>(s.n) * s.n, p, cancel);
         });
@@ -162,6 +123,17 @@ py::dict studyResult(const StudySettings& s) {
         out["P_error"] = array(largestError);
         out["chi"] = array(chi);
         out["chi_error"] = array(chiError);
+    }
+    if (s.keepTrialValues) {
+        // Each trial's own convolved P and chi, a row a trial, as the means above average them.
+        const std::vector<py::ssize_t> shape = {static_cast<py::ssize_t>(r.spans.size()),
+                                                static_cast<py::ssize_t>(r.p.size())};
+        py::array_t<double> largest(shape);
+        py::array_t<double> chi(shape);
+        std::copy(r.trialLargest.begin(), r.trialLargest.end(), largest.mutable_data());
+        std::copy(r.trialChi.begin(), r.trialChi.end(), chi.mutable_data());
+        out["P_trials"] = largest;
+        out["chi_trials"] = chi;
     }
     return out;
 }
@@ -317,18 +289,34 @@ void bindExplorer(py::module_& m) {
     m.def(
         "study",
         [](py::handle n, py::handle trials, py::handle seed, py::handle threads,
-           py::handle boundary, py::handle observables, py::handle points, py::handle firstTrial) {
+           py::handle boundary, py::handle observables, py::handle points, py::handle firstTrial,
+           py::handle p, py::handle keepTrials) {
             StudySettings s = settingsFrom(n, trials, seed, firstTrial);
             s.boundary = arguments::boundary(boundary);
             s.observables = arguments::flag(observables, "observables");
             s.points = arguments::checked(points, "points", limits::points);
+            if (!p.is_none()) {
+                s.at = arguments::pValues(p, "p");
+            }
+            s.keepTrialValues = arguments::flag(keepTrials, "keep_trials");
+            if (s.keepTrialValues && !s.observables) {
+                throw py::value_error(
+                    "keep_trials=True keeps the observables: it needs "
+                    "observables=True");
+            }
+            if (s.keepTrialValues) {
+                arguments::fitsInMemory(static_cast<std::uint64_t>(s.trials) *
+                                            studyPoints(s).size() * 4 * sizeof(double),
+                                        "study(keep_trials=True)");
+            }
             chooseThreads(s, arguments::threads(threads));
             return studyResult(s);
         },
         py::arg("n"), py::arg("trials"), py::arg("seed") = limits::defaultSeed,
         py::arg("threads") = py::none(), py::arg("boundary") = "open",
         py::arg("observables") = false, py::arg("points") = limits::defaultPoints,
-        py::arg("first_trial") = 0, docs::study);
+        py::arg("first_trial") = 0, py::arg("p") = py::none(), py::arg("keep_trials") = false,
+        docs::study);
 }
 
 }  // namespace
@@ -341,5 +329,6 @@ PYBIND11_MODULE(_percolation, m) {
     bindUnionFind(m);
     bindPercolation(m);
     bindExplorer(m);
+    bindResearch(m);
     m.attr("__version__") = PERCOLATION_VERSION;
 }

@@ -41,6 +41,8 @@ inline constexpr std::size_t maxPValues = 1'000'000;
 inline constexpr const char* acceptedP =
     "p values from 0 to 1 separated by commas, or FROM:TO:STEP with 0 <= FROM <= TO <= 1 and "
     "STEP > 0, at most 1000000 of them";
+// A trial's index (Python's order()): any.
+inline constexpr Whole<std::uint64_t> trialIndex{0, std::numeric_limits<std::uint64_t>::max()};
 // --groups: the jackknife groups of --estimate-pc.
 inline constexpr Whole<int> jackknifeGroups{2, 10000};
 // So that the last trial's index, firstTrial + trials - 1, cannot wrap around.
