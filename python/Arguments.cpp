@@ -156,7 +156,7 @@ std::vector<std::int64_t> wholeList(py::handle value, const char* name,
                              typeName(value));
     }
     const auto items = py::reinterpret_borrow<py::sequence>(value);
-    if (items.size() == 0 || items.size() > most) {
+    if (items.empty() || items.size() > most) {
         throw py::value_error(std::string(name) + " must list 1 to " + std::to_string(most) +
                               " values, not " + std::to_string(items.size()));
     }

@@ -35,6 +35,7 @@ TEST(CurveErrors, AreTheSpreadOfEachTrialsConvolvedIndicator) {
     const int cells = 25;
     for (const double p : {0.05, 0.3, 0.5, 0.62, 0.9}) {
         std::vector<double> own;
+        own.reserve(counts.size());
         for (const int c : counts) {
             own.push_back(tailProbability(cells, c, p));
         }

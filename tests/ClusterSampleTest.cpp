@@ -36,8 +36,9 @@ Exact exactSnapshot(int n, double p, bool periodic) {
         for (int i = 0; i < cells; ++i) {
             const int label = c.label[static_cast<std::size_t>(i)];
             if (label >= 0) {
-                const double x = i % n;
-                const double y = i / n;
+                const int row = i / n;
+                const auto x = static_cast<double>(i % n);
+                const auto y = static_cast<double>(row);
                 sx[static_cast<std::size_t>(label)] += x;
                 sy[static_cast<std::size_t>(label)] += y;
                 sq[static_cast<std::size_t>(label)] += x * x + y * y;

@@ -431,8 +431,8 @@ TEST(StatsCommand, SeveralSizesPeriodicObservablesAndTheEstimate) {
     for (const char* line :
          {"grid               8 x 8, periodic\n", "\ngrid               12 x 12, periodic\n",
           "mean fraction open at first wrap  0.",
-          "\np         R_h       error     R_v       error     R_e       error  "
-          "   R_b       error\n",
+          ("\np         R_h       error     R_v       error     R_e       error     R_b       "
+           "error\n"),
           "\np         P         error     chi            error\n",
           "\n1.000000  1.000000  0.000000  0.000000       0.000000\n",
           "p_c from the crossings of R_e,N(p) = 0.690473725, extrapolated", "p_c estimate       0.",

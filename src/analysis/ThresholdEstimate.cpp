@@ -134,6 +134,7 @@ CrossingFit fitCrossings(const std::vector<Grouped>& sizes, const char* observab
     fit.residuals = line.residuals;
     if (g > 1) {
         std::vector<double> leaveOneOut;
+        leaveOneOut.reserve(without.size());
         for (const std::vector<double>& q : without) {
             leaveOneOut.push_back(weightedFit(rows, q, sigma).coefficients[0]);
         }
@@ -156,6 +157,7 @@ ThresholdEstimate estimateThreshold(const std::vector<std::pair<int, std::vector
     }
     const std::size_t g = groupsFor(static_cast<std::size_t>(groups), fewest);
     std::vector<Grouped> either;
+    either.reserve(sizes.size());
     for (const auto& [n, counts] : sizes) {
         either.push_back(grouped(n, counts, g));
     }
@@ -180,6 +182,7 @@ ThresholdEstimate estimateThreshold(const std::vector<std::pair<int, std::vector
 ThresholdEstimate estimateThreshold(const std::vector<std::pair<int, const StudyResult*>>& sizes,
                                     int groups, bool withCorrection) {
     std::vector<std::pair<int, std::vector<int>>> either;
+    either.reserve(sizes.size());
     for (const auto& [n, result] : sizes) {
         either.emplace_back(n, result->spans);
     }

@@ -43,8 +43,9 @@ public:
 
     void open(std::uint32_t site) {
         const auto i = static_cast<std::int32_t>(site);
-        const double x = site % static_cast<std::uint32_t>(n_);
-        const double y = site / static_cast<std::uint32_t>(n_);
+        const std::uint32_t row = site / static_cast<std::uint32_t>(n_);  // a whole row
+        const auto x = static_cast<double>(site % static_cast<std::uint32_t>(n_));
+        const auto y = static_cast<double>(row);
         parent_[site] = i;
         size_[site] = 1;
         sx_[site] = x;

@@ -27,6 +27,7 @@ ExactFigures exactFigures(const SpanningCounts& counts) {
 
 std::vector<std::pair<double, double>> exactCurve(const ExactFigures& figures, int points) {
     std::vector<double> ps;
+    ps.reserve(static_cast<std::size_t>(points));
     for (int i = 0; i < points; ++i) {
         ps.push_back(static_cast<double>(i) / (points - 1));
     }

@@ -101,8 +101,9 @@ std::optional<std::vector<double>> checkPList(std::string_view text) {
         if (steps + 1 > static_cast<double>(maxPValues)) {
             return std::nullopt;
         }
-        for (double i = 0; i <= steps; ++i) {
-            const double p = std::round((*from + i * *step) * 1e12) / 1e12;
+        const auto count = static_cast<std::int64_t>(steps) + 1;
+        for (std::int64_t i = 0; i < count; ++i) {
+            const double p = std::round((*from + static_cast<double>(i) * *step) * 1e12) / 1e12;
             ps.push_back(std::min(p, *to));
         }
         return ps;

@@ -47,6 +47,7 @@ std::optional<ExponentFit> fractalDimensionOf(const Plan& plan, const std::vecto
         return std::nullopt;
     }
     std::vector<std::pair<int, Estimate>> masses;
+    masses.reserve(sizes.size());
     for (const SizeRun& run : sizes) {
         masses.emplace_back(run.n, run.clusters.front().largestMass);
     }
