@@ -89,11 +89,11 @@ StudyResult sharedStudy(const StudySettings& settings, std::atomic<std::int64_t>
         all.wrapH.assign(settings.boundary == Boundary::periodic ? trials : 0, settings.n);
         all.wrapV = all.wrapH;
         all.wrapZ.assign(settings.lattice == LatticeKind::cubic ? all.wrapH.size() : 0, settings.n);
-        all.trialLargest.assign(trials * static_cast<std::size_t>(settings.points), 0.0);
+        all.trialLargest.assign(trials * studyPoints(settings).size(), 0.0);
         all.trialChi = all.trialLargest;
     }
     if (settings.observables) {
-        observablesFromTrials(all, settings.trials, settings.points);
+        observablesFromTrials(all, settings.trials, studyPoints(settings));
         all.trialLargest.clear();
         all.trialChi.clear();
     }

@@ -144,6 +144,67 @@ std::vector<int> counts(py::handle value, int n, LatticeKind lattice, Model mode
     return {narrow.data(), narrow.data() + narrow.size()};
 }
 
+std::vector<double> pValues(py::handle value, const char* name) {
+    std::vector<double> ps;
+    const auto one = [&](py::handle item) {
+        if (PyBool_Check(item.ptr()) != 0 || PyNumber_Check(item.ptr()) == 0 ||
+            PyComplex_Check(item.ptr()) != 0) {
+            throw py::type_error(std::string(name) +
+                                 " must be a float or a sequence of floats, not " + typeName(item));
+        }
+        ps.push_back(py::cast<double>(py::float_(py::reinterpret_borrow<py::object>(item))));
+    };
+    if (py::isinstance<py::str>(value) || PyBool_Check(value.ptr()) != 0) {
+        throw py::type_error(std::string(name) + " must be a float or a sequence of floats, not " +
+                             typeName(value));
+    }
+    if (PyNumber_Check(value.ptr()) != 0 && PySequence_Check(value.ptr()) == 0) {
+        one(value);
+    } else {
+        py::sequence items;
+        try {
+            items = py::module_::import("numpy").attr("asarray")(value).attr("ravel")().attr(
+                "tolist")();
+        } catch (py::error_already_set&) {
+            throw py::type_error(std::string(name) +
+                                 " must be a float or a sequence of floats, not " +
+                                 typeName(value));
+        }
+        for (const py::handle item : items) {
+            one(item);
+        }
+    }
+    if (!limits::pValuesHold(ps)) {
+        std::string shown = "a list of " + std::to_string(ps.size());
+        for (const double p : ps) {
+            if (!(p >= 0 && p <= 1)) {
+                shown = py::repr(py::float_(p)).cast<std::string>();
+                break;
+            }
+        }
+        throw py::value_error(limits::refusal(name, limits::acceptedP, shown));
+    }
+    return ps;
+}
+
+std::vector<std::int64_t> wholeList(py::handle value, const char* name,
+                                    const limits::Whole<std::int64_t>& range, std::size_t most) {
+    if (py::isinstance<py::str>(value) || PySequence_Check(value.ptr()) == 0) {
+        throw py::type_error(std::string(name) + " must be a sequence of ints, not " +
+                             typeName(value));
+    }
+    const auto items = py::reinterpret_borrow<py::sequence>(value);
+    if (items.empty() || items.size() > most) {
+        throw py::value_error(std::string(name) + " must list 1 to " + std::to_string(most) +
+                              " values, not " + std::to_string(items.size()));
+    }
+    std::vector<std::int64_t> values;
+    for (const py::handle item : items) {
+        values.push_back(checked(item, name, range));
+    }
+    return values;
+}
+
 void fitsInMemory(std::uint64_t bytes, const std::string& what) {
     const std::uint64_t available = stats::availableMemory();
     if (bytes > available) {

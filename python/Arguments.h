@@ -54,6 +54,14 @@ int side(py::handle value, LatticeKind lattice, Model model, Boundary boundary);
 // ints, 1 to limits::maxTrials of them, each as limits::trialCount accepts it.
 std::vector<int> counts(py::handle value, int n, LatticeKind lattice, Model model);
 
+// p values (p=): a float or a sequence of them, each from 0 to 1, 1 to limits::maxPValues of
+// them, as --p takes them.
+std::vector<double> pValues(py::handle value, const char* name);
+
+// A list of ints, each checked against `range`, 1 to `most` of them.
+std::vector<std::int64_t> wholeList(py::handle value, const char* name,
+                                    const limits::Whole<std::int64_t>& range, std::size_t most);
+
 // A MemoryError unless `bytes` fit in the memory available now.
 void fitsInMemory(std::uint64_t bytes, const std::string& what);
 

@@ -468,7 +468,7 @@ KeyboardInterrupt
 )";
 
 constexpr const char* study =
-    R"(study(n, trials, seed=592746, threads=None, boundary='open', observables=False, points=101, first_trial=0, lattice='square', model='site')
+    R"(study(n, trials, seed=592746, threads=None, boundary='open', observables=False, points=101, first_trial=0, lattice='square', model='site', p=None, keep_trials=False)
 --
 
 The explorer's trials with its research options, as ``percolation-stats``
@@ -505,6 +505,13 @@ lattice : {'square', 'triangular', 'honeycomb', 'cubic'}, default 'square'
 model : {'site', 'bond'}, default 'site'
     What a trial opens, its sites or its bonds, as ``--model``; with bonds
     the counts and p are of bonds.
+p : float, sequence of floats or None, default None
+    The curves and the observables at exactly these p (each 0 to 1, at most
+    1000000 of them, in the order given) instead of the points, as
+    ``--p``.
+keep_trials : bool, default False
+    With observables, also each trial's own convolved P and chi as
+    ``P_trials`` and ``chi_trials``, shape (trials, points), float64.
 
 Returns
 -------
@@ -514,7 +521,8 @@ dict of str to numpy.ndarray
     and ``wrap_v`` (and ``wrap_z`` on the cubic lattice), shape (trials,),
     int32. ``p``, shape (points,), float64, with ``R`` (open) or ``R_h``,
     ``R_v``, ``R_e`` (any direction) and ``R_b`` (every direction), each
-    shape (points,), float64. With observables, ``P``,
+    shape (points,), float64, each with its standard error over the trials
+    as ``R_error`` (``R_h_error``, ...). With observables, ``P``,
     ``P_error``, ``chi`` and ``chi_error``, shape (points,), float64: means
     over the trials and their standard errors.
 

@@ -5,7 +5,9 @@
 // Ctrl-C.
 #include "Arguments.h"
 #include "Docstrings.h"
+#include "Explorer.h"
 #include "Interruptible.h"
+#include "Research.h"
 
 #include "analysis/ThresholdStatistics.h"
 #include "analysis/Wrapping.h"
@@ -31,17 +33,16 @@
 
 namespace py = pybind11;
 
+using explorer::array;
+using explorer::chooseThreads;
+using explorer::elements;
+using explorer::runInterruptible;
+using explorer::settingsFrom;
+
 namespace {
 
 // What the C++ writes to std::cout during a call goes to sys.stdout instead.
 using ToPythonStdout = py::call_guard<py::scoped_ostream_redirect>;
-
-template <typename T>
-py::array_t<T> array(const std::vector<T>& values) {
-    py::array_t<T> result(static_cast<py::ssize_t>(values.size()));
-    std::copy(values.begin(), values.end(), result.mutable_data());
-    return result;
-}
 
 std::unique_ptr<UnionFind> makeUnionFind(py::handle n, py::handle debug, py::handle compression) {
     // The structure's own range: its ids are ints.
@@ -76,62 +77,6 @@ int cell(const Percolation& grid, py::handle value, const char* operation, const
     return arguments::index(value, operation, name, grid.dim);
 }
 
-// The explorer's settings from the Python arguments, every one checked: the lattice, model and
-// boundary first, since the sides n may take depend on them.
-struct Given {
-    py::handle n, trials, seed, firstTrial, lattice, model;
-    py::handle boundary{};  // none given: open
-};
-
-StudySettings settingsFrom(const Given& given) {
-    StudySettings s;
-    s.lattice = arguments::lattice(given.lattice);
-    s.model = arguments::model(given.model);
-    s.boundary = given.boundary ? arguments::boundary(given.boundary) : Boundary::open;
-    s.n = arguments::side(given.n, s.lattice, s.model, s.boundary);
-    s.trials = arguments::checked(given.trials, "trials", limits::trials);
-    s.seed = arguments::checked(given.seed, "seed", limits::seed);
-    s.firstTrial = arguments::checked(given.firstTrial, "first_trial", limits::firstTrial);
-    return s;
-}
-
-// "12 x 12", or "12 x 12 x 12" on the cubic lattice.
-std::string shape(const StudySettings& s) {
-    std::string side = std::to_string(s.n);
-    return side + " x " + side + (s.lattice == LatticeKind::cubic ? " x " + side : "");
-}
-
-std::int64_t elements(const StudySettings& s) {
-    return elementCount(s.lattice, s.model, s.boundary, s.n);
-}
-
-// The threads, as the command line chooses them; with observables, each holds a copy of the
-// binomial windows too, beside the run's own.
-void chooseThreads(StudySettings& s, std::optional<int> asked) {
-    std::uint64_t perThread = studyTrialBytes(s.n, s.boundary, s.lattice, s.model);
-    std::uint64_t available = stats::availableMemory();
-    if (s.observables) {
-        const std::uint64_t windows = observablesBytes(s.n, s.points, s.lattice, s.model);
-        arguments::fitsInMemory(2 * windows + perThread,
-                                "study(observables=True, points=" + std::to_string(s.points) +
-                                    ") on a " + shape(s) + " grid");
-        perThread += windows;
-        available = available > windows ? available - windows : 0;
-    }
-    const limits::ThreadChoice choice =
-        limits::chooseThreads(asked, s.trials, s.n, perThread, stats::usableCpus(), available);
-    if (choice.refusal) {
-        PyErr_SetString(PyExc_MemoryError, choice.refusal->c_str());
-        throw py::error_already_set();
-    }
-    s.threads = choice.threads;
-}
-
-StudyResult runInterruptible(const StudySettings& settings) {
-    return interruptible(
-        [&](const std::atomic<bool>* cancel) { return runStudy(settings, nullptr, cancel); });
-}
-
 py::dict studyResult(const StudySettings& s) {
     const StudyResult r = runInterruptible(s);
     py::dict out;
@@ -143,25 +88,33 @@ py::dict studyResult(const StudySettings& s) {
             out["wrap_z"] = array(r.wrapZ);
         }
         const WrappingCurve w = interruptible([&](const std::atomic<bool>* cancel) {
-            return wrappingCurve(r, s.n, s.points, cancel, elements(s));
+            return wrappingCurve(r, s.n, studyPoints(s), cancel, elements(s));
         });
         out["p"] = array(w.p);
         out["R_h"] = array(w.horizontal);
+        out["R_h_error"] = array(w.horizontalError);
         out["R_v"] = array(w.vertical);
+        out["R_v_error"] = array(w.verticalError);
         out["R_e"] = array(w.either);
+        out["R_e_error"] = array(w.eitherError);
         out["R_b"] = array(w.both);
+        out["R_b_error"] = array(w.bothError);
     } else {
+        std::vector<int> sorted = r.spans;
+        std::sort(sorted.begin(), sorted.end());
+        const std::vector<double> p = studyPoints(s);
         const auto curve = interruptible([&](const std::atomic<bool>* cancel) {
-            return spanningCurve(r.spans, s.n, s.points, cancel, elements(s));
+            return convolvedCurve(sorted, elements(s), p, cancel);
         });
-        std::vector<double> p;
         std::vector<double> spanning;
-        for (const auto& [x, y] : curve) {
-            p.push_back(x);
-            spanning.push_back(y);
+        std::vector<double> errors;
+        for (const Estimate& e : curve) {
+            spanning.push_back(e.mean);
+            errors.push_back(e.error);
         }
         out["p"] = array(p);
         out["R"] = array(spanning);
+        out["R_error"] = array(errors);
     }
     if (s.observables) {
         std::vector<double> largest, largestError, chi, chiError;
@@ -175,6 +128,17 @@ py::dict studyResult(const StudySettings& s) {
         out["P_error"] = array(largestError);
         out["chi"] = array(chi);
         out["chi_error"] = array(chiError);
+    }
+    if (s.keepTrialValues) {
+        // Each trial's own convolved P and chi, a row a trial, as the means above average them.
+        const std::vector<py::ssize_t> shape = {static_cast<py::ssize_t>(r.spans.size()),
+                                                static_cast<py::ssize_t>(r.p.size())};
+        py::array_t<double> largest(shape);
+        py::array_t<double> chi(shape);
+        std::copy(r.trialLargest.begin(), r.trialLargest.end(), largest.mutable_data());
+        std::copy(r.trialChi.begin(), r.trialChi.end(), chi.mutable_data());
+        out["P_trials"] = largest;
+        out["chi_trials"] = chi;
     }
     return out;
 }
@@ -336,10 +300,24 @@ void bindExplorer(py::module_& m) {
         "study",
         [](py::handle n, py::handle trials, py::handle seed, py::handle threads,
            py::handle boundary, py::handle observables, py::handle points, py::handle firstTrial,
-           py::handle lattice, py::handle model) {
+           py::handle lattice, py::handle model, py::handle p, py::handle keepTrials) {
             StudySettings s = settingsFrom({n, trials, seed, firstTrial, lattice, model, boundary});
             s.observables = arguments::flag(observables, "observables");
             s.points = arguments::checked(points, "points", limits::points);
+            if (!p.is_none()) {
+                s.at = arguments::pValues(p, "p");
+            }
+            s.keepTrialValues = arguments::flag(keepTrials, "keep_trials");
+            if (s.keepTrialValues && !s.observables) {
+                throw py::value_error(
+                    "keep_trials=True keeps the observables: it needs "
+                    "observables=True");
+            }
+            if (s.keepTrialValues) {
+                arguments::fitsInMemory(static_cast<std::uint64_t>(s.trials) *
+                                            studyPoints(s).size() * 4 * sizeof(double),
+                                        "study(keep_trials=True)");
+            }
             chooseThreads(s, arguments::threads(threads));
             return studyResult(s);
         },
@@ -347,7 +325,7 @@ void bindExplorer(py::module_& m) {
         py::arg("threads") = py::none(), py::arg("boundary") = "open",
         py::arg("observables") = false, py::arg("points") = limits::defaultPoints,
         py::arg("first_trial") = 0, py::arg("lattice") = "square", py::arg("model") = "site",
-        docs::study);
+        py::arg("p") = py::none(), py::arg("keep_trials") = false, docs::study);
 }
 
 }  // namespace
@@ -360,5 +338,6 @@ PYBIND11_MODULE(_percolation, m) {
     bindUnionFind(m);
     bindPercolation(m);
     bindExplorer(m);
+    bindResearch(m);
     m.attr("__version__") = PERCOLATION_VERSION;
 }

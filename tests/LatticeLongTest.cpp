@@ -61,7 +61,7 @@ TEST(LatticeLong, EstimatesFindTheKnownThresholds) {
         }
         const ThresholdEstimate e =
             c.lattice == LatticeKind::square
-                ? estimateThreshold(square, 20, c.model)
+                ? estimateThreshold(square, 20, false, c.model)
                 : estimateFromSizeCrossings(
                       sizes, c.lattice == LatticeKind::cubic ? spaceExponents : planeExponents);
         ASSERT_GT(e.pc.error, 0);

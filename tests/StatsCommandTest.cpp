@@ -1,5 +1,6 @@
 #include "analysis/ThresholdStatistics.h"
 #include "analysis/Wrapping.h"
+#include "engine/ClusterSample.h"
 #include "engine/CostGrowth.h"
 #include "engine/Study.h"
 #include "engine/ThresholdTrials.h"
@@ -199,6 +200,21 @@ TEST(StatsCommand, BadUsageNamesTheArgumentAndExitsWithTwo) {
         {{"--resume", "f.json", "--json"}, "--resume takes the run's settings from its file"},
         {{"--resume", ""}, "--resume needs a file name"},
         {{"--verify", "3", "8", "10"}, "--allow-gaps and --verify go with --merge only"},
+        {{"--groups", "10", "8,16", "10"}, "--fit-correction and --groups go with --estimate-pc"},
+        {{"--merge", "--cluster-sizes", "f.json"},
+         "--merge does not go with --cluster-sizes: its snapshots are not saved"},
+        {{"--cost", "--cluster-sizes", "10"}, "--cluster-sizes does not go with --cost"},
+        {{"--estimate-pc", "--boundary=periodic", "--groups", "1", "8,16", "10"},
+         "--groups must be a whole number from 2 to 10000, not '1'"},
+        {{"--estimate-pc", "--boundary=periodic", "--fit-correction", "8,16,16", "10"},
+         "--fit-correction needs three or more different sizes"},
+        {{"--p", "1.5", "5", "10"},
+         "--p must be p values from 0 to 1 separated by commas, or FROM:TO:STEP with 0 <= FROM "
+         "<= TO <= 1 and STEP > 0, at most 1000000 of them, not '1.5'"},
+        {{"--p", "0.5,", "5", "10"}, "--p must be p values from 0 to 1"},
+        {{"--p", "0.5", "--points", "3", "5", "10"}, "--p and --points do not go together"},
+        {{"--cost", "--p", "0.5", "10"}, "--p does not go with --cost"},
+        {{"--resume", "f.json", "--p", "0.5"}, "--resume takes the run's settings from its file"},
         {{"--merge", "--verify", "0", "f.json"}, "--verify must be a whole number from 1 to"},
         {{"--merge", "--save", "", "f.json"}, "--save needs a file name"},
         {{"--lattice", "kagome", "8", "10"},
@@ -275,8 +291,9 @@ TEST(StatsCommand, JsonHasExactlyTheDocumentedKeys) {
     const Result withCurve = stats({"8", "1", "--json", "--points", "3"});
     const Json curve(withCurve.out);
     ASSERT_TRUE(curve.ok) << withCurve.out;
-    ASSERT_EQ(curve.keys.size(), 9U);
+    ASSERT_EQ(curve.keys.size(), 10U);
     EXPECT_EQ(curve.keys[8], "curve");
+    EXPECT_EQ(curve.keys[9], "curve_rows");
     EXPECT_EQ(curve.values[5], "null");  // stddev of one trial
     EXPECT_EQ(curve.values[6], "null");  // ci95
     EXPECT_EQ(curve.values[8].substr(0, 11), "[[0.0,0.0],");
@@ -369,7 +386,9 @@ TEST(StatsCommand, PlotIsAWellFormedSvg) {
     EXPECT_NE(svg.find("16 \u00d7 16 grid, 200 trials"), std::string::npos);
     EXPECT_NE(svg.find("<polyline"), std::string::npos);
     EXPECT_NE(svg.find("0.592746"), std::string::npos);
-    EXPECT_NE(r.out.find("\np         R(p)\n"), std::string::npos) << "the plot implies the curve";
+    EXPECT_NE(r.out.find("\np         R(p)      error\n"), std::string::npos)
+        << "the plot implies the curve";
+    EXPECT_NE(svg.find("class=\"error-band\""), std::string::npos) << "one standard error shaded";
 }
 
 TEST(StatsCommand, CostGrowthTextJsonAndPlot) {
@@ -430,7 +449,9 @@ TEST(StatsCommand, SeveralSizesPeriodicObservablesAndTheEstimate) {
     ASSERT_EQ(text.status, 0) << text.err;
     for (const char* line :
          {"grid               8 x 8, periodic\n", "\ngrid               12 x 12, periodic\n",
-          "mean first wrap    0.", "\np         R_h       R_v       R_e       R_b\n",
+          "mean fraction open at first wrap  0.",
+          ("\np         R_h       error     R_v       error     R_e       error     R_b       "
+           "error\n"),
           "\np         P         error     chi            error\n",
           "\n1.000000  1.000000  0.000000  0.000000       0.000000\n",
           "p_c from the crossings of R_e,N(p) = 0.690473725, extrapolated", "p_c estimate       0.",
@@ -439,9 +460,9 @@ TEST(StatsCommand, SeveralSizesPeriodicObservablesAndTheEstimate) {
     }
     // The figures are the library's.
     const StudyResult eight = runStudy({8, 60, 4, 1, Boundary::periodic, true, 5});
-    EXPECT_NE(
-        text.out.find("mean first wrap    " + fixedDecimals(summarize(eight.spans, 8).mean, 6)),
-        std::string::npos);
+    EXPECT_NE(text.out.find("mean fraction open at first wrap  " +
+                            fixedDecimals(summarize(eight.spans, 8).mean, 6)),
+              std::string::npos);
     const ThresholdEstimate estimate = estimateThreshold(
         {{8, eight.spans}, {12, runStudy({12, 60, 4, 1, Boundary::periodic, false, 5}).spans}});
     EXPECT_NE(text.out.find("p_c estimate       " + fixedDecimals(estimate.pc.mean, 8) + " +- " +
@@ -462,8 +483,24 @@ TEST(StatsCommand, SeveralSizesPeriodicObservablesAndTheEstimate) {
     EXPECT_EQ(first.at("curve").at(0).size(), 5U) << "p, R_h, R_v, R_e, R_b";
     EXPECT_EQ(first.at("observables").at(4).at(1), 1.0) << "P at p = 1";
     EXPECT_EQ(first.at("observables").at(2).at(1), eight.largest[2].mean);
+    // The same rows by name, with their errors.
+    EXPECT_EQ(first.at("observables_rows").at(2).at("P"), eight.largest[2].mean);
+    EXPECT_EQ(first.at("observables_rows").at(2).at("chi_error"), eight.chi[2].error);
+    EXPECT_EQ(first.at("curve_rows").at(2).at("R_e"), first.at("curve").at(2).at(3));
+    EXPECT_GT(first.at("curve_rows").at(2).at("R_e_error").get<double>(), 0.0);
     EXPECT_EQ(j.at("estimate_pc").at("p_c"), estimate.pc.mean);
     EXPECT_EQ(j.at("estimate_pc").at("crossings").size(), 2U);
+    // Two sizes: the line through both crossings, with nothing left to measure its fit by.
+    EXPECT_EQ(j.at("estimate_pc").at("degrees_of_freedom"), 0);
+    EXPECT_NEAR(j.at("estimate_pc").at("crossings").at(1).at("residual").get<double>(), 0, 1e-12);
+    EXPECT_EQ(j.at("estimate_pc").at("groups"), 60) << "100 asked, at most one a trial";
+    const auto& checks = j.at("estimate_pc").at("checks");
+    ASSERT_EQ(checks.size(), 2U);
+    EXPECT_EQ(checks.at(0).at("observable"), "R_h");
+    EXPECT_EQ(checks.at(1).at("target"), 0.351642855);
+    EXPECT_NEAR(checks.at(1).at("p_c").get<double>(), 0.5927, 0.05);
+    EXPECT_NE(j.at("estimate_pc").at("warning").get<std::string>().find("N = 8 is below the 32"),
+              std::string::npos);
 
     // One size keeps the one-object shape, with the new keys at the end.
     const Result one = stats({"8", "20", "--boundary", "periodic", "--json"});
@@ -583,6 +620,102 @@ TEST(StatsCommand, SavedRangesMergeIntoOneRun) {
     }
 }
 
+TEST(StatsCommand, TrialsPerSizeRunAndMerge) {
+    const std::vector<std::string> outputs = {"--json", "--points", "5", "--counts"};
+    auto run = [&](std::vector<std::string> args) {
+        if (args.front() != "--merge") {
+            args.insert(args.end(), {"--seed", "12"});
+        }
+        args.insert(args.end(), outputs.begin(), outputs.end());
+        Result r = stats(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return r;
+    };
+    // Each size as if run alone with its trials.
+    const auto both = nlohmann::json::parse(run({"10:50,14:80"}).out);
+    EXPECT_EQ(machineFree(both["sizes"][0].dump()), machineFree(run({"10", "50"}).out));
+    EXPECT_EQ(machineFree(both["sizes"][1].dump()), machineFree(run({"14", "80"}).out));
+    const Result text = stats({"10:50,14:80", "--seed", "12"});
+    EXPECT_NE(text.out.find("trials             50\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("trials             80\n"), std::string::npos) << text.out;
+
+    // A part with trials of its own for each size continues one of a count a size.
+    const std::string a = temporaryPath("a") + ".json";
+    const std::string b = temporaryPath("b") + ".json";
+    const std::string ab = temporaryPath("ab") + ".json";
+    const std::string gap = temporaryPath("gap") + ".json";
+    run({"10,14", "30", "--save", a});
+    run({"10:20,14:50", "--first-trial", "30", "--save", b});
+    const Result merged = run({"--merge", b, a});
+    EXPECT_EQ(machineFree(merged.out), machineFree(run({"10:50,14:80"}).out));
+    run({"--merge", a, b, "--save", ab});
+    std::ifstream saved(ab);
+    const auto file = nlohmann::json::parse(saved);
+    EXPECT_EQ(file["version"], 3) << "trials a size of their own";
+    EXPECT_EQ(file["trials"], nlohmann::json::parse("[50, 80]"));
+    EXPECT_EQ(machineFree(run({"--merge", ab}).out), machineFree(merged.out));
+    std::ifstream uniform(a);
+    EXPECT_EQ(nlohmann::json::parse(uniform)["version"], 2) << "one count a size: as before";
+
+    // Each size's trials chain on their own.
+    run({"10:30,14:20", "--save", gap});
+    const Result refused = stats({"--merge", gap, b});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("cannot merge: trials 20 to 29 of N = 14 are missing between"),
+              std::string::npos)
+        << refused.err;
+    for (const std::string& f : {a, b, ab, gap}) {
+        std::remove(f.c_str());
+    }
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case refusals[] = {
+        {{"10:50,14", "--seed", "1"}, "N:TRIALS lists give every size its trials"},
+        {{"10:50,14:80", "20"}, "N:TRIALS lists give each size its trials, so no TRIALS after"},
+        {{"10:0"}, "TRIALS must be a whole number from 1 to 100000000, not '0'"},
+        {{"10:"}, "TRIALS must be a whole number from 1 to 100000000, not ''"},
+    };
+    for (const Case& c : refusals) {
+        const Result r = stats(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+}
+
+TEST(StatsCommand, ClusterSizesAreTheSnapshotsOfTheTrials) {
+    const Result text = stats({"16,24", "300", "--seed", "9", "--cluster-sizes", "--p", "0.5,0.6"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    for (const char* line :
+         {"\ncluster sizes at p = 0.500000 (open boundaries, a snapshot a trial)\n",
+          "\ncluster sizes at p = 0.600000 (open boundaries", "\nlargest cluster    ",
+          "\nfractal dimension  "}) {
+        EXPECT_NE(text.out.find(line), std::string::npos) << line << "\n" << text.out;
+    }
+    const Result json =
+        stats({"16,24", "300", "--seed", "9", "--cluster-sizes", "--p", "0.5,0.6", "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const auto j = nlohmann::json::parse(json.out);
+    const auto& snapshot = j.at("sizes").at(1).at("cluster_sizes").at(1);
+    const std::vector<ClusterSnapshot> library =
+        sampleClusters({24, 300, 9, 1, 0, {0.5, 0.6}, Boundary::open});
+    EXPECT_EQ(snapshot.at("p"), 0.6);
+    EXPECT_EQ(snapshot.at("largest_mass"), library[1].largestMass.mean);
+    EXPECT_EQ(snapshot.at("bins").at(2).at("n_s"), library[1].bins[2].perSite.mean);
+    EXPECT_EQ(snapshot.at("bins").at(2).at("radius_of_gyration_error"),
+              library[1].bins[2].radius.error);
+    EXPECT_TRUE(snapshot.at("tau").is_null()) << "no bins from s = 256 on a 24 x 24 grid";
+    // d_f from the two sizes' largest clusters at the first p.
+    EXPECT_EQ(j.at("fractal_dimension").at("from"), 16);
+    EXPECT_EQ(j.at("fractal_dimension").at("degrees_of_freedom"), 0);
+    const Result torus = stats({"12", "50", "--cluster-sizes", "--boundary", "periodic", "--json"});
+    const auto t = nlohmann::json::parse(torus.out).at("cluster_sizes").at(0);
+    EXPECT_EQ(t.at("p"), 0.592746) << "p_c unless --p";
+    EXPECT_TRUE(t.at("largest_radius_of_gyration").is_null()) << "no radii on the torus";
+}
+
 TEST(StatsCommand, MergesListTheirRangesVerifyAndSaveInStages) {
     const std::string a = temporaryPath("a") + ".json";
     const std::string b = temporaryPath("b") + ".json";
@@ -694,7 +827,7 @@ TEST(StatsCommand, ExactFiguresOfTheTorusStandBesideTheTrials) {
               std::string::npos)
         << text.out;
     const auto curve = exactCurve(exact, 5);
-    EXPECT_NE(text.out.find("R_b       exact R_e difference in standard errors\n"),
+    EXPECT_NE(text.out.find("R_b       error     exact R_e difference in standard errors\n"),
               std::string::npos)
         << text.out;
     EXPECT_NE(text.out.find("  " + fixedDecimals(curve[2].second, 6) + "  "), std::string::npos)
@@ -808,6 +941,22 @@ TEST(StatsCommand, MergeRefusesFilesThatDoNotFit) {
              j["lattice"] = "square";
              j["model"] = "bond";
              j["runs"][0]["counts"][3] = 113;
+         })},
+        {{a, bad},
+         "is damaged: trials is '[10,10]', expected a list of 1 counts of trials, one a size",
+         edited([](nlohmann::json& j) {
+             j["version"] = 3;
+             j["lattice"] = "square";
+             j["model"] = "site";
+             j["trials"] = {10, 10};
+         })},
+        {{a, bad},
+         "is damaged: runs[0].counts is 10 counts, expected 12, one a trial",
+         edited([](nlohmann::json& j) {
+             j["version"] = 3;
+             j["lattice"] = "square";
+             j["model"] = "site";
+             j["trials"] = {12};
          })},
         {{a, bad},
          "is damaged: runs[0].counts[3] is '65', expected a whole number from 8 to 64 (open "

@@ -15,6 +15,12 @@ spanning_curve
     The spanning probability R(p) from trials' counts.
 study
     Trials with the research options: torus, observables, curves.
+order
+    The cells in the order a trial opens them.
+estimate_pc
+    p_c from the crossings of several torus sizes.
+cluster_sizes
+    Snapshots at fixed p: n_s, radii of gyration, the largest cluster, tau.
 
 The long calls release the GIL and stop with KeyboardInterrupt at Ctrl-C.
 """
@@ -23,6 +29,9 @@ from ._percolation import (
     Percolation,
     UnionFind,
     __version__,
+    cluster_sizes,
+    estimate_pc,
+    order,
     spanning_curve,
     study,
     threshold_trials,
@@ -32,6 +41,9 @@ __all__ = [
     "Percolation",
     "UnionFind",
     "__version__",
+    "cluster_sizes",
+    "estimate_pc",
+    "order",
     "spanning_curve",
     "study",
     "threshold_trials",

@@ -90,4 +90,24 @@ def study(
     first_trial: int = 0,
     lattice: _Lattice = "square",
     model: _Model = "site",
+    p: Optional[Union[float, Sequence[float], npt.NDArray[np.floating[Any]]]] = None,
+    keep_trials: bool = False,
 ) -> dict[str, npt.NDArray[np.int32 | np.float64]]: ...
+def order(n: int, seed: int = 592746, trial: int = 0) -> npt.NDArray[np.uint32]: ...
+def estimate_pc(
+    sizes: Sequence[int],
+    trials: Union[int, Sequence[int]],
+    seed: int = 592746,
+    threads: Optional[int] = None,
+    groups: int = 100,
+    fit_correction: bool = False,
+) -> dict[str, Any]: ...
+def cluster_sizes(
+    n: int,
+    trials: int,
+    seed: int = 592746,
+    threads: Optional[int] = None,
+    p: Optional[Union[float, Sequence[float], npt.NDArray[np.floating[Any]]]] = None,
+    boundary: Literal["open", "periodic"] = "open",
+    first_trial: int = 0,
+) -> list[dict[str, Any]]: ...

@@ -57,21 +57,23 @@ def test_threshold_trials_are_the_command_lines():
 
 def test_curves_and_observables_are_the_command_lines():
     curve = percolation.spanning_curve(percolation.threshold_trials(16, 100, seed=3), 16, 11)
-    cli = stats_json("16", "100", "--seed", "3", "--points", "11")
+    cli_open = stats_json("16", "100", "--seed", "3", "--points", "11")
     assert curve.shape == (11, 2)
-    np.testing.assert_array_equal(curve, np.array(cli["curve"]))
+    np.testing.assert_array_equal(curve[:, 1], [row["R"] for row in cli_open["curve_rows"]])
 
     torus = percolation.study(12, 80, seed=5, boundary="periodic", observables=True, points=9)
     cli = stats_json("12", "80", "--seed", "5", "--boundary", "periodic", "--observables",
                      "--points", "9", "--curve", "--counts")
     assert list(torus["counts"]) == cli["counts"]
-    rows = np.array(cli["curve"])
-    for column, key in enumerate(["p", "R_h", "R_v", "R_e", "R_b"]):
-        np.testing.assert_array_equal(torus[key], rows[:, column])
-    observables = np.array(cli["observables"])
-    for column, key in enumerate(["p", "P", "P_error", "chi", "chi_error"]):
-        if key != "p":
-            np.testing.assert_array_equal(torus[key], observables[:, column])
+    # The command's rows by name: every curve with its error, and the observables.
+    for key in ["p", "R_h", "R_h_error", "R_v", "R_v_error", "R_e", "R_e_error", "R_b",
+                "R_b_error"]:
+        np.testing.assert_array_equal(torus[key], [row[key] for row in cli["curve_rows"]])
+    for key in ["P", "P_error", "chi", "chi_error"]:
+        np.testing.assert_array_equal(torus[key], [row[key] for row in cli["observables_rows"]])
+    open_study = percolation.study(16, 100, seed=3, points=11)
+    for key in ["p", "R", "R_error"]:
+        np.testing.assert_array_equal(open_study[key], [row[key] for row in cli_open["curve_rows"]])
     np.testing.assert_array_equal(torus["counts"], np.minimum(torus["wrap_h"], torus["wrap_v"]))
 
 

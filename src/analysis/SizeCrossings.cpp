@@ -73,7 +73,7 @@ ThresholdEstimate estimateFromSizeCrossings(std::vector<SizeCounts> sizes,
                             [](const SizeCounts& a, const SizeCounts& b) { return a.n == b.n; }),
                 sizes.end());
     ThresholdEstimate result;
-    result.target.reset();
+    result.sizeCrossings = true;
     result.exponent = -exponents.omega - exponents.inverseNu;
     std::size_t trials = std::numeric_limits<std::size_t>::max();
     for (const SizeCounts& size : sizes) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/Study.h"
+
 #include <atomic>
 #include <cstdint>
 #include <optional>
@@ -39,6 +41,19 @@ BinomialWindow binomialWindow(std::int64_t cells, double p);
 // sum_k B(cells, k, p) F(k), F(k) the fraction of the sorted counts that are at most k: the
 // probability that a property first seen at those counts holds at occupation p.
 double convolvedFraction(const std::vector<int>& sortedCounts, std::int64_t cells, double p);
+
+// convolvedFraction with its standard error: trial t's own value at p is its convolved
+// indicator, sum_{k >= c_t} B(cells, k, p), whose mean over the trials is the fraction; the
+// error is the spread of those values over the square root of the trials (0 for one trial).
+Estimate convolvedEstimate(const std::vector<int>& sortedCounts, std::int64_t cells, double p);
+
+// The convolved fraction with its error at each p asked, in their order.
+std::vector<Estimate> convolvedCurve(const std::vector<int>& sortedCounts, std::int64_t cells,
+                                     const std::vector<double>& ps,
+                                     const std::atomic<bool>* cancel = nullptr);
+
+// p = i / (points - 1) for i = 0 .. points - 1: the evenly spaced grid of --points.
+std::vector<double> evenGrid(int points);
 
 // v in fixed notation with `decimals` decimals, as the summary prints its figures.
 std::string fixedDecimals(double v, int decimals);

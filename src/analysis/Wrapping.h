@@ -1,10 +1,10 @@
 #pragma once
 
+#include "analysis/ThresholdEstimate.h"
 #include "engine/Study.h"
 
 #include <atomic>
 #include <cstdint>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -12,42 +12,24 @@
 // the threshold estimated from where they cross.
 
 // The probabilities of wrapping across p, from a periodic study's counts: R_h, R_v, R_e
-// (either) and R_b (both), at `points` evenly spaced p from 0 to 1. Once `cancel` (if given) is
-// set, throws TrialsCancelled.
+// (either) and R_b (both; on the cubic lattice along all three axes), at `points` evenly spaced
+// p from 0 to 1 or at the p asked, each with its standard error over the trials. `elements` is
+// the binomial's size where it is not n * n (bonds, the cubic lattice). Once `cancel` (if
+// given) is set, throws TrialsCancelled.
 struct WrappingCurve {
     std::vector<double> p, horizontal, vertical, either, both;
+    std::vector<double> horizontalError, verticalError, eitherError, bothError;
 };
-// `elements` is the binomial's size where it is not n * n (other lattices, bonds); R_h is along
-// x and R_b in every direction (three on the cubic lattice).
 WrappingCurve wrappingCurve(const StudyResult& result, int n, int points,
                             const std::atomic<bool>* cancel = nullptr, std::int64_t elements = 0);
+WrappingCurve wrappingCurve(const StudyResult& result, int n, const std::vector<double>& ps,
+                            const std::atomic<bool>* cancel = nullptr, std::int64_t elements = 0);
 
-// The p where the probability of wrapping either way on an n x n torus, from these counts of
-// first wrapping, equals `target` (by bisection; R_e,N(p) increases with p).
-// With `elements` the binomial's size where it is not n * n (the square lattice's bonds).
+// Per trial, the elements open when a cluster has wrapped along every axis: the latest.
+std::vector<int> wrapBothCounts(const StudyResult& result);
+
+// The p where the probability of wrapping on an n x n torus, from these counts of first
+// wrapping, equals `target` (by bisection; the probability increases with p). With `elements`
+// the binomial's size where it is not n * n (the square lattice's bonds).
 double crossing(const std::vector<int>& firstWrapCounts, int n, double target,
                 std::int64_t elements = 0);
-
-// R_e at p_c on the infinite lattice (Pinson, J. Stat. Phys. 75, 1167, 1994).
-constexpr double wrappingEitherAtThreshold = 0.690473725;
-
-// p_c from the crossings of several sizes: p(N) = p_c + a N^(-2-1/nu), nu = 4/3, fitted by
-// least squares (Newman and Ziff 2001, Sec. V: fixing R_e at its infinite-lattice value at p_c
-// cancels the N^(-1/nu) term); its error by a jackknife over `groups` groups of trials.
-struct ThresholdEstimate {
-    std::vector<std::pair<int, Estimate>> crossings;  // per size: the crossing and its error
-    Estimate pc;
-    int groups = 0;
-    // The R_e the crossings are at, or none where they are those of successive sizes
-    // (SizeCrossings.h); and the exponent of N in the extrapolation.
-    std::optional<double> target = wrappingEitherAtThreshold;
-    double exponent = -2.0 - 3.0 / 4.0;
-    double known = 0.592746050792;  // the lattice's threshold as known (KnownThresholds.h)
-};
-constexpr double crossingExponent = -2.0 - 3.0 / 4.0;
-// On the square lattice's sites or bonds (whose torus is square too): `model` says which.
-ThresholdEstimate estimateThreshold(const std::vector<std::pair<int, std::vector<int>>>& sizes,
-                                    int groups = 20, Model model = Model::site);
-
-// Jackknife error of values computed without each group in turn.
-double jackknifeError(const std::vector<double>& leaveOneOut);

@@ -3,6 +3,7 @@
 #include "analysis/ThresholdStatistics.h"
 #include "engine/Lattice.h"
 #include "engine/Parallel.h"
+#include "engine/Running.h"
 #include "engine/Sweep.h"
 #include "engine/ThresholdTrials.h"
 
@@ -18,15 +19,28 @@ namespace {
 constexpr std::int64_t maxChunks = 4096;
 
 // The binomial windows of the observables' points, walked in step with the sweep: at k open
-// sites, add B(cells, k, p_i) Q(k) for every point i whose window holds k.
+// sites, add B(cells, k, p_i) Q(k) for every point i whose window holds k. The windows are
+// walked in the order of their first k, whatever the order of the p asked.
 class Convolution {
 public:
-    Convolution(std::int64_t cells, int points, const std::atomic<bool>* cancel) {
-        for (int i = 0; i < points; ++i) {
+    Convolution(std::int64_t cells, const std::vector<double>& ps,
+                const std::atomic<bool>* cancel) {
+        std::vector<BinomialWindow> made;
+        for (const double p : ps) {
             if (cancel != nullptr && *cancel) {
                 throw TrialsCancelled();
             }
-            windows.push_back(binomialWindow(cells, static_cast<double>(i) / (points - 1)));
+            made.push_back(binomialWindow(cells, p));
+        }
+        slots.resize(made.size());
+        for (std::size_t i = 0; i < slots.size(); ++i) {
+            slots[i] = i;
+        }
+        std::stable_sort(slots.begin(), slots.end(), [&](std::size_t a, std::size_t b) {
+            return made[a].first < made[b].first;
+        });
+        for (const std::size_t i : slots) {
+            windows.push_back(std::move(made[i]));
         }
     }
     std::size_t size() const { return windows.size(); }
@@ -51,53 +65,20 @@ public:
             const std::int64_t at = k - w.first;
             if (at < static_cast<std::int64_t>(w.weights.size())) {
                 const double weight = w.weights[static_cast<std::size_t>(at)];
-                intoA[i] += weight * a;
-                intoB[i] += weight * b;
+                intoA[slots[i]] += weight * a;
+                intoB[slots[i]] += weight * b;
             }
         }
     }
 
 private:
     std::vector<BinomialWindow> windows;
+    std::vector<std::size_t> slots;  // the point of each window, as asked
     std::size_t low = 0;
     std::size_t high = 0;
 
     std::int64_t last(std::size_t i) const {
         return windows[i].first + static_cast<std::int64_t>(windows[i].weights.size()) - 1;
-    }
-};
-
-// Mean and sum of squared deviations, added to a value at a time (Welford) and merged
-// (Chan, Golub and LeVeque), so the error does not suffer from cancellation.
-struct Running {
-    std::int64_t count = 0;
-    double mean = 0;
-    double squares = 0;
-
-    void add(double x) {
-        ++count;
-        const double delta = x - mean;
-        mean += delta / static_cast<double>(count);
-        squares += delta * (x - mean);
-    }
-    void merge(const Running& other) {
-        if (other.count == 0) {
-            return;
-        }
-        const auto a = static_cast<double>(count);
-        const auto b = static_cast<double>(other.count);
-        const double delta = other.mean - mean;
-        count += other.count;
-        mean += delta * b / (a + b);
-        squares += other.squares + delta * delta * a * b / (a + b);
-    }
-    Estimate estimate() const {
-        Estimate e{mean, 0};
-        if (count > 1) {
-            const auto t = static_cast<double>(count);
-            e.error = std::sqrt(squares / (t - 1) / t);
-        }
-        return e;
     }
 };
 
@@ -175,7 +156,9 @@ TrialCounts runOne(Engine& engine, ShuffledOrder& order, std::int64_t sites, Con
 }
 
 // The chunks' sums merged in chunk order into the estimates at each point.
-void combine(const std::vector<ChunkSums>& sums, std::size_t points, StudyResult& result) {
+void combine(const std::vector<ChunkSums>& sums, const std::vector<double>& ps,
+             StudyResult& result) {
+    const std::size_t points = ps.size();
     ChunkSums total{std::vector<Running>(points), std::vector<Running>(points)};
     for (const ChunkSums& chunk : sums) {
         for (std::size_t k = 0; k < points; ++k) {
@@ -187,7 +170,7 @@ void combine(const std::vector<ChunkSums>& sums, std::size_t points, StudyResult
     result.largest.clear();
     result.chi.clear();
     for (std::size_t k = 0; k < points; ++k) {
-        result.p.push_back(static_cast<double>(k) / static_cast<double>(points - 1));
+        result.p.push_back(ps[k]);
         result.largest.push_back(total.largest[k].estimate());
         result.chi.push_back(total.chi[k].estimate());
     }
@@ -213,8 +196,10 @@ StudyResult study(const StudySettings& settings, std::atomic<std::int64_t>* done
         }
     }
     std::optional<Convolution> convolution;
+    const std::vector<double> ps =
+        settings.observables ? studyPoints(settings) : std::vector<double>();
     if (settings.observables) {
-        convolution.emplace(cells, settings.points, cancel);
+        convolution.emplace(cells, ps, cancel);
     }
     const std::size_t points = convolution ? convolution->size() : 0;
     if (settings.keepTrialValues) {
@@ -285,7 +270,7 @@ StudyResult study(const StudySettings& settings, std::atomic<std::int64_t>* done
         });
 
     if (settings.observables) {
-        combine(sums, points, result);
+        combine(sums, ps, result);
     }
     return result;
 }
@@ -318,8 +303,17 @@ StudyResult runStudy(const StudySettings& settings, std::atomic<std::int64_t>* d
     });
 }
 
+std::vector<double> studyPoints(const StudySettings& settings) {
+    return settings.at.empty() ? evenGrid(settings.points) : settings.at;
+}
+
 void observablesFromTrials(StudyResult& result, std::int64_t trials, int points) {
-    const auto k = static_cast<std::size_t>(points);
+    observablesFromTrials(result, trials, evenGrid(points));
+}
+
+void observablesFromTrials(StudyResult& result, std::int64_t trials,
+                           const std::vector<double>& ps) {
+    const std::size_t k = ps.size();
     const std::int64_t chunkTrials = (trials + maxChunks - 1) / maxChunks;
     const std::int64_t chunks = (trials + chunkTrials - 1) / chunkTrials;
     std::vector<ChunkSums> sums(static_cast<std::size_t>(chunks));
@@ -333,7 +327,7 @@ void observablesFromTrials(StudyResult& result, std::int64_t trials, int points)
             }
         }
     }
-    combine(sums, k, result);
+    combine(sums, ps, result);
 }
 
 std::uint64_t studyTrialBytes(int n, Boundary boundary, LatticeKind lattice, Model model) {
@@ -347,13 +341,17 @@ std::uint64_t studyTrialBytes(int n, Boundary boundary, LatticeKind lattice, Mod
 }
 
 std::uint64_t observablesBytes(int n, int points, LatticeKind lattice, Model model) {
+    return observablesBytes(n, evenGrid(points), lattice, model);
+}
+
+std::uint64_t observablesBytes(int n, const std::vector<double>& ps, LatticeKind lattice,
+                               Model model) {
     const auto cells = static_cast<double>(elementCount(lattice, model, Boundary::periodic, n));
     // A weight below 1e-18 of the mode's is left out: beyond 9.1 standard deviations for the
     // normal curve; the margin covers the skewed tails of small p.
     constexpr double halfWidth = 10.0;
     double bytes = 0;
-    for (int i = 0; i < points; ++i) {
-        const double p = static_cast<double>(i) / (points - 1);
+    for (const double p : ps) {
         const double sigma = std::sqrt(cells * p * (1 - p));
         const double weights = std::min(cells + 1, 2 * halfWidth * sigma + 24);
         bytes += weights * sizeof(double) + sizeof(BinomialWindow);

@@ -29,7 +29,11 @@ struct StudySettings {
     bool keepTrialValues = false;  // with observables: also each trial's own values
     LatticeKind lattice = LatticeKind::square;
     Model model = Model::site;
+    std::vector<double> at{};  // if given, the observables at these p instead of the points
 };
+
+// The p of the observables: `at` if given, else i / (points - 1).
+std::vector<double> studyPoints(const StudySettings& settings);
 
 // A mean over trials and its standard error.
 struct Estimate {
@@ -60,6 +64,7 @@ struct StudyResult {
 // The observables' estimates from every trial's own values (as kept with keepTrialValues),
 // summed exactly as runStudy sums them for a run of that many trials: the same to the bit.
 void observablesFromTrials(StudyResult& result, std::int64_t trials, int points);
+void observablesFromTrials(StudyResult& result, std::int64_t trials, const std::vector<double>& ps);
 
 // `done` (if given) counts finished trials, and `sites` (if given) the sites opened in the trials
 // still running, a batch at a time. Once `cancel` (if given) is set, the trials stop and
@@ -71,8 +76,11 @@ StudyResult runStudy(const StudySettings& settings, std::atomic<std::int64_t>* d
 // Bytes one running trial needs, for refusing what memory cannot hold.
 std::uint64_t studyTrialBytes(int n, Boundary boundary, LatticeKind lattice = LatticeKind::square,
                               Model model = Model::site);
-// With observables, bytes (at least) of the binomial windows of `points` points, which the run
-// holds once and each thread once more: from the normal approximation of each window's width,
-// kept above the true total.
+// With observables, bytes (at least) of the binomial windows of `points` points (or of the p
+// given), which the run holds once and each thread once more: from the normal approximation of
+// each window's width, kept above the true total.
 std::uint64_t observablesBytes(int n, int points, LatticeKind lattice = LatticeKind::square,
+                               Model model = Model::site);
+std::uint64_t observablesBytes(int n, const std::vector<double>& ps,
+                               LatticeKind lattice = LatticeKind::square,
                                Model model = Model::site);

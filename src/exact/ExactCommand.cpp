@@ -177,7 +177,7 @@ void writeJson(std::ostream& out, const SpanningCounts& counts, const ExactFigur
 std::string plotOf(const SpanningCounts& counts,
                    const std::vector<std::pair<double, double>>& curve) {
     const std::string side = std::to_string(counts.n);
-    PlotSeries series{"exact, " + side + " \xc3\x97 " + side, curve, 0, false};
+    PlotSeries series{"exact, " + side + " \xc3\x97 " + side, curve, 0, false, false, {}};
     if (counts.periodic) {
         return curvesSvg(
             "Wrapping probability R_e(p), exact, " + side + " \xc3\x97 " + side + " torus",

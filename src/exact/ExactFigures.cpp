@@ -26,10 +26,19 @@ ExactFigures exactFigures(const SpanningCounts& counts) {
 }
 
 std::vector<std::pair<double, double>> exactCurve(const ExactFigures& figures, int points) {
+    std::vector<double> ps;
+    ps.reserve(static_cast<std::size_t>(points));
+    for (int i = 0; i < points; ++i) {
+        ps.push_back(static_cast<double>(i) / (points - 1));
+    }
+    return exactCurve(figures, ps);
+}
+
+std::vector<std::pair<double, double>> exactCurve(const ExactFigures& figures,
+                                                  const std::vector<double>& ps) {
     const auto cells = static_cast<int>(figures.spansGiven.size()) - 1;
     std::vector<std::pair<double, double>> curve;
-    for (int i = 0; i < points; ++i) {
-        const double p = static_cast<double>(i) / (points - 1);
+    for (const double p : ps) {
         double r = 0;
         if (p >= 1) {
             r = figures.spansGiven.back();

@@ -15,3 +15,6 @@ ExactFigures exactFigures(const SpanningCounts& counts);
 
 // R_n(p) = sum_k C(n², k) p^k (1-p)^(n²-k) P(spans | k) at `points` evenly spaced p in [0, 1].
 std::vector<std::pair<double, double>> exactCurve(const ExactFigures& figures, int points);
+// The same at the p given.
+std::vector<std::pair<double, double>> exactCurve(const ExactFigures& figures,
+                                                  const std::vector<double>& ps);

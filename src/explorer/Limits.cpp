@@ -3,7 +3,9 @@
 #include "engine/Lattice.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <cmath>
 #include <iomanip>
 #include <limits>
 #include <sstream>
@@ -53,6 +55,76 @@ std::optional<int> checkPoints(std::string_view text) {
 
 std::optional<std::uint64_t> checkFirstTrial(std::string_view text) {
     return firstTrial.read(text);
+}
+
+namespace {
+
+// A decimal number, wholly the text (no sign, no spaces, nothing after it), finite.
+std::optional<double> decimal(std::string_view text) {
+    double value = 0;
+    const char* end = text.data() + text.size();
+    if (text.empty() ||
+        !(std::isdigit(static_cast<unsigned char>(text.front())) != 0 || text.front() == '.')) {
+        return std::nullopt;
+    }
+    const auto [at, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || at != end || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+bool isProbability(double p) {
+    return p >= 0 && p <= 1;
+}
+
+}  // namespace
+
+bool pValuesHold(const std::vector<double>& ps) {
+    return !ps.empty() && ps.size() <= maxPValues &&
+           std::all_of(ps.begin(), ps.end(), isProbability);
+}
+
+std::optional<std::vector<double>> checkPList(std::string_view text) {
+    std::vector<double> ps;
+    if (const std::size_t colon = text.find(':'); colon != std::string_view::npos) {
+        const std::size_t second = text.find(':', colon + 1);
+        if (second == std::string_view::npos) {
+            return std::nullopt;
+        }
+        const auto from = decimal(text.substr(0, colon));
+        const auto to = decimal(text.substr(colon + 1, second - colon - 1));
+        const auto step = decimal(text.substr(second + 1));
+        if (!from || !to || !step || !isProbability(*from) || !isProbability(*to) || *from > *to ||
+            !(*step > 0)) {
+            return std::nullopt;
+        }
+        // A value within rounding of TO counts as reaching it.
+        const double steps = std::floor((*to - *from) / *step * (1 + 1e-12) + 1e-9);
+        if (steps + 1 > static_cast<double>(maxPValues)) {
+            return std::nullopt;
+        }
+        const auto count = static_cast<std::int64_t>(steps) + 1;
+        for (std::int64_t i = 0; i < count; ++i) {
+            const double p = std::round((*from + static_cast<double>(i) * *step) * 1e12) / 1e12;
+            ps.push_back(std::min(p, *to));
+        }
+        return ps;
+    }
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',', start);
+        const auto p = decimal(text.substr(
+            start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+        if (!p || !isProbability(*p) || ps.size() == maxPValues) {
+            return std::nullopt;
+        }
+        ps.push_back(*p);
+        if (comma == std::string_view::npos) {
+            return ps;
+        }
+        start = comma + 1;
+    }
 }
 
 std::optional<Boundary> checkBoundary(std::string_view text) {

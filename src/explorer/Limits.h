@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The accepted values of the explorer's arguments, once for every front end (the command line,
 // the Python module). Each check reads an argument as typed (decimal text) and gives its value,
@@ -34,6 +35,16 @@ inline constexpr Whole<std::int64_t> trials{1, maxTrials};
 inline constexpr Whole<std::uint64_t> seed{0, std::numeric_limits<std::uint64_t>::max()};
 inline constexpr Whole<int> threads{1, 4096};
 inline constexpr Whole<int> points{2, 1'000'000};
+// --p: the p at which the curves and observables are evaluated, as a list ("0.5,0.5927") or
+// a range FROM:TO:STEP (FROM, FROM + STEP, ... while not beyond TO), each from 0 to 1.
+inline constexpr std::size_t maxPValues = 1'000'000;
+inline constexpr const char* acceptedP =
+    "p values from 0 to 1 separated by commas, or FROM:TO:STEP with 0 <= FROM <= TO <= 1 and "
+    "STEP > 0, at most 1000000 of them";
+// A trial's index (Python's order()): any.
+inline constexpr Whole<std::uint64_t> trialIndex{0, std::numeric_limits<std::uint64_t>::max()};
+// --groups: the jackknife groups of --estimate-pc.
+inline constexpr Whole<int> jackknifeGroups{2, 10000};
 // So that the last trial's index, firstTrial + trials - 1, cannot wrap around.
 inline constexpr Whole<std::uint64_t> firstTrial{
     0, std::numeric_limits<std::uint64_t>::max() - maxTrials};
@@ -59,6 +70,13 @@ std::optional<std::uint64_t> checkSeed(std::string_view text);
 std::optional<int> checkThreads(std::string_view text);
 std::optional<int> checkPoints(std::string_view text);
 std::optional<std::uint64_t> checkFirstTrial(std::string_view text);
+
+// The p of --p as given (a range's values rounded to 12 decimals, so that 0.1 steps give 0.3,
+// not 0.30000000000000004), or nothing when refused.
+std::optional<std::vector<double>> checkPList(std::string_view text);
+// Whether values given as numbers (Python's p=) are what --p accepts: 1 to maxPValues of them,
+// each from 0 to 1.
+bool pValuesHold(const std::vector<double>& ps);
 
 std::optional<Boundary> checkBoundary(std::string_view text);
 inline constexpr const char* acceptedBoundary = "open or periodic";

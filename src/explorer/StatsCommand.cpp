@@ -95,7 +95,10 @@ int stopped(const Plan& plan, const std::vector<SizeRun>& finished, const SizeTr
     for (const SizeTrials& t : trials) {
         count += static_cast<std::int64_t>(t.result.spans.size());
     }
-    const auto total = plan.trials * static_cast<std::int64_t>(plan.sizes.size());
+    std::int64_t total = 0;
+    for (std::size_t i = 0; i < plan.sizes.size(); ++i) {
+        total += trialsOf(plan, i);
+    }
     try {
         replaceFile(*plan.save, savedRunText(plan, trials, false));
     } catch (const RunError& e) {
@@ -124,7 +127,7 @@ int run(Plan plan, const StatsEnvironment& env) {
         if (checkpoint.sizes != plan.sizes || checkpoint.boundary != plan.boundary ||
             checkpoint.lattice != plan.lattice || checkpoint.model != plan.model ||
             checkpoint.seed != plan.seed || checkpoint.first != plan.firstTrial ||
-            checkpoint.trials != plan.trials) {
+            checkpoint.sizeTrials != plan.sizeTrials) {
             throw RunError(shownArgument(*plan.save) +
                            " is damaged: its trials are not those of its command line");
         }
@@ -139,13 +142,12 @@ int run(Plan plan, const StatsEnvironment& env) {
         if (plan.verify > 0) {
             saved->verify(plan.verify);
         }
-        if (plan.save && saved->ranges().size() > 1) {
+        if (plan.save && saved->hasGaps()) {
             throw RunError(
                 "a merge with trials missing cannot be saved: a saved file holds one "
                 "range of trials");
         }
         plan.args.clear();  // a merge saved is complete, with no run to resume
-        report.ranges = saved->ranges();
         source = std::move(saved);
     } else {
         const ThreadChoice choice = chooseThreads(plan, plan.n, machine);
@@ -187,7 +189,8 @@ int run(Plan plan, const StatsEnvironment& env) {
         // Blocks short enough that a trial waits for its checkpoint about one interval at most.
         local->inBlocks(std::min(interval / 4, 1.0), [&, interval](const SizeTrials& partial) {
             if (!plan.save || secondsSince(lastCheckpoint) < interval * 3 / 4 ||
-                partial.result.spans.size() == static_cast<std::size_t>(plan.trials)) {
+                partial.result.spans.size() ==
+                    static_cast<std::size_t>(trialsOf(plan, report.sizes.size()))) {
                 return;
             }
             try {
@@ -239,6 +242,7 @@ int run(Plan plan, const StatsEnvironment& env) {
             files.emplace_back(*plan.save, savedRunText(plan, trials, true));
         }
         report.estimate = estimateOf(plan, report.sizes);
+        report.fractalDimension = fractalDimensionOf(plan, report.sizes);
         report.seconds = secondsSince(start);
         if (plan.json) {
             writeJson(summary, plan, report);

@@ -1,6 +1,7 @@
 #include "writers/Writers.h"
 
 #include "explorer/stats/Plan.h"
+#include "writers/ClusterWriter.h"
 
 #include <nlohmann/json.hpp>
 
@@ -21,7 +22,8 @@ nlohmann::ordered_json sizeJson(const Plan& plan, const Report& report, const Si
     const ThresholdSummary& summary = run.summary;
     nlohmann::ordered_json j;
     j["n"] = run.n;
-    j["trials"] = plan.trials;
+    const auto trials = static_cast<std::int64_t>(run.result.spans.size());
+    j["trials"] = trials;
     j["seed"] = plan.seed;
     j["threads"] = run.threads;
     j["mean"] = summary.mean;
@@ -29,16 +31,36 @@ nlohmann::ordered_json sizeJson(const Plan& plan, const Report& report, const Si
     j["ci95"] = summary.ci95 ? nlohmann::ordered_json{summary.ci95->first, summary.ci95->second}
                              : nlohmann::ordered_json(nullptr);
     j["seconds"] = run.seconds;
+    // The curve's rows as arrays under "curve" (kept for one release: readers move to
+    // "curve_rows"), and as objects with their errors under "curve_rows".
     if (plan.curve && plan.boundary == Boundary::open) {
         j["curve"] = run.curve;
+        nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+        for (std::size_t i = 0; i < run.curve.size(); ++i) {
+            rows.push_back({{"p", run.curve[i].first},
+                            {"R", run.curve[i].second},
+                            {"R_error", run.curveError[i]}});
+        }
+        j["curve_rows"] = rows;
     }
     if (plan.curve && plan.boundary == Boundary::periodic) {
         nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+        nlohmann::ordered_json named = nlohmann::ordered_json::array();
         const WrappingCurve& w = run.wrapping;
         for (std::size_t i = 0; i < w.p.size(); ++i) {
             rows.push_back({w.p[i], w.horizontal[i], w.vertical[i], w.either[i], w.both[i]});
+            named.push_back({{"p", w.p[i]},
+                             {"R_h", w.horizontal[i]},
+                             {"R_h_error", w.horizontalError[i]},
+                             {"R_v", w.vertical[i]},
+                             {"R_v_error", w.verticalError[i]},
+                             {"R_e", w.either[i]},
+                             {"R_e_error", w.eitherError[i]},
+                             {"R_b", w.both[i]},
+                             {"R_b_error", w.bothError[i]}});
         }
         j["curve"] = rows;
+        j["curve_rows"] = named;
     }
     if (plan.counts) {
         j["counts"] = run.result.spans;
@@ -50,7 +72,7 @@ nlohmann::ordered_json sizeJson(const Plan& plan, const Report& report, const Si
         if (summary.stddev && *summary.stddev > 0) {
             exact["difference_in_errors"] =
                 (summary.mean - run.exact->meanThreshold) /
-                (*summary.stddev / std::sqrt(static_cast<double>(plan.trials)));
+                (*summary.stddev / std::sqrt(static_cast<double>(trials)));
         }
         if (plan.curve) {
             exact["curve"] = run.exactCurve;
@@ -70,35 +92,78 @@ nlohmann::ordered_json sizeJson(const Plan& plan, const Report& report, const Si
     if (ranks) {
         j["ranks"] = *ranks;
     }
-    if (!report.ranges.empty()) {
+    if (!run.ranges.empty()) {
         j["ranges"] = nlohmann::ordered_json::array();
-        for (const TrialRange& r : report.ranges) {
+        for (const TrialRange& r : run.ranges) {
             j["ranges"].push_back({r.first, r.first + static_cast<std::uint64_t>(r.count) - 1});
         }
     }
     if (plan.observables) {
         nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+        nlohmann::ordered_json named = nlohmann::ordered_json::array();
         const StudyResult& r = run.result;
         for (std::size_t i = 0; i < r.p.size(); ++i) {
             rows.push_back(
                 {r.p[i], r.largest[i].mean, r.largest[i].error, r.chi[i].mean, r.chi[i].error});
+            named.push_back({{"p", r.p[i]},
+                             {"P", r.largest[i].mean},
+                             {"P_error", r.largest[i].error},
+                             {"chi", r.chi[i].mean},
+                             {"chi_error", r.chi[i].error}});
         }
-        j["observables"] = rows;
+        j["observables"] = rows;  // kept for one release, as "curve"
+        j["observables_rows"] = named;
+    }
+    if (plan.clusterSizes) {
+        j["cluster_sizes"] = clusterJson(run);
     }
     return j;
 }
 
+nlohmann::ordered_json crossingsJson(const CrossingFit& fit) {
+    nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+    for (std::size_t i = 0; i < fit.crossings.size(); ++i) {
+        const auto& [n, c] = fit.crossings[i];
+        // The fit of successive sizes' crossings keeps no residuals.
+        rows.push_back(
+            {{"n", n},
+             {"p", c.mean},
+             {"error", c.error},
+             {"residual", i < fit.residuals.size() ? nlohmann::ordered_json(fit.residuals[i])
+                                                   : nlohmann::ordered_json(nullptr)}});
+    }
+    return rows;
+}
+
 nlohmann::ordered_json estimateJson(const ThresholdEstimate& e) {
     nlohmann::ordered_json j;
-    j["target"] = e.target ? nlohmann::ordered_json(*e.target) : nlohmann::ordered_json(nullptr);
+    // Crossings of successive sizes have no target R: null.
+    j["target"] =
+        e.sizeCrossings ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(e.target);
     j["exponent"] = e.exponent;
-    j["crossings"] = nlohmann::ordered_json::array();
-    for (const auto& [n, c] : e.crossings) {
-        j["crossings"].push_back({{"n", n}, {"p", c.mean}, {"error", c.error}});
-    }
+    j["crossings"] = crossingsJson(e);
     j["p_c"] = e.pc.mean;
     j["error"] = e.pc.error;
     j["groups"] = e.groups;
+    j["fit_error"] = e.fitError;
+    j["chi_square"] = e.chiSquare;
+    j["degrees_of_freedom"] = e.degreesOfFreedom;
+    j["slope"] = orNull(e.slope);
+    if (e.withCorrection) {
+        j["correction_exponent"] = correctionExponent;
+        j["correction"] = orNull(e.correction);
+    }
+    j["checks"] = nlohmann::ordered_json::array();
+    for (const CrossingFit& check : e.checks) {
+        j["checks"].push_back({{"observable", check.observable},
+                               {"target", check.target},
+                               {"p_c", check.pc.mean},
+                               {"error", check.pc.error},
+                               {"chi_square", check.chiSquare},
+                               {"degrees_of_freedom", check.degreesOfFreedom},
+                               {"crossings", crossingsJson(check)}});
+    }
+    j["warning"] = orNull(e.warning);
     return j;
 }
 
@@ -114,6 +179,11 @@ void writeEndJsonLine(std::ostream& out, const Report& report) {
         j["estimate_pc"] = estimateJson(*report.estimate);
         out << j.dump() << '\n';
     }
+    if (report.fractalDimension) {
+        nlohmann::ordered_json j;
+        j["fractal_dimension"] = fractalDimensionJson(*report.fractalDimension);
+        out << j.dump() << '\n';
+    }
 }
 
 void writeJson(std::ostream& out, const Plan& plan, const Report& report) {
@@ -125,6 +195,9 @@ void writeJson(std::ostream& out, const Plan& plan, const Report& report) {
         }
         if (report.estimate) {
             j["estimate_pc"] = estimateJson(*report.estimate);
+        }
+        if (report.fractalDimension) {
+            j["fractal_dimension"] = fractalDimensionJson(*report.fractalDimension);
         }
         j["seconds"] = report.seconds;
     } else {

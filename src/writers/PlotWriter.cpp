@@ -3,11 +3,24 @@
 #include "explorer/stats/Plan.h"
 #include "writers/SvgPlot.h"
 
+#include <algorithm>
 #include <string>
 
 namespace stats {
 
 namespace {
+
+// "400 trials", or with trials per size "1000 to 4000 trials".
+std::string trialsText(const std::vector<SizeRun>& runs) {
+    std::size_t fewest = runs.front().result.spans.size();
+    std::size_t most = fewest;
+    for (const SizeRun& run : runs) {
+        fewest = std::min(fewest, run.result.spans.size());
+        most = std::max(most, run.result.spans.size());
+    }
+    return (fewest == most ? "" : std::to_string(fewest) + " to ") + std::to_string(most) +
+           (most == 1 ? " trial" : " trials");
+}
 
 // The plot of several sizes, or of the torus or the observables: panels of curves.
 std::string studySvg(const Plan& plan, const std::vector<SizeRun>& runs) {
@@ -36,18 +49,19 @@ std::string studySvg(const Plan& plan, const std::vector<SizeRun>& runs) {
                     both.emplace_back(run.wrapping.p[k], run.wrapping.both[k]);
                 }
                 panel.series.push_back({label(run.n, exact ? ", R_e, Monte Carlo" : ", R_e"),
-                                        either, colour, false, exact});
+                                        either, colour, false, exact, run.wrapping.eitherError});
                 if (exact) {
                     panel.series.push_back(
-                        {label(run.n, ", R_e, exact"), run.exactCurve, colour, false, false});
+                        {label(run.n, ", R_e, exact"), run.exactCurve, colour, false, false, {}});
                 }
-                panel.series.push_back({label(run.n, ", R_b"), both, colour, true, false});
-            } else {
                 panel.series.push_back(
-                    {label(run.n, exact ? ", Monte Carlo" : ""), run.curve, colour, false, exact});
+                    {label(run.n, ", R_b"), both, colour, true, false, run.wrapping.bothError});
+            } else {
+                panel.series.push_back({label(run.n, exact ? ", Monte Carlo" : ""), run.curve,
+                                        colour, false, exact, run.curveError});
                 if (exact) {
                     panel.series.push_back(
-                        {label(run.n, ", exact"), run.exactCurve, colour, false, false});
+                        {label(run.n, ", exact"), run.exactCurve, colour, false, false, {}});
                 }
             }
         }
@@ -60,12 +74,18 @@ std::string studySvg(const Plan& plan, const std::vector<SizeRun>& runs) {
             const StudyResult& r = runs[i].result;
             std::vector<std::pair<double, double>> a;
             std::vector<std::pair<double, double>> b;
+            std::vector<double> aErrors;
+            std::vector<double> bErrors;
             for (std::size_t k = 0; k < r.p.size(); ++k) {
                 a.emplace_back(r.p[k], r.largest[k].mean);
                 b.emplace_back(r.p[k], r.chi[k].mean);
+                aErrors.push_back(r.largest[k].error);
+                bErrors.push_back(r.chi[k].error);
             }
-            largest.series.push_back({label(runs[i].n, ""), a, static_cast<int>(i), false});
-            chi.series.push_back({label(runs[i].n, ""), b, static_cast<int>(i), false});
+            largest.series.push_back(
+                {label(runs[i].n, ""), a, static_cast<int>(i), false, false, aErrors});
+            chi.series.push_back(
+                {label(runs[i].n, ""), b, static_cast<int>(i), false, false, bErrors});
         }
         panels.push_back(largest);
         panels.push_back(chi);
@@ -76,9 +96,7 @@ std::string studySvg(const Plan& plan, const std::vector<SizeRun>& runs) {
     }
     title +=
         periodic ? (plan.lattice != LatticeKind::square ? ", torus, " : " on the torus, ") : ", ";
-    return curvesSvg(
-        title + std::to_string(plan.trials) + (plan.trials == 1 ? " trial" : " trials") + " a size",
-        panels);
+    return curvesSvg(title + trialsText(runs) + " a size", panels);
 }
 
 }  // namespace
@@ -87,7 +105,10 @@ std::string plotSvg(const Plan& plan, const Report& report) {
     const bool plain = plan.sizes.size() == 1 && plan.boundary == Boundary::open &&
                        !plan.observables && !plan.exact && plan.lattice == LatticeKind::square &&
                        plan.model == Model::site;
-    return plain ? spanningCurveSvg(report.sizes.front().curve, plan.n, plan.trials)
+    return plain ? spanningCurveSvg(
+                       report.sizes.front().curve, plan.n,
+                       static_cast<std::int64_t>(report.sizes.front().result.spans.size()),
+                       report.sizes.front().curveError)
                  : studySvg(plan, report.sizes);
 }
 

@@ -41,10 +41,29 @@ std::string documentStart(double documentHeight, const std::string& title) {
     return svg;
 }
 
+// A polygon shading value +- error along the points, in the curve's colour, under it.
+template <typename X, typename Y>
+std::string errorBand(const std::vector<std::pair<double, double>>& points,
+                      const std::vector<double>& errors, const std::string& colour, X px, Y py) {
+    if (errors.size() != points.size() || points.empty()) {
+        return {};
+    }
+    std::string svg = "<polygon fill=\"" + colour +
+                      "\" fill-opacity=\"0.25\" stroke=\"none\" class=\"error-band\" points=\"";
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        svg += (i == 0 ? "" : " ") + number(px(points[i].first)) + "," +
+               number(py(points[i].second + errors[i]));
+    }
+    for (std::size_t i = points.size(); i-- > 0;) {
+        svg += " " + number(px(points[i].first)) + "," + number(py(points[i].second - errors[i]));
+    }
+    return svg + "\"/>\n";
+}
+
 }  // namespace
 
 std::string spanningCurveSvg(const std::vector<std::pair<double, double>>& curve, int n,
-                             std::int64_t trials) {
+                             std::int64_t trials, const std::vector<double>& errors) {
     std::string svg = documentStart(
         height, "Spanning probability R(p), " + std::to_string(n) + " \u00d7 " + std::to_string(n) +
                     " grid, " + std::to_string(trials) + (trials == 1 ? " trial" : " trials"));
@@ -98,6 +117,7 @@ std::string spanningCurveSvg(const std::vector<std::pair<double, double>>& curve
            "\" fill=\"#d62728\">p<tspan dy=\"4\" font-size=\"10\">c</tspan>"
            "<tspan dy=\"-4\"> = 0.592746</tspan></text>\n";
 
+    svg += errorBand(curve, errors, "#1f77b4", x, y);
     svg += "<polyline fill=\"none\" stroke=\"#1f77b4\" stroke-width=\"2\" points=\"";
     for (std::size_t i = 0; i < curve.size(); ++i) {
         svg += (i == 0 ? "" : " ") + number(x(curve[i].first)) + "," + number(y(curve[i].second));
@@ -269,6 +289,7 @@ std::string curvesSvg(const std::string& title, const std::vector<PlotPanel>& pa
                 continue;
             }
             const std::string dash = s.dashed ? "\" stroke-dasharray=\"5 3" : "";
+            svg += errorBand(s.points, s.errors, colour, px, py);
             svg += "<polyline fill=\"none\" stroke=\"";
             svg += colour;
             svg += dash;

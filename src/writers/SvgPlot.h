@@ -12,8 +12,9 @@ constexpr double squareLatticeThreshold = 0.592746;
 
 // A self-contained SVG document plotting the spanning curve R_N(p) (points in p order, p and R
 // in [0, 1]) with labelled axes, ticks, and a line at the square lattice threshold.
+// With `errors` (one a point), a shaded band of one standard error either side of the curve.
 std::string spanningCurveSvg(const std::vector<std::pair<double, double>>& curve, int n,
-                             std::int64_t trials);
+                             std::int64_t trials, const std::vector<double>& errors = {});
 
 // A self-contained SVG document plotting both series of the cost-growth experiment, log-log:
 // compareCount per opened cell against the number of cells, with a legend.
@@ -27,7 +28,8 @@ struct PlotSeries {
     std::vector<std::pair<double, double>> points;
     int colour = 0;  // an index into a fixed palette
     bool dashed = false;
-    bool markers = false;  // a dot at each point instead of a line (samples beside a curve)
+    bool markers = false;          // a dot at each point instead of a line (samples beside a curve)
+    std::vector<double> errors{};  // one a point, drawn as a band of one standard error; or none
 };
 struct PlotPanel {
     std::string yLabel;

@@ -2,6 +2,7 @@
 
 #include "explorer/Limits.h"
 #include "explorer/stats/Plan.h"
+#include "writers/ClusterWriter.h"
 
 #include <cmath>
 #include <iomanip>
@@ -36,7 +37,25 @@ std::string inErrors(double r, double exact, std::int64_t trials) {
     return error > 0 ? signedDecimals((r - exact) / error, 2) : std::string("-");
 }
 
+// Decimals for the p column: six, or with --p as many as the p asked need (up to twelve), so
+// that 0.59274605 is not shown as 0.592746.
+int pDecimals(const Plan& plan) {
+    int decimals = 6;
+    for (const double p : plan.pAsked) {
+        while (decimals < 12) {
+            const double scale = std::pow(10.0, decimals);
+            if (std::abs(std::round(p * scale) / scale - p) <= 1e-13) {
+                break;
+            }
+            ++decimals;
+        }
+    }
+    return decimals;
+}
+
 void sizeText(std::ostream& out, const Plan& plan, const Report& report, const SizeRun& run) {
+    const int decimals = pDecimals(plan);
+    const auto pText = [decimals](double p) { return fixedDecimals(p, decimals); };
     const std::optional<int>& ranks = report.ranks;
     auto row = [&](const char* label, const std::string& value) {
         out << std::left << std::setw(19) << label << value << '\n';
@@ -50,20 +69,26 @@ void sizeText(std::ostream& out, const Plan& plan, const Report& report, const S
         row("lattice", std::string(limits::latticeName(plan.lattice)) + ", " +
                            limits::modelName(plan.model) + " percolation");
     }
-    row("trials", std::to_string(plan.trials));
+    const auto trials = static_cast<std::int64_t>(run.result.spans.size());
+    row("trials", std::to_string(trials));
     if (plan.firstTrial != 0) {
         row("first trial", std::to_string(plan.firstTrial));
     }
     row("seed", std::to_string(plan.seed));
-    if (!report.ranges.empty()) {
+    if (!run.ranges.empty()) {
         std::string ranges;
-        for (const TrialRange& r : report.ranges) {
+        for (const TrialRange& r : run.ranges) {
             ranges += (ranges.empty() ? "" : ", ") + std::to_string(r.first) + "-" +
                       std::to_string(r.first + static_cast<std::uint64_t>(r.count) - 1);
         }
-        row(report.ranges.size() == 1 ? "range" : "ranges", ranges);
+        row(run.ranges.size() == 1 ? "range" : "ranges", ranges);
     }
-    row(periodic ? "mean first wrap" : "mean threshold", fixedDecimals(summary.mean, 6));
+    if (periodic) {
+        // A finite torus's mean, not an estimate of p_c: that is --estimate-pc's.
+        out << "mean fraction open at first wrap  " << fixedDecimals(summary.mean, 6) << '\n';
+    } else {
+        row("mean threshold", fixedDecimals(summary.mean, 6));
+    }
     row("std deviation",
         summary.stddev ? fixedDecimals(*summary.stddev, 6) : "not available (one trial)");
     row("95% confidence", summary.ci95 ? fixedDecimals(summary.ci95->first, 6) + " to " +
@@ -71,20 +96,21 @@ void sizeText(std::ostream& out, const Plan& plan, const Report& report, const S
                                        : "not available (one trial)");
     if (run.exact) {
         row("exact mean", fixedDecimals(run.exact->meanThreshold, 6) + ", Monte Carlo " +
-                              differenceInErrors(summary, *run.exact, plan.trials));
+                              differenceInErrors(summary, *run.exact, trials));
         row("exact deviation", fixedDecimals(run.exact->stddev, 6));
     }
     row("elapsed", fixedDecimals(run.seconds, 3) + " s");
     row("trials per second",
-        run.seconds > 0 ? fixedDecimals(static_cast<double>(plan.trials) / run.seconds, 1) : "-");
+        run.seconds > 0 ? fixedDecimals(static_cast<double>(trials) / run.seconds, 1) : "-");
     row("threads", std::to_string(run.threads));
     if (ranks) {
         row("ranks", std::to_string(*ranks));
     }
     if (plan.curve && !periodic && !run.exact) {
-        out << "\np         R(p)\n";
-        for (const auto& [p, r] : run.curve) {
-            out << fixedDecimals(p, 6) << "  " << fixedDecimals(r, 6) << '\n';
+        out << "\np         R(p)      error\n";
+        for (std::size_t i = 0; i < run.curve.size(); ++i) {
+            out << pText(run.curve[i].first) << "  " << fixedDecimals(run.curve[i].second, 6)
+                << "  " << fixedDecimals(run.curveError[i], 6) << '\n';
         }
     }
     if (plan.curve && !periodic && run.exact) {
@@ -92,21 +118,25 @@ void sizeText(std::ostream& out, const Plan& plan, const Report& report, const S
         for (std::size_t i = 0; i < run.curve.size(); ++i) {
             const double r = run.curve[i].second;
             const double exact = run.exactCurve[i].second;
-            out << fixedDecimals(run.curve[i].first, 6) << "  " << fixedDecimals(r, 6) << "  "
-                << fixedDecimals(exact, 6) << "  " << inErrors(r, exact, plan.trials) << '\n';
+            out << pText(run.curve[i].first) << "  " << fixedDecimals(r, 6) << "  "
+                << fixedDecimals(exact, 6) << "  " << inErrors(r, exact, trials) << '\n';
         }
     }
     if (plan.curve && periodic) {
         const WrappingCurve& w = run.wrapping;
-        out << "\np         R_h       R_v       R_e       R_b"
-            << (run.exact ? "       exact R_e difference in standard errors\n" : "\n");
+        out << "\np         R_h       error     R_v       error     R_e       error     R_b       "
+               "error"
+            << (run.exact ? "     exact R_e difference in standard errors\n" : "\n");
         for (std::size_t i = 0; i < w.p.size(); ++i) {
-            out << fixedDecimals(w.p[i], 6) << "  " << fixedDecimals(w.horizontal[i], 6) << "  "
-                << fixedDecimals(w.vertical[i], 6) << "  " << fixedDecimals(w.either[i], 6) << "  "
-                << fixedDecimals(w.both[i], 6);
+            out << pText(w.p[i]);
+            for (const auto* column :
+                 {&w.horizontal, &w.horizontalError, &w.vertical, &w.verticalError, &w.either,
+                  &w.eitherError, &w.both, &w.bothError}) {
+                out << "  " << fixedDecimals((*column)[i], 6);
+            }
             if (run.exact) {
                 out << "  " << fixedDecimals(run.exactCurve[i].second, 6) << "  "
-                    << inErrors(w.either[i], run.exactCurve[i].second, plan.trials);
+                    << inErrors(w.either[i], run.exactCurve[i].second, trials);
             }
             out << '\n';
         }
@@ -115,30 +145,57 @@ void sizeText(std::ostream& out, const Plan& plan, const Report& report, const S
         const StudyResult& r = run.result;
         out << "\np         P         error     chi            error\n";
         for (std::size_t i = 0; i < r.p.size(); ++i) {
-            out << fixedDecimals(r.p[i], 6) << "  " << fixedDecimals(r.largest[i].mean, 6) << "  "
+            out << pText(r.p[i]) << "  " << fixedDecimals(r.largest[i].mean, 6) << "  "
                 << fixedDecimals(r.largest[i].error, 6) << "  " << std::left << std::setw(13)
                 << fixedDecimals(r.chi[i].mean, 6) << "  " << fixedDecimals(r.chi[i].error, 6)
                 << '\n';
         }
     }
+    if (plan.clusterSizes) {
+        writeClusterText(out, run);
+    }
+}
+
+std::string degrees(int dof) {
+    return std::to_string(dof) + (dof == 1 ? " degree" : " degrees") + " of freedom";
 }
 
 void printEstimateText(std::ostream& out, const ThresholdEstimate& e) {
-    if (e.target) {
-        out << "\np_c from the crossings of R_e,N(p) = " << fixedDecimals(*e.target, 9)
-            << ", extrapolated as p(N) = p_c + a N^(-11/4)\n";
+    if (!e.sizeCrossings) {
+        out << "\np_c from the crossings of R_e,N(p) = " << fixedDecimals(e.target, 9)
+            << ", extrapolated as p(N) = p_c + a N^(-11/4)"
+            << (e.withCorrection ? " + b N^(-17/4)" : "")
+            << ", weighted by the crossings' errors\n";
+        out << "      N      crossing         error      residual  in errors\n";
     } else {
-        out << "\np_c from the crossings of R_e,N(p) and R_e of the next size, extrapolated as\n"
+        out << "\np_c from the crossings of R_e,N(p) and R_e of the next size, extrapolated "
+               "as\n"
             << "p(N) = p_c + a N^(" << fixedDecimals(e.exponent, 4)
             << ") (with the sizes' ratio's factor)\n";
+        out << "      N      crossing         error\n";
     }
-    out << "      N      crossing         error\n";
-    for (const auto& [n, c] : e.crossings) {
+    for (std::size_t i = 0; i < e.crossings.size(); ++i) {
+        const auto& [n, c] = e.crossings[i];
         out << std::right << std::setw(7) << n << std::setw(14) << fixedDecimals(c.mean, 8)
-            << std::setw(14) << fixedDecimals(c.error, 8) << '\n';
+            << std::setw(14) << fixedDecimals(c.error, 8);
+        // The fit of successive sizes' crossings keeps no residuals.
+        if (i < e.residuals.size()) {
+            const double residual = e.residuals[i];
+            out << std::setw(14) << signedDecimals(residual, 8) << std::setw(11)
+                << (c.error > 0 ? signedDecimals(residual / c.error, 2) : std::string("-"));
+        }
+        out << '\n';
     }
     out << "p_c estimate       " << fixedDecimals(e.pc.mean, 8) << " +- "
         << fixedDecimals(e.pc.error, 8) << " (jackknife, " << e.groups << " groups of trials)\n";
+    if (!e.sizeCrossings) {
+        out << "chi-square         " << fixedDecimals(e.chiSquare, 2) << " for "
+            << degrees(e.degreesOfFreedom) << "; the fit's own error "
+            << fixedDecimals(e.fitError, 8) << '\n';
+    }
+    if (e.correction) {
+        out << "correction b       " << signedDecimals(*e.correction, 4) << '\n';
+    }
     const double distance = e.pc.mean - e.known;
     std::ostringstream known;
     known << std::setprecision(12) << e.known;
@@ -148,6 +205,16 @@ void printEstimateText(std::ostream& out, const ThresholdEstimate& e) {
         out << ", " << fixedDecimals(std::abs(distance) / e.pc.error, 1) << " standard errors";
     }
     out << '\n';
+    for (const CrossingFit& check : e.checks) {
+        out << "check from " << check.observable << "    " << fixedDecimals(check.pc.mean, 8)
+            << " +- " << fixedDecimals(check.pc.error, 8) << " (" << check.observable
+            << ",N(p) = " << fixedDecimals(check.target, 9) << "; chi-square "
+            << fixedDecimals(check.chiSquare, 2) << " for " << degrees(check.degreesOfFreedom)
+            << ")\n";
+    }
+    if (e.warning) {
+        out << "warning            " << *e.warning << '\n';
+    }
 }
 
 }  // namespace
@@ -160,6 +227,9 @@ void writeSizeText(std::ostream& out, const Plan& plan, const Report& report, st
 void writeEndText(std::ostream& out, const Report& report) {
     if (report.estimate) {
         printEstimateText(out, *report.estimate);
+    }
+    if (report.fractalDimension) {
+        writeFractalDimensionText(out, *report.fractalDimension);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "exact/WrappingCounts.h"
 #include "explorer/stats/Plan.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace stats {
@@ -15,20 +16,47 @@ SizeRun figuresOf(const Plan& plan, SizeTrials trials) {
     static_cast<SizeTrials&>(run) = std::move(trials);
     const std::int64_t elements = elementCount(plan.lattice, plan.model, plan.boundary, run.n);
     run.summary = summarize(run.result.spans, run.n, elements);
+    const std::vector<double> ps = curvePoints(plan);
     if (plan.curve && plan.boundary == Boundary::open) {
-        run.curve = spanningCurve(run.result.spans, run.n, plan.points, nullptr, elements);
+        std::vector<int> sorted = run.result.spans;
+        std::sort(sorted.begin(), sorted.end());
+        const std::vector<Estimate> r = convolvedCurve(sorted, elements, ps);
+        for (std::size_t i = 0; i < ps.size(); ++i) {
+            run.curve.emplace_back(ps[i], r[i].mean);
+            run.curveError.push_back(r[i].error);
+        }
     }
     if (plan.curve && plan.boundary == Boundary::periodic) {
-        run.wrapping = wrappingCurve(run.result, run.n, plan.points, nullptr, elements);
+        run.wrapping = wrappingCurve(run.result, run.n, ps, nullptr, elements);
+    }
+    if (plan.clusterSizes) {
+        const auto count = static_cast<std::int64_t>(run.result.spans.size());
+        run.clusters = sampleClusters({run.n, count, plan.seed, std::max(run.threads, 1),
+                                       plan.firstTrial, snapshotPoints(plan), plan.boundary});
+        for (const ClusterSnapshot& snapshot : run.clusters) {
+            run.tau.push_back(fitTau(snapshot));
+        }
     }
     if (plan.exact) {
         run.exact = exactFigures(plan.boundary == Boundary::periodic ? wrappingCounts(run.n)
                                                                      : spanningCounts(run.n));
         if (plan.curve) {
-            run.exactCurve = exactCurve(*run.exact, plan.points);
+            run.exactCurve = exactCurve(*run.exact, ps);
         }
     }
     return run;
+}
+
+std::optional<ExponentFit> fractalDimensionOf(const Plan& plan, const std::vector<SizeRun>& sizes) {
+    if (!plan.clusterSizes || sizes.size() < 2) {
+        return std::nullopt;
+    }
+    std::vector<std::pair<int, Estimate>> masses;
+    masses.reserve(sizes.size());
+    for (const SizeRun& run : sizes) {
+        masses.emplace_back(run.n, run.clusters.front().largestMass);
+    }
+    return fitFractalDimension(masses);
 }
 
 std::optional<ThresholdEstimate> estimateOf(const Plan& plan, const std::vector<SizeRun>& sizes) {
@@ -36,13 +64,14 @@ std::optional<ThresholdEstimate> estimateOf(const Plan& plan, const std::vector<
         return std::nullopt;
     }
     if (plan.lattice == LatticeKind::square) {
-        // The square torus: its R_e at p_c is known.
-        std::vector<std::pair<int, std::vector<int>>> crossings;
+        // The square torus: its R at p_c are known.
+        std::vector<std::pair<int, const StudyResult*>> crossings;
         crossings.reserve(sizes.size());
         for (const SizeRun& run : sizes) {
-            crossings.emplace_back(run.n, run.result.spans);
+            crossings.emplace_back(run.n, &run.result);
         }
-        ThresholdEstimate estimate = estimateThreshold(crossings, 20, plan.model);
+        ThresholdEstimate estimate =
+            estimateThreshold(crossings, plan.groups, plan.fitCorrection, plan.model);
         estimate.known = knownThreshold(plan.lattice, plan.model);
         return estimate;
     }
@@ -53,7 +82,8 @@ std::optional<ThresholdEstimate> estimateOf(const Plan& plan, const std::vector<
                           run.result.spans});
     }
     ThresholdEstimate estimate = estimateFromSizeCrossings(
-        std::move(counts), plan.lattice == LatticeKind::cubic ? spaceExponents : planeExponents);
+        std::move(counts), plan.lattice == LatticeKind::cubic ? spaceExponents : planeExponents,
+        plan.groups);
     estimate.known = knownThreshold(plan.lattice, plan.model);
     return estimate;
 }

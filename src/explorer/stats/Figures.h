@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/Exponents.h"
 #include "analysis/ThresholdStatistics.h"
 #include "analysis/Wrapping.h"
 #include "engine/Study.h"
@@ -19,21 +20,27 @@ struct Plan;
 struct SizeRun : SizeTrials {
     ThresholdSummary summary;
     std::vector<std::pair<double, double>> curve;       // open boundaries
+    std::vector<double> curveError;                     // the curve's standard errors
     WrappingCurve wrapping;                             // periodic boundaries
     std::optional<ExactFigures> exact;                  // with --exact
     std::vector<std::pair<double, double>> exactCurve;  // with --exact and the curve
+    std::vector<ClusterSnapshot> clusters;              // with --cluster-sizes
+    std::vector<std::optional<ExponentFit>> tau;        // one a snapshot
 };
 
 // A threshold run or merge, as the writers are handed it.
 struct Report {
     std::vector<SizeRun> sizes;
-    std::optional<ThresholdEstimate> estimate;  // with --estimate-pc
-    double seconds = 0;                         // the whole run's
-    std::optional<int> ranks;                   // the MPI build's
-    std::vector<TrialRange> ranges;             // with --merge, the ranges merged
+    std::optional<ThresholdEstimate> estimate;    // with --estimate-pc
+    std::optional<ExponentFit> fractalDimension;  // with --cluster-sizes and several sizes
+    double seconds = 0;                           // the whole run's
+    std::optional<int> ranks;                     // the MPI build's
 };
 
 SizeRun figuresOf(const Plan& plan, SizeTrials trials);
+
+// With --cluster-sizes and several sizes, d_f from the largest cluster's mass at the first p.
+std::optional<ExponentFit> fractalDimensionOf(const Plan& plan, const std::vector<SizeRun>& sizes);
 
 // With --estimate-pc, the threshold from the sizes' crossings.
 std::optional<ThresholdEstimate> estimateOf(const Plan& plan, const std::vector<SizeRun>& sizes);

@@ -5,14 +5,15 @@
 
 #include <CLI/CLI.hpp>
 
-#include <array>
 #include <cstddef>
+#include <deque>
 #include <utility>
 
 namespace stats {
 
 const char* const usage =
     "Usage: percolation-stats [OPTIONS] N TRIALS\n"
+    "       percolation-stats [OPTIONS] N:TRIALS,N:TRIALS...\n"
     "       percolation-stats --cost [OPTIONS] TRIALS\n"
     "       percolation-stats --merge [OPTIONS] FILE...\n"
     "Estimates the site percolation threshold of the N x N square grid from TRIALS Monte Carlo\n"
@@ -20,7 +21,8 @@ const char* const usage =
     "with --lattice and --model the sites or bonds of another lattice).\n"
     "\n"
     "  N                 grid side, 1 to 46340, or several sides separated by commas\n"
-    "                    (64,128,256): each size gets its own summary and curves\n"
+    "                    (64,128,256): each size gets its own summary and curves; or each\n"
+    "                    with its own trials, 32:400000,64:100000, and no TRIALS after them\n"
     "  TRIALS            number of trials, 1 to 100000000\n"
     "  --seed S          seed of the random orders, 0 to 2^64-1 (default 592746); the same\n"
     "                    N, TRIALS and seed give the same results on any number of threads\n"
@@ -28,6 +30,9 @@ const char* const usage =
     "                    SLURM_CPUS_PER_TASK, OMP_NUM_THREADS; fewer if memory holds fewer)\n"
     "  --curve           also estimate the spanning probability R(p) from 0 to 1\n"
     "  --points M        points of the curve, 2 to 1000000 (default 101; implies --curve)\n"
+    "  --p LIST          the curve and the observables at exactly these p instead of the\n"
+    "                    points: p values from 0 to 1 separated by commas (0.59,0.5927),\n"
+    "                    or FROM:TO:STEP (0.58:0.6:0.001); implies --curve\n"
     "  --plot FILE.svg   write the curve (or with --cost the cost growth) as an SVG plot\n"
     "  --json            print one JSON object instead of the text summary\n"
     "  --jsonl           JSON Lines: one object a size, printed as the size finishes (then\n"
@@ -52,10 +57,22 @@ const char* const usage =
     "  --estimate-pc     (periodic, two or more sizes) the p where R_e,N(p) = 0.690473725,\n"
     "                    its value at p_c on the infinite lattice, for each N, extrapolated\n"
     "                    as p(N) = p_c + a N^(-2-1/nu), nu = 4/3 (Newman and Ziff, Phys. Rev.\n"
-    "                    E 64, 016706, 2001), with a jackknife error over 20 groups of trials;\n"
-    "                    that value holds for the square torus only, so on the other lattices\n"
-    "                    the p where R_e of successive sizes cross, extrapolated likewise with\n"
-    "                    the corrections' exponent (-2-1/nu in 2-D, -omega-1/nu in 3-D)\n"
+    "                    E 64, 016706, 2001) by least squares weighted by each crossing's\n"
+    "                    error, with chi-square and residuals, a jackknife error over groups\n"
+    "                    of trials, and the same from R_h and R_b as checks; those values\n"
+    "                    hold for the square torus only, so on the other lattices the p where\n"
+    "                    R_e of successive sizes cross, extrapolated likewise with the\n"
+    "                    corrections' exponent (-2-1/nu in 2-D, -omega-1/nu in 3-D)\n"
+    "  --fit-correction  with --estimate-pc (three or more sizes), add b N^(-2-1/nu-3/2) to\n"
+    "                    the fit: the leading correction to scaling (Ziff 2011)\n"
+    "  --groups G        with --estimate-pc, jackknife groups of trials, 2 to 10000\n"
+    "                    (default 100; at most the trials)\n"
+    "  --cluster-sizes   (square sites, open boundaries) snapshots at the p of --p (default\n"
+    "                    p_c = 0.592746), one a trial: each trial's first Binomial(N^2, p)\n"
+    "                    sites open and their clusters labelled; n_s per site in bins of s\n"
+    "                    doubling, the mean radius of gyration by size, the largest\n"
+    "                    cluster's mass and radius of gyration, tau fitted to n_s, and with\n"
+    "                    several sizes the fractal dimension from the largest cluster's mass\n"
     "  --exact           (square sites, N up to 11 open, 7 periodic) beside the Monte Carlo\n"
     "                    mean and curve (on the torus the first wrap either way and R_e), the\n"
     "                    exact ones from every configuration's count (percolation-exact) and\n"
@@ -94,15 +111,17 @@ Flags readFlags(const std::vector<std::string>& args) {
     CLI::App app;
     app.set_help_flag();  // our own usage text
     app.add_option("operands", flags.operands);
-    // Each option's text, and where it goes when the option was given.
-    std::array<std::string, 16> texts;
+    // Each option's text (a deque keeps them in place as it grows), and where it goes when the
+    // option was given.
+    std::deque<std::string> texts;
     std::vector<std::pair<CLI::Option*, std::optional<std::string>*>> valued;
     auto option = [&](const char* name, std::optional<std::string>& into) {
-        valued.emplace_back(app.add_option(name, texts.at(valued.size())), &into);
+        valued.emplace_back(app.add_option(name, texts.emplace_back()), &into);
     };
     option("--seed", flags.seed);
     option("--threads", flags.threads);
     option("--points", flags.points);
+    option("--p", flags.p);
     option("--plot", flags.plot);
     option("--max-n", flags.maxN);
     option("--budget", flags.budget);
@@ -116,6 +135,7 @@ Flags readFlags(const std::vector<std::string>& args) {
     option("--progress", flags.progress);
     option("--lattice", flags.lattice);
     option("--model", flags.model);
+    option("--groups", flags.groups);
     app.add_flag("--curve", flags.curve);
     app.add_flag("--json", flags.json);
     app.add_flag("--jsonl", flags.jsonl);
@@ -125,6 +145,8 @@ Flags readFlags(const std::vector<std::string>& args) {
     app.add_flag("--allow-gaps", flags.allowGaps);
     app.add_flag("--observables", flags.observables);
     app.add_flag("--estimate-pc", flags.estimatePc);
+    app.add_flag("--fit-correction", flags.fitCorrection);
+    app.add_flag("--cluster-sizes", flags.clusterSizes);
     app.add_flag("--exact", flags.exact);
     app.add_flag("-h,--help", flags.help);
     app.add_flag("--version", flags.version);

@@ -13,6 +13,7 @@ struct Flags {
     std::optional<std::string> seed;
     std::optional<std::string> threads;
     std::optional<std::string> points;
+    std::optional<std::string> p;
     std::optional<std::string> plot;
     std::optional<std::string> maxN;
     std::optional<std::string> budget;
@@ -26,6 +27,7 @@ struct Flags {
     std::optional<std::string> resume;
     std::optional<std::string> verify;
     std::optional<std::string> progress;
+    std::optional<std::string> groups;
     bool curve = false;
     bool json = false;
     bool jsonl = false;
@@ -35,6 +37,8 @@ struct Flags {
     bool allowGaps = false;
     bool observables = false;
     bool estimatePc = false;
+    bool fitCorrection = false;
+    bool clusterSizes = false;
     bool exact = false;
     bool help = false;
     bool version = false;

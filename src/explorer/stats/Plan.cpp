@@ -1,5 +1,6 @@
 #include "explorer/stats/Plan.h"
 
+#include "analysis/ThresholdStatistics.h"
 #include "cli/CommandLine.h"
 #include "core/Percolation.h"
 #include "engine/CostGrowth.h"
@@ -42,14 +43,29 @@ double seconds(const std::string& text, const std::string& what) {
     return value;
 }
 
-// N, or sides separated by commas.
-std::vector<int> sizeList(const std::string& text) {
+std::int64_t trialCount(const std::string& text) {
+    return wholeNumber<std::int64_t>(text, 1, limits::trials.high, "TRIALS");
+}
+
+// N, or sides separated by commas, each alone or (all of them) with its trials as N:TRIALS.
+std::vector<int> sizeList(const std::string& text, std::vector<std::int64_t>* trials = nullptr) {
     std::vector<int> sizes;
     std::size_t start = 0;
+    const bool perSize = text.find(':') != std::string::npos;
     for (;;) {
         const std::size_t comma = text.find(',', start);
         const std::string item = text.substr(start, comma - start);
-        sizes.push_back(wholeNumber<int>(item, 1, limits::side.high, "N"));
+        const std::size_t colon = item.find(':');
+        if (perSize && colon == std::string::npos) {
+            throw UsageError(
+                "N:TRIALS lists give every size its trials, as in 32:4000,64:1000, "
+                "not " +
+                shownArgument(item));
+        }
+        sizes.push_back(wholeNumber<int>(item.substr(0, colon), 1, limits::side.high, "N"));
+        if (perSize && trials != nullptr) {
+            trials->push_back(trialCount(item.substr(colon + 1)));
+        }
         if (comma == std::string::npos) {
             break;
         }
@@ -60,10 +76,6 @@ std::vector<int> sizeList(const std::string& text) {
                          std::to_string(sizes.size()));
     }
     return sizes;
-}
-
-std::int64_t trialCount(const std::string& text) {
-    return wholeNumber<std::int64_t>(text, 1, limits::trials.high, "TRIALS");
 }
 
 // The options --merge takes from its files.
@@ -82,6 +94,9 @@ void refuseForMerge(const Flags& flags) {
     if (flags.cost || flags.observables) {
         throw UsageError("--merge does not go with --cost or --observables");
     }
+    if (flags.clusterSizes) {
+        throw UsageError("--merge does not go with --cluster-sizes: its snapshots are not saved");
+    }
     if (flags.operands.empty()) {
         throw UsageError("--merge needs the files to merge");
     }
@@ -90,6 +105,9 @@ void refuseForMerge(const Flags& flags) {
 void costPart(const Flags& flags, Plan& plan) {
     if (flags.jsonl) {
         throw UsageError("--jsonl does not go with --cost: use --json");
+    }
+    if (flags.clusterSizes) {
+        throw UsageError("--cluster-sizes does not go with --cost");
     }
     if (flags.curve || flags.points || flags.counts || flags.boundary || flags.observables ||
         flags.estimatePc || flags.exact) {
@@ -160,7 +178,7 @@ void thresholdPart(const Flags& flags, Plan& plan) {
         }
         plan.model = *model;
     }
-    plan.sizes = sizeList(flags.operands[0]);
+    plan.sizes = sizeList(flags.operands[0], &plan.sizeTrials);
     for (const int n : plan.sizes) {
         if (const auto refused =
                 limits::latticeSideRefusal(plan.lattice, plan.model, plan.boundary, n)) {
@@ -168,7 +186,12 @@ void thresholdPart(const Flags& flags, Plan& plan) {
         }
     }
     plan.n = *std::max_element(plan.sizes.begin(), plan.sizes.end());
-    plan.trials = trialCount(flags.operands[1]);
+    if (plan.sizeTrials.empty()) {
+        plan.trials = trialCount(flags.operands[1]);
+        plan.sizeTrials.assign(plan.sizes.size(), plan.trials);
+    } else {
+        plan.trials = *std::max_element(plan.sizeTrials.begin(), plan.sizeTrials.end());
+    }
     if (plan.exact) {
         checkExact(plan);
     }
@@ -178,20 +201,25 @@ void thresholdPart(const Flags& flags, Plan& plan) {
         }
         std::vector<int> distinct = plan.sizes;
         std::sort(distinct.begin(), distinct.end());
-        if (std::unique(distinct.begin(), distinct.end()) - distinct.begin() < 2) {
+        const auto different = std::unique(distinct.begin(), distinct.end()) - distinct.begin();
+        if (different < 2) {
             throw UsageError("--estimate-pc needs two or more different sizes, as in 32,64,128");
+        }
+        if (plan.fitCorrection && different < 3) {
+            throw UsageError(
+                "--fit-correction needs three or more different sizes: it fits three parameters");
         }
     }
 }
 
 void resumePart(const Flags& flags, Plan& plan) {
     const std::optional<std::string>* const kept[] = {
-        &flags.seed,   &flags.points,   &flags.plot,       &flags.maxN,
-        &flags.budget, &flags.boundary, &flags.firstTrial, &flags.save,
-        &flags.output, &flags.lattice,  &flags.model};
+        &flags.seed,     &flags.points,     &flags.plot,  &flags.maxN,   &flags.budget,
+        &flags.boundary, &flags.firstTrial, &flags.save,  &flags.output, &flags.lattice,
+        &flags.model,    &flags.p,          &flags.groups};
     const bool switches = flags.curve || flags.json || flags.jsonl || flags.counts || flags.cost ||
                           flags.merge || flags.allowGaps || flags.observables || flags.estimatePc ||
-                          flags.exact;
+                          flags.exact || flags.fitCorrection || flags.clusterSizes;
     if (switches || !flags.operands.empty() ||
         std::any_of(std::begin(kept), std::end(kept),
                     [](const auto* o) { return o->has_value(); })) {
@@ -207,6 +235,18 @@ void resumePart(const Flags& flags, Plan& plan) {
 }
 
 }  // namespace
+
+std::int64_t trialsOf(const Plan& plan, std::size_t index) {
+    return index < plan.sizeTrials.size() ? plan.sizeTrials[index] : plan.trials;
+}
+
+std::vector<double> snapshotPoints(const Plan& plan) {
+    return plan.pAsked.empty() ? std::vector<double>{snapshotThreshold} : plan.pAsked;
+}
+
+std::vector<double> curvePoints(const Plan& plan) {
+    return plan.pAsked.empty() ? evenGrid(plan.points) : plan.pAsked;
+}
 
 Plan planFrom(const Flags& flags) {
     Plan plan;
@@ -227,6 +267,20 @@ Plan planFrom(const Flags& flags) {
     plan.counts = flags.counts;
     plan.observables = flags.observables;
     plan.estimatePc = flags.estimatePc;
+    plan.fitCorrection = flags.fitCorrection;
+    plan.clusterSizes = flags.clusterSizes;
+    if (plan.clusterSizes && (plan.lattice != LatticeKind::square || plan.model != Model::site)) {
+        throw UsageError(
+            "--cluster-sizes is for the square lattice's sites: its snapshots label "
+            "no other lattice or model");
+    }
+    if ((flags.fitCorrection || flags.groups) && !flags.estimatePc) {
+        throw UsageError("--fit-correction and --groups go with --estimate-pc");
+    }
+    if (flags.groups) {
+        plan.groups = wholeNumber<int>(*flags.groups, limits::jackknifeGroups.low,
+                                       limits::jackknifeGroups.high, "--groups");
+    }
     plan.exact = flags.exact;
     if (flags.seed) {
         plan.seed = wholeNumber<std::uint64_t>(*flags.seed, 0,
@@ -248,6 +302,20 @@ Plan planFrom(const Flags& flags) {
     if (flags.points) {
         plan.points =
             wholeNumber<int>(*flags.points, limits::points.low, limits::points.high, "--points");
+        plan.curve = true;
+    }
+    if (flags.p) {
+        if (flags.points) {
+            throw UsageError("--p and --points do not go together: --p gives the p themselves");
+        }
+        if (flags.cost) {
+            throw UsageError("--p does not go with --cost");
+        }
+        const auto ps = limits::checkPList(*flags.p);
+        if (!ps) {
+            throw UsageError(limits::refusal("--p", limits::acceptedP, shownArgument(*flags.p)));
+        }
+        plan.pAsked = *ps;
         plan.curve = true;
     }
     if (flags.plot) {
@@ -303,8 +371,15 @@ Plan planFrom(const Flags& flags) {
         }
         plan.save = flags.save;
     }
-    const std::size_t wanted = flags.cost ? 1 : 2;
     const std::vector<std::string>& operands = flags.operands;
+    // N:TRIALS lists carry their trials; otherwise TRIALS follows N.
+    const bool perSize =
+        !flags.cost && !operands.empty() && operands[0].find(':') != std::string::npos;
+    const std::size_t wanted = flags.cost || perSize ? 1 : 2;
+    if (perSize && operands.size() > 1) {
+        throw UsageError("N:TRIALS lists give each size its trials, so no TRIALS after them, not " +
+                         shownArgument(operands[1]));
+    }
     if (operands.size() < wanted) {
         throw UsageError(flags.cost         ? "missing TRIALS"
                          : operands.empty() ? "missing N and TRIALS"

@@ -36,8 +36,9 @@ enum class Command { threshold, cost, merge, resume, help, version };
 
 struct Plan {
     // What to compute.
-    std::vector<int> sizes;  // as given; with --merge, from the files
-    std::int64_t trials = 0;
+    std::vector<int> sizes;                // as given; with --merge, from the files
+    std::int64_t trials = 0;               // of every size; with trials per size, the most of any
+    std::vector<std::int64_t> sizeTrials;  // with N:TRIALS lists (or a merge), each size's
     std::uint64_t seed = defaultSeed;
     std::uint64_t firstTrial = 0;
     std::optional<int> threads;  // as asked
@@ -47,10 +48,14 @@ struct Plan {
     Model model = Model::site;
     int n = 0;  // the largest grid: of sizes, or with --cost of the series
     int points = limits::defaultPoints;
-    int maxN = 1024;     // with --cost
-    double budget = 10;  // with --cost
+    std::vector<double> pAsked;  // with --p: the p asked, in their order; else the points
+    int maxN = 1024;             // with --cost
+    double budget = 10;          // with --cost
     bool observables = false;
     bool estimatePc = false;
+    bool fitCorrection = false;  // with --estimate-pc
+    int groups = 100;            // with --estimate-pc: jackknife groups
+    bool clusterSizes = false;   // snapshots at the p asked (or p_c)
     bool exact = false;  // the exact figures beside the trials' (N <= limits::maxExactOpen or
                          // limits::maxExactPeriodic)
     bool curve = false;
@@ -70,6 +75,15 @@ struct Plan {
     std::vector<std::string> args;            // the command line, kept in checkpoints to resume
 };
 
+// The trials of the size at `index`: its own with N:TRIALS lists, else `trials`.
+std::int64_t trialsOf(const Plan& plan, std::size_t index);
+
+// The p of the curves and the observables: those of --p, or the grid of --points.
+std::vector<double> curvePoints(const Plan& plan);
+
+// The p of the cluster snapshots: those of --p, or p_c.
+std::vector<double> snapshotPoints(const Plan& plan);
+inline constexpr double snapshotThreshold = 0.592746;
 // The plan of the flags, or a UsageError naming what is wrong.
 Plan planFrom(const Flags& flags);
 

@@ -22,28 +22,41 @@ namespace {
 
 constexpr const char* savedFormat = "percolation-stats trials";
 // Version 2: trials open their cells in a uniform shuffled order; version 1 files hold counts of
-// the earlier keyed order, which no longer replays, so they are refused. Version 3 files also
-// name their lattice and model; a run of the square lattice's sites is still written as
-// version 2, which programs before lattices read too (and which means that lattice and model).
+// the earlier keyed order, which no longer replays, so they are refused. Version 3 files name
+// their lattice and model, and their "trials" may be a list, one a size, for runs whose sizes
+// have trials of their own. A run of the square lattice's sites with one count of trials is
+// still written as version 2, which programs before lattices read too (and which means that
+// lattice and model).
 constexpr int savedVersion = 2;
-constexpr int latticeVersion = 3;
+constexpr int latestVersion = 3;
 
 }  // namespace
 
 std::string savedRunText(const Plan& plan, const std::vector<SizeTrials>& runs, bool complete) {
     nlohmann::ordered_json j;
     const bool squareSites = plan.lattice == LatticeKind::square && plan.model == Model::site;
+    std::vector<std::int64_t> trials;
+    for (std::size_t i = 0; i < plan.sizes.size(); ++i) {
+        trials.push_back(trialsOf(plan, i));
+    }
+    const bool oneCount = std::all_of(trials.begin(), trials.end(),
+                                      [&](std::int64_t t) { return t == trials.front(); });
+    const bool latest = !squareSites || !oneCount;
     j["format"] = savedFormat;
-    j["version"] = squareSites ? savedVersion : latticeVersion;
+    j["version"] = latest ? latestVersion : savedVersion;
     j["sizes"] = plan.sizes;
     j["boundary"] = plan.boundary == Boundary::open ? "open" : "periodic";
-    if (!squareSites) {
+    if (latest) {
         j["lattice"] = limits::latticeName(plan.lattice);
         j["model"] = limits::modelName(plan.model);
     }
     j["seed"] = plan.seed;
     j["first_trial"] = plan.firstTrial;
-    j["trials"] = plan.trials;
+    if (oneCount) {
+        j["trials"] = trials.front();
+    } else {
+        j["trials"] = trials;
+    }
     j["complete"] = complete;
     j["args"] = plan.args;
     j["runs"] = nlohmann::ordered_json::array();
@@ -166,11 +179,13 @@ SavedRange readSavedRun(const std::string& file) {
                            " was made with the earlier opening order, which was not uniform; "
                            "run its trials again");
         }
-        if (j.at("version") != savedVersion && j.at("version") != latticeVersion) {
+        if (j.at("version") != savedVersion && j.at("version") != latestVersion) {
             throw RunError(name + " is of version " + shownArgument(j.at("version").dump()) +
                            "; this program reads versions " + std::to_string(savedVersion) +
-                           " and " + std::to_string(latticeVersion));
+                           " and " + std::to_string(latestVersion));
         }
+        const bool latest = j.at("version") == latestVersion;
+        const bool perSize = latest && j.contains("trials") && j.at("trials").is_array();
         const nlohmann::json& sizes = read.at(j, "sizes", "sizes", "a list of grid sides");
         if (!sizes.is_array() || sizes.empty() || sizes.size() > limits::maxSizes) {
             read.refuse("sizes", sizes,
@@ -186,7 +201,7 @@ SavedRange readSavedRun(const std::string& file) {
             read.refuse("boundary", boundary, "\"open\" or \"periodic\"");
         }
         range.boundary = boundary == "open" ? Boundary::open : Boundary::periodic;
-        if (j.at("version") == latticeVersion) {
+        if (latest) {
             const std::string lattices = std::string("one of ") + limits::acceptedLattice;
             const nlohmann::json& lattice = read.at(j, "lattice", "lattice", lattices);
             const auto kind = lattice.is_string() ? limits::checkLattice(lattice.get<std::string>())
@@ -207,7 +222,22 @@ SavedRange readSavedRun(const std::string& file) {
         range.seed = read.wholeAt<std::uint64_t>(j, "seed", 0, UINT64_MAX);
         range.first = read.wholeAt<std::uint64_t>(
             j, "first_trial", 0, UINT64_MAX - static_cast<std::uint64_t>(limits::trials.high));
-        range.trials = read.wholeAt<std::int64_t>(j, "trials", 1, limits::trials.high);
+        if (perSize) {
+            const std::string expected =
+                "a list of " + std::to_string(range.sizes.size()) + " counts of trials, one a size";
+            const nlohmann::json& trials = read.at(j, "trials", "trials", expected);
+            if (!trials.is_array() || trials.size() != range.sizes.size()) {
+                read.refuse("trials", trials, expected);
+            }
+            for (std::size_t i = 0; i < trials.size(); ++i) {
+                range.sizeTrials.push_back(read.whole<std::int64_t>(
+                    trials[i], "trials[" + std::to_string(i) + "]", 1, limits::trials.high));
+            }
+        } else {
+            range.sizeTrials.assign(range.sizes.size(), read.wholeAt<std::int64_t>(
+                                                            j, "trials", 1, limits::trials.high));
+        }
+        range.trials = *std::max_element(range.sizeTrials.begin(), range.sizeTrials.end());
         // Files written before checkpoints were complete and kept no command line.
         const nlohmann::json complete = j.value("complete", nlohmann::json(true));
         if (!complete.is_boolean()) {
@@ -256,12 +286,12 @@ SavedRange readSavedRun(const std::string& file) {
             const std::string open = range.model == Model::bond ? "open bonds" : "open cells";
             if (range.boundary == Boundary::open) {
                 // Spanning N rows takes an open cell in each (a bond between each two).
-                run.result.spans = read.counts(r, "counts", where, range.trials, upTo, low, high,
-                                               open + " when the grid first spans");
+                run.result.spans = read.counts(r, "counts", where, range.sizeTrials[i], upTo, low,
+                                               high, open + " when the grid first spans");
             } else {
                 // Wrapping takes a loop of at least N cells (or bonds).
-                run.result.wrapH = read.counts(r, "wrap_h", where, range.trials, upTo, low, high,
-                                               open + " at the first horizontal wrap");
+                run.result.wrapH = read.counts(r, "wrap_h", where, range.sizeTrials[i], upTo, low,
+                                               high, open + " at the first horizontal wrap");
                 const auto trials = static_cast<std::int64_t>(run.result.wrapH.size());
                 run.result.wrapV = read.counts(r, "wrap_v", where, trials, false, low, high,
                                                open + " at the first vertical wrap");

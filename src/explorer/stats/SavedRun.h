@@ -23,7 +23,8 @@ struct SavedRange {
     Model model = Model::site;
     std::uint64_t seed = 0;
     std::uint64_t first = 0;
-    std::int64_t trials = 0;
+    std::int64_t trials = 0;               // the most of any size
+    std::vector<std::int64_t> sizeTrials;  // each size's, one a size
     std::vector<SizeTrials> runs;   // a checkpoint's: the sizes begun, the last perhaps in part
     bool complete = true;           // false for a checkpoint of a run not yet finished
     std::vector<std::string> args;  // the run's command line, to resume it

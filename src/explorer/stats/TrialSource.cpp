@@ -61,19 +61,20 @@ SizeTrials LocalTrials::size(const Plan& plan, std::size_t index) {
         run = std::move(finished_[index]);
     }
     const auto have = static_cast<std::int64_t>(run.result.spans.size());
-    if (have == plan.trials) {
+    const std::int64_t trials = trialsOf(plan, index);
+    if (have == trials) {
         return run;
     }
     const int threads = std::min(threads_, threadsFor(plan, n, machine_));
     run.threads = std::max(run.threads, threads);
     try {
         runWithProgress(
-            plan.trials, progress_,
+            trials, progress_,
             [&](ProgressCounters* counters) {
                 if (counters != nullptr) {
                     counters->trials += have;
                 }
-                runBlocks(plan, run, counters);
+                runBlocks(plan, trials, run, counters);
                 return 0;
             },
             sitesPerTrial(plan, n));
@@ -90,14 +91,15 @@ SizeTrials LocalTrials::size(const Plan& plan, std::size_t index) {
 
 // Appends the size's missing trials to run.result, a block at a time when checkpointing; a
 // block cancelled part way adds nothing, so run always holds whole, contiguous trials.
-void LocalTrials::runBlocks(const Plan& plan, SizeTrials& run, ProgressCounters* counters) {
+void LocalTrials::runBlocks(const Plan& plan, std::int64_t trials, SizeTrials& run,
+                            ProgressCounters* counters) {
     std::atomic<std::int64_t>* done = counters != nullptr ? &counters->trials : nullptr;
     std::atomic<std::int64_t>* sites = counters != nullptr ? &counters->sites : nullptr;
     const int threads = std::min(threads_, threadsFor(plan, run.n, machine_));
     auto have = static_cast<std::int64_t>(run.result.spans.size());
     // Enough trials a block to keep every thread busy; grown to blockSeconds_ once timed.
     std::int64_t block = 4 * static_cast<std::int64_t>(threads);
-    while (have < plan.trials) {
+    while (have < trials) {
         bool stop = stop_ != nullptr && *stop_;
         if (agree_) {
             agree_(stop, block);
@@ -106,19 +108,20 @@ void LocalTrials::runBlocks(const Plan& plan, SizeTrials& run, ProgressCounters*
             throw TrialsCancelled();
         }
         const std::int64_t count =
-            blockSeconds_ > 0 ? std::min(block, plan.trials - have) : plan.trials - have;
+            blockSeconds_ > 0 ? std::min(block, trials - have) : trials - have;
         StudySettings settings{run.n,         count,
                                plan.seed,     threads,
                                plan.boundary, plan.observables,
                                plan.points,   plan.firstTrial + static_cast<std::uint64_t>(have)};
         settings.lattice = plan.lattice;
         settings.model = plan.model;
+        settings.at = plan.pAsked;
         const auto start = std::chrono::steady_clock::now();
         StudyResult part = study_ ? study_(settings, done) : runStudy(settings, done, stop_, sites);
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         run.seconds += seconds;
-        if (have == 0 && count == plan.trials) {
+        if (have == 0 && count == trials) {
             run.result = std::move(part);  // the observables too, which only a whole run has
         } else {
             StudyResult& into = run.result;
@@ -144,8 +147,9 @@ std::string rangeText(std::uint64_t first, std::uint64_t last) {
     return std::to_string(first) + " to " + std::to_string(last);
 }
 
-std::string rangeText(const SavedRange& r) {
-    return rangeText(r.first, r.first + static_cast<std::uint64_t>(r.trials) - 1);
+// A file's trials of the size at `k`.
+std::string rangeText(const SavedRange& r, std::size_t k) {
+    return rangeText(r.first, r.first + static_cast<std::uint64_t>(r.sizeTrials[k]) - 1);
 }
 
 std::string sizesText(const std::vector<int>& sizes) {
@@ -197,50 +201,53 @@ SavedTrials::SavedTrials(const std::vector<std::string>& files, bool allowGaps) 
     std::sort(ranges.begin(), ranges.end(),
               [](const SavedRange& a, const SavedRange& b) { return a.first < b.first; });
     const SavedRange& base = ranges.front();
-    for (std::size_t i = 0; i < ranges.size(); ++i) {
-        const SavedRange& r = ranges[i];
+    for (const SavedRange& r : ranges) {
         if (const auto differs = difference(r, base)) {
             throw RunError("cannot merge " + shownArgument(r.file) + " with " +
                            shownArgument(base.file) + ": " + *differs);
         }
-        if (i == 0) {
-            ranges_.push_back({r.first, r.trials});
-        } else {
-            const SavedRange& before = ranges[i - 1];
-            const std::uint64_t next = before.first + static_cast<std::uint64_t>(before.trials);
-            if (r.first < next) {
-                throw RunError("cannot merge " + shownArgument(r.file) + " with " +
-                               shownArgument(before.file) + ": their trials overlap (" +
-                               rangeText(r) + " and " + rangeText(before) + ")");
-            }
-            if (r.first > next && !allowGaps) {
-                throw RunError("cannot merge: trials " + rangeText(next, r.first - 1) +
-                               " are missing between " + shownArgument(before.file) + " (" +
-                               rangeText(before) + ") and " + shownArgument(r.file) + " (" +
-                               rangeText(r) + "); --allow-gaps merges what there is");
-            }
-            if (r.first == next) {
-                ranges_.back().count += r.trials;
-            } else {
-                ranges_.push_back({r.first, r.trials});
-            }
-        }
-        files_.emplace_back(TrialRange{r.first, r.trials}, r.file);
     }
+    // Each size's ranges chain on their own: files may hold different trials of each size.
     sizes_ = base.sizes;
     boundary_ = base.boundary;
     lattice_ = base.lattice;
     model_ = base.model;
     seed_ = base.seed;
     first_ = base.first;
-    merged_.resize(base.runs.size());
-    for (std::size_t k = 0; k < merged_.size(); ++k) {
-        merged_[k].n = base.runs[k].n;
+    ranges_.resize(sizes_.size());
+    merged_.resize(sizes_.size());
+    for (std::size_t k = 0; k < sizes_.size(); ++k) {
+        merged_[k].n = sizes_[k];
         merged_[k].threads = 0;
-    }
-    for (const SavedRange& r : ranges) {
-        trials_ += r.trials;
-        for (std::size_t k = 0; k < merged_.size(); ++k) {
+        std::vector<TrialRange>& chain = ranges_[k];
+        for (std::size_t i = 0; i < ranges.size(); ++i) {
+            const SavedRange& r = ranges[i];
+            const std::int64_t count = r.sizeTrials[k];
+            if (i > 0) {
+                const SavedRange& before = ranges[i - 1];
+                const std::uint64_t next =
+                    before.first + static_cast<std::uint64_t>(before.sizeTrials[k]);
+                const std::string size =
+                    sizes_.size() > 1 ? " of N = " + std::to_string(sizes_[k]) : "";
+                if (r.first < next) {
+                    throw RunError("cannot merge " + shownArgument(r.file) + " with " +
+                                   shownArgument(before.file) + ": their trials" + size +
+                                   " overlap (" + rangeText(r, k) + " and " + rangeText(before, k) +
+                                   ")");
+                }
+                if (r.first > next && !allowGaps) {
+                    throw RunError("cannot merge: trials " + rangeText(next, r.first - 1) + size +
+                                   " are missing between " + shownArgument(before.file) + " (" +
+                                   rangeText(before, k) + ") and " + shownArgument(r.file) + " (" +
+                                   rangeText(r, k) + "); --allow-gaps merges what there is");
+                }
+            }
+            if (!chain.empty() &&
+                chain.back().first + static_cast<std::uint64_t>(chain.back().count) == r.first) {
+                chain.back().count += count;
+            } else {
+                chain.push_back({r.first, count});
+            }
             const SizeTrials& part = r.runs[k];
             StudyResult& into = merged_[k].result;
             into.spans.insert(into.spans.end(), part.result.spans.begin(), part.result.spans.end());
@@ -250,11 +257,23 @@ SavedTrials::SavedTrials(const std::vector<std::string>& files, bool allowGaps) 
             merged_[k].seconds += part.seconds;
             merged_[k].threads = std::max(merged_[k].threads, part.threads);
         }
+        merged_[k].ranges = chain;
+        const auto trials = static_cast<std::int64_t>(merged_[k].result.spans.size());
+        if (trials > limits::trials.high) {
+            throw RunError("the files hold " + std::to_string(trials) +
+                           " trials of N = " + std::to_string(sizes_[k]) + "; at most " +
+                           std::to_string(limits::trials.high) + " can be merged");
+        }
+        sizeTrials_.push_back(trials);
     }
-    if (trials_ > limits::trials.high) {
-        throw RunError("the files hold " + std::to_string(trials_) + " trials; at most " +
-                       std::to_string(limits::trials.high) + " can be merged");
+    for (const SavedRange& r : ranges) {
+        files_.push_back({r.first, r.sizeTrials, r.file});
     }
+}
+
+bool SavedTrials::hasGaps() const {
+    return std::any_of(ranges_.begin(), ranges_.end(),
+                       [](const std::vector<TrialRange>& chain) { return chain.size() > 1; });
 }
 
 void SavedTrials::completePlan(Plan& plan) const {
@@ -265,7 +284,8 @@ void SavedTrials::completePlan(Plan& plan) const {
     plan.model = model_;
     plan.seed = seed_;
     plan.firstTrial = first_;
-    plan.trials = trials_;
+    plan.sizeTrials = sizeTrials_;
+    plan.trials = *std::max_element(sizeTrials_.begin(), sizeTrials_.end());
     if (plan.exact) {
         try {
             checkExact(plan);
@@ -276,23 +296,21 @@ void SavedTrials::completePlan(Plan& plan) const {
 }
 
 void SavedTrials::verify(std::int64_t count) const {
-    // Positions among the merged trials, then their trial indices and files.
-    count = std::min(count, trials_);
     std::mt19937_64 random(std::random_device{}());
-    std::vector<std::int64_t> positions;
-    std::uniform_int_distribution<std::int64_t> pick(0, trials_ - 1);
-    for (std::int64_t k = 0; k < count; ++k) {
-        positions.push_back(pick(random));
-    }
-    for (const std::int64_t position : positions) {
-        std::int64_t left = position;
-        std::size_t file = 0;
-        while (left >= files_[file].first.count) {
-            left -= files_[file].first.count;
-            ++file;
-        }
-        const std::uint64_t trial = files_[file].first.first + static_cast<std::uint64_t>(left);
-        for (const SizeTrials& size : merged_) {
+    for (std::size_t k = 0; k < merged_.size(); ++k) {
+        // Positions among the size's merged trials, then their trial indices and files.
+        const SizeTrials& size = merged_[k];
+        const std::int64_t trials = sizeTrials_[k];
+        std::uniform_int_distribution<std::int64_t> pick(0, trials - 1);
+        for (std::int64_t c = 0; c < std::min(count, trials); ++c) {
+            const std::int64_t position = pick(random);
+            std::int64_t left = position;
+            std::size_t file = 0;
+            while (left >= files_[file].trials[k]) {
+                left -= files_[file].trials[k];
+                ++file;
+            }
+            const std::uint64_t trial = files_[file].first + static_cast<std::uint64_t>(left);
             StudySettings settings{size.n, 1, seed_, 1, boundary_, false, 2, trial};
             settings.lattice = lattice_;
             settings.model = model_;
@@ -307,7 +325,7 @@ void SavedTrials::verify(std::int64_t count) const {
                 throw RunError("--verify: trial " + std::to_string(trial) + " of the " +
                                std::to_string(size.n) + " x " + std::to_string(size.n) +
                                " grid gives " + std::to_string(again.spans[0]) +
-                               " open cells, but " + shownArgument(files_[file].second) + " says " +
+                               " open cells, but " + shownArgument(files_[file].name) + " says " +
                                std::to_string(saved));
             }
         }

@@ -31,7 +31,8 @@ struct SizeTrials {
     int n = 0;
     int threads = 1;  // the most any part ran on
     StudyResult result;
-    double seconds = 0;  // spent running them, summed over parts
+    double seconds = 0;              // spent running them, summed over parts
+    std::vector<TrialRange> ranges;  // with --merge, the ranges merged, in order
 };
 
 class TrialSource {
@@ -72,7 +73,8 @@ public:
     void agreeWith(std::function<void(bool&, std::int64_t&)> agree);
 
 private:
-    void runBlocks(const Plan& plan, SizeTrials& run, ProgressCounters* counters);
+    void runBlocks(const Plan& plan, std::int64_t trials, SizeTrials& run,
+                   ProgressCounters* counters);
 
     Machine machine_;
     int threads_;
@@ -94,23 +96,29 @@ public:
     SavedTrials(const std::vector<std::string>& files, bool allowGaps);
     // The plan with the settings the files were run with.
     void completePlan(Plan& plan) const;
-    // The ranges merged, in order; more than one where trials are missing between them.
-    const std::vector<TrialRange>& ranges() const { return ranges_; }
+    // Whether a size's trials have some missing between their ranges (each size's ranges are
+    // its SizeTrials').
+    bool hasGaps() const;
     // Runs `count` of the merged trials again, chosen at random, and throws RunError naming
     // the file whose count differs.
     void verify(std::int64_t count) const;
     SizeTrials size(const Plan& plan, std::size_t index) override;
 
 private:
-    std::vector<TrialRange> ranges_;
-    std::vector<std::pair<TrialRange, std::string>> files_;  // each file's range, in order
+    struct File {
+        std::uint64_t first;
+        std::vector<std::int64_t> trials;  // one a size
+        std::string name;
+    };
+    std::vector<std::vector<TrialRange>> ranges_;  // each size's, in order
+    std::vector<File> files_;                      // in order of their first trial
     std::vector<int> sizes_;
     Boundary boundary_ = Boundary::open;
     LatticeKind lattice_ = LatticeKind::square;
     Model model_ = Model::site;
     std::uint64_t seed_ = 0;
     std::uint64_t first_ = 0;
-    std::int64_t trials_ = 0;
+    std::vector<std::int64_t> sizeTrials_;  // merged, one a size
     std::vector<SizeTrials> merged_;
 };
 

@@ -1,0 +1,71 @@
+#include "Explorer.h"
+
+#include "Arguments.h"
+#include "Interruptible.h"
+
+#include "engine/Lattice.h"
+#include "explorer/Limits.h"
+#include "explorer/stats/Resources.h"
+
+#include <string>
+
+namespace explorer {
+
+StudySettings settingsFrom(py::handle n, py::handle trials, py::handle seed,
+                           py::handle firstTrial) {
+    StudySettings s;
+    s.n = arguments::checked(n, "n", limits::side);
+    s.trials = arguments::checked(trials, "trials", limits::trials);
+    s.seed = arguments::checked(seed, "seed", limits::seed);
+    s.firstTrial = arguments::checked(firstTrial, "first_trial", limits::firstTrial);
+    return s;
+}
+
+StudySettings settingsFrom(const Given& given) {
+    StudySettings s;
+    s.lattice = arguments::lattice(given.lattice);
+    s.model = arguments::model(given.model);
+    s.boundary = given.boundary ? arguments::boundary(given.boundary) : Boundary::open;
+    s.n = arguments::side(given.n, s.lattice, s.model, s.boundary);
+    s.trials = arguments::checked(given.trials, "trials", limits::trials);
+    s.seed = arguments::checked(given.seed, "seed", limits::seed);
+    s.firstTrial = arguments::checked(given.firstTrial, "first_trial", limits::firstTrial);
+    return s;
+}
+
+std::string shape(const StudySettings& s) {
+    std::string side = std::to_string(s.n);
+    return side + " x " + side + (s.lattice == LatticeKind::cubic ? " x " + side : "");
+}
+
+std::int64_t elements(const StudySettings& s) {
+    return elementCount(s.lattice, s.model, s.boundary, s.n);
+}
+
+void chooseThreads(StudySettings& s, std::optional<int> asked) {
+    std::uint64_t perThread = studyTrialBytes(s.n, s.boundary, s.lattice, s.model);
+    std::uint64_t available = stats::availableMemory();
+    if (s.observables) {
+        const std::uint64_t windows = observablesBytes(s.n, studyPoints(s), s.lattice, s.model);
+        const std::string what = s.at.empty() ? "points=" + std::to_string(s.points)
+                                              : "p=" + std::to_string(s.at.size()) + " values";
+        arguments::fitsInMemory(2 * windows + perThread,
+                                "study(observables=True, " + what + ") on a " + shape(s) + " grid");
+        perThread += windows;
+        available = available > windows ? available - windows : 0;
+    }
+    const limits::ThreadChoice choice =
+        limits::chooseThreads(asked, s.trials, s.n, perThread, stats::usableCpus(), available);
+    if (choice.refusal) {
+        PyErr_SetString(PyExc_MemoryError, choice.refusal->c_str());
+        throw py::error_already_set();
+    }
+    s.threads = choice.threads;
+}
+
+StudyResult runInterruptible(const StudySettings& settings) {
+    return interruptible(
+        [&](const std::atomic<bool>* cancel) { return runStudy(settings, nullptr, cancel); });
+}
+
+}  // namespace explorer

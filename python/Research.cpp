@@ -1,0 +1,209 @@
+#include "Research.h"
+
+#include "Arguments.h"
+#include "Explorer.h"
+#include "Interruptible.h"
+#include "ResearchDocs.h"
+
+#include "analysis/Exponents.h"
+#include "analysis/ThresholdEstimate.h"
+#include "engine/ClusterSample.h"
+#include "engine/ThresholdTrials.h"
+#include "explorer/Limits.h"
+#include "explorer/stats/Resources.h"
+
+#include <pybind11/numpy.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace py = pybind11;
+
+namespace {
+
+using explorer::array;
+
+py::object fitDict(const std::optional<ExponentFit>& fit) {
+    if (!fit) {
+        return py::none();
+    }
+    py::dict d;
+    d["value"] = fit->exponent.mean;
+    d["error"] = fit->exponent.error;
+    d["chi_square"] = fit->chiSquare;
+    d["degrees_of_freedom"] = fit->degreesOfFreedom;
+    d["from"] = fit->from;
+    d["to"] = fit->to;
+    return std::move(d);
+}
+
+py::dict crossingsDict(const CrossingFit& fit) {
+    std::vector<int> n;
+    std::vector<double> p;
+    std::vector<double> error;
+    for (const auto& [size, c] : fit.crossings) {
+        n.push_back(size);
+        p.push_back(c.mean);
+        error.push_back(c.error);
+    }
+    py::dict d;
+    d["observable"] = fit.observable;
+    d["target"] = fit.target;
+    d["n"] = array(n);
+    d["p"] = array(p);
+    d["error"] = array(error);
+    d["residual"] = array(fit.residuals);
+    d["p_c"] = fit.pc.mean;
+    d["p_c_error"] = fit.pc.error;
+    d["chi_square"] = fit.chiSquare;
+    d["degrees_of_freedom"] = fit.degreesOfFreedom;
+    return d;
+}
+
+py::array_t<std::uint32_t> order(py::handle n, py::handle seed, py::handle trial) {
+    const int side = arguments::checked(n, "n", limits::side);
+    const std::uint64_t key = arguments::checked(seed, "seed", limits::seed);
+    const std::uint64_t index = arguments::checked(trial, "trial", limits::trialIndex);
+    const auto cells = static_cast<std::uint64_t>(side) * static_cast<std::uint64_t>(side);
+    arguments::fitsInMemory(cells * 8, "order(" + std::to_string(side) + ")");
+    py::array_t<std::uint32_t> result(static_cast<py::ssize_t>(cells));
+    std::uint32_t* out = result.mutable_data();
+    {
+        const py::gil_scoped_release free;
+        ShuffledOrder shuffled = trialOrder(side, key, index);
+        for (std::uint64_t k = 0; k < cells; ++k) {
+            out[k] = shuffled.next();
+        }
+    }
+    return result;
+}
+
+py::dict estimatePc(py::handle sizes, py::handle trials, py::handle seed, py::handle threads,
+                    py::handle groups, py::handle fitCorrection) {
+    const std::vector<std::int64_t> ns =
+        arguments::wholeList(sizes, "sizes", {1, limits::side.high}, limits::maxSizes);
+    std::vector<std::int64_t> counts;
+    if (PySequence_Check(trials.ptr()) != 0) {
+        counts = arguments::wholeList(trials, "trials", limits::trials, limits::maxSizes);
+        if (counts.size() != ns.size()) {
+            throw py::value_error("trials must list one count a size (" +
+                                  std::to_string(ns.size()) + "), not " +
+                                  std::to_string(counts.size()));
+        }
+    } else {
+        counts.assign(ns.size(), arguments::checked(trials, "trials", limits::trials));
+    }
+    std::vector<std::int64_t> distinct = ns;
+    std::sort(distinct.begin(), distinct.end());
+    const auto different = std::unique(distinct.begin(), distinct.end()) - distinct.begin();
+    const bool correction = arguments::flag(fitCorrection, "fit_correction");
+    if (different < (correction ? 3 : 2)) {
+        throw py::value_error(std::string("sizes must hold ") + (correction ? "three" : "two") +
+                              " or more different sizes" +
+                              (correction ? " with fit_correction=True" : ""));
+    }
+    const int g = arguments::checked(groups, "groups", limits::jackknifeGroups);
+    const std::uint64_t key = arguments::checked(seed, "seed", limits::seed);
+    const std::optional<int> asked = arguments::threads(threads);
+    std::vector<StudyResult> results;
+    for (std::size_t i = 0; i < ns.size(); ++i) {
+        StudySettings s;
+        s.n = static_cast<int>(ns[i]);
+        s.trials = counts[i];
+        s.seed = key;
+        s.boundary = Boundary::periodic;
+        explorer::chooseThreads(s, asked);
+        results.push_back(explorer::runInterruptible(s));
+    }
+    std::vector<std::pair<int, const StudyResult*>> runs;
+    for (std::size_t i = 0; i < ns.size(); ++i) {
+        runs.emplace_back(static_cast<int>(ns[i]), &results[i]);
+    }
+    const ThresholdEstimate e = estimateThreshold(runs, g, correction);
+    py::dict d = crossingsDict(e);
+    d["groups"] = e.groups;
+    d["fit_error"] = e.fitError;
+    d["slope"] = *e.slope;
+    d["correction"] = e.correction ? py::object(py::float_(*e.correction)) : py::none();
+    py::dict checks;
+    for (const CrossingFit& check : e.checks) {
+        checks[py::str(check.observable)] = crossingsDict(check);
+    }
+    d["checks"] = checks;
+    d["warning"] = e.warning ? py::object(py::str(*e.warning)) : py::none();
+    return d;
+}
+
+py::list clusterSizes(py::handle n, py::handle trials, py::handle seed, py::handle threads,
+                      py::handle p, py::handle boundary, py::handle firstTrial) {
+    StudySettings s = explorer::settingsFrom(n, trials, seed, firstTrial);
+    s.boundary = arguments::boundary(boundary);
+    const std::vector<double> ps =
+        p.is_none() ? std::vector<double>{0.592746} : arguments::pValues(p, "p");
+    const std::optional<int> asked = arguments::threads(threads);
+    const limits::ThreadChoice choice =
+        limits::chooseThreads(asked, s.trials, s.n, clusterTrialBytes(s.n), stats::usableCpus(),
+                              stats::availableMemory());
+    if (choice.refusal) {
+        PyErr_SetString(PyExc_MemoryError, choice.refusal->c_str());
+        throw py::error_already_set();
+    }
+    const ClusterSettings settings{s.n,          s.trials, s.seed,    choice.threads,
+                                   s.firstTrial, ps,       s.boundary};
+    const std::vector<ClusterSnapshot> snapshots = interruptible(
+        [&](const std::atomic<bool>* cancel) { return sampleClusters(settings, cancel); });
+    py::list out;
+    for (const ClusterSnapshot& c : snapshots) {
+        std::vector<std::int64_t> from;
+        std::vector<std::int64_t> to;
+        std::vector<std::int64_t> clusters;
+        std::vector<double> perSite;
+        std::vector<double> perSiteError;
+        std::vector<double> radius;
+        std::vector<double> radiusError;
+        for (const SizeBin& bin : c.bins) {
+            from.push_back(bin.from);
+            to.push_back(bin.to);
+            clusters.push_back(bin.clusters);
+            perSite.push_back(bin.perSite.mean);
+            perSiteError.push_back(bin.perSite.error);
+            radius.push_back(bin.radius.mean);
+            radiusError.push_back(bin.radius.error);
+        }
+        py::dict d;
+        d["p"] = c.p;
+        d["from"] = array(from);
+        d["to"] = array(to);
+        d["n_s"] = array(perSite);
+        d["n_s_error"] = array(perSiteError);
+        d["clusters"] = array(clusters);
+        d["largest_mass"] = c.largestMass.mean;
+        d["largest_mass_error"] = c.largestMass.error;
+        if (c.radii) {
+            d["radius_of_gyration"] = array(radius);
+            d["radius_of_gyration_error"] = array(radiusError);
+            d["largest_radius_of_gyration"] = c.largestRadius.mean;
+            d["largest_radius_of_gyration_error"] = c.largestRadius.error;
+        }
+        d["tau"] = fitDict(fitTau(c));
+        out.append(d);
+    }
+    return out;
+}
+
+}  // namespace
+
+void bindResearch(py::module_& m) {
+    m.def("order", &order, py::arg("n"), py::arg("seed") = limits::defaultSeed,
+          py::arg("trial") = 0, docs::order);
+    m.def("estimate_pc", &estimatePc, py::arg("sizes"), py::arg("trials"),
+          py::arg("seed") = limits::defaultSeed, py::arg("threads") = py::none(),
+          py::arg("groups") = defaultJackknifeGroups, py::arg("fit_correction") = false,
+          docs::estimatePc);
+    m.def("cluster_sizes", &clusterSizes, py::arg("n"), py::arg("trials"),
+          py::arg("seed") = limits::defaultSeed, py::arg("threads") = py::none(),
+          py::arg("p") = py::none(), py::arg("boundary") = "open", py::arg("first_trial") = 0,
+          docs::clusterSizes);
+}

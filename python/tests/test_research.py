@@ -1,0 +1,80 @@
+"""The research functions against the command line's numbers and the trials they replay."""
+
+import json
+import os
+import subprocess
+
+import numpy as np
+
+import percolation
+
+STATS = os.environ.get("PERCOLATION_STATS", "percolation-stats")
+
+
+def stats_json(*args):
+    out = subprocess.run([STATS, *args, "--json"], check=True, capture_output=True, text=True)
+    return json.loads(out.stdout)
+
+
+def test_order_is_the_trials_own():
+    # Replayed on the console's grid, each trial's order percolates where the trial does.
+    n, seed = 12, 31
+    counts = percolation.threshold_trials(n, 6, seed=seed, threads=1)
+    for trial, count in enumerate(counts):
+        cells = percolation.order(n, seed=seed, trial=trial)
+        assert cells.dtype == np.uint32 and sorted(cells) == list(range(n * n))
+        grid = percolation.Percolation(n)
+        for k, cell in enumerate(cells, start=1):
+            grid.doOpen(int(cell) // n, int(cell) % n)
+            if grid.percolates():
+                break
+        assert k == count, f"trial {trial}"
+    assert not np.array_equal(percolation.order(n, seed, 0), percolation.order(n, seed, 1))
+
+
+def test_p_lists_and_each_trials_observables():
+    cli = stats_json("10", "40", "--seed", "8", "--boundary", "periodic", "--observables",
+                     "--p", "0.6,0.55")
+    torus = percolation.study(10, 40, seed=8, boundary="periodic", observables=True,
+                              p=[0.6, 0.55], keep_trials=True)
+    np.testing.assert_array_equal(torus["p"], [0.6, 0.55])
+    for key in ["R_e", "R_e_error", "R_b"]:
+        np.testing.assert_array_equal(torus[key], [row[key] for row in cli["curve_rows"]])
+    for key in ["P", "chi_error"]:
+        np.testing.assert_array_equal(torus[key], [row[key] for row in cli["observables_rows"]])
+    # The means are those of each trial's own values, whose spread their errors are.
+    assert torus["P_trials"].shape == (40, 2)
+    np.testing.assert_allclose(torus["P_trials"].mean(axis=0), torus["P"], rtol=1e-12)
+    spread = torus["chi_trials"].std(axis=0, ddof=1) / np.sqrt(40)
+    np.testing.assert_allclose(spread, torus["chi_error"], rtol=1e-9)
+    assert percolation.study(10, 40, seed=8, p=0.5)["R"].shape == (1,)
+
+
+def test_estimate_pc_with_trials_per_size_is_the_command_lines():
+    cli = stats_json("8:200,12:120,16:80", "--seed", "4", "--boundary", "periodic",
+                     "--estimate-pc", "--groups", "20", "--fit-correction")["estimate_pc"]
+    e = percolation.estimate_pc([8, 12, 16], [200, 120, 80], seed=4, groups=20,
+                                fit_correction=True)
+    assert e["p_c"] == cli["p_c"] and e["p_c_error"] == cli["error"]
+    assert e["chi_square"] == cli["chi_square"] and e["degrees_of_freedom"] == 0
+    assert e["correction"] == cli["correction"] and e["groups"] == 20
+    assert list(e["n"]) == [8, 12, 16]
+    np.testing.assert_array_equal(e["residual"], [c["residual"] for c in cli["crossings"]])
+    assert e["checks"]["R_h"]["p_c"] == cli["checks"][0]["p_c"]
+    assert e["checks"]["R_b"]["target"] == 0.351642855
+    assert e["warning"] == cli["warning"]
+
+
+def test_cluster_sizes_are_the_command_lines():
+    cli = stats_json("20", "150", "--seed", "6", "--cluster-sizes", "--p", "0.55,0.6")
+    snapshots = percolation.cluster_sizes(20, 150, seed=6, p=[0.55, 0.6])
+    assert [s["p"] for s in snapshots] == [0.55, 0.6]
+    for ours, theirs in zip(snapshots, cli["cluster_sizes"]):
+        assert list(ours["from"]) == [b["from"] for b in theirs["bins"]]
+        np.testing.assert_array_equal(ours["n_s"], [b["n_s"] for b in theirs["bins"]])
+        np.testing.assert_array_equal(ours["radius_of_gyration_error"],
+                                      [b["radius_of_gyration_error"] for b in theirs["bins"]])
+        assert ours["largest_mass"] == theirs["largest_mass"]
+        assert ours["largest_radius_of_gyration"] == theirs["largest_radius_of_gyration"]
+    torus = percolation.cluster_sizes(20, 50, boundary="periodic")[0]
+    assert torus["p"] == 0.592746 and "radius_of_gyration" not in torus

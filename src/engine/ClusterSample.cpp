@@ -1,0 +1,263 @@
+#include "engine/ClusterSample.h"
+
+#include "analysis/ThresholdStatistics.h"
+#include "core/Random.h"
+#include "engine/Parallel.h"
+#include "engine/Running.h"
+#include "engine/ThresholdTrials.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <numeric>
+
+namespace {
+
+// At most this many chunks of trials, summed in trial order and merged in chunk order (as the
+// study's observables are), so that the figures do not depend on the threads.
+constexpr std::int64_t maxChunks = 4096;
+constexpr std::size_t maxBins = 33;  // s < 2^33 covers every grid
+
+std::size_t binOf(std::int64_t s) {
+    std::size_t b = 0;
+    while ((std::int64_t{2} << b) <= s) {
+        ++b;
+    }
+    return b;
+}
+
+// Union-find over the sites (path halving, union by size), each root holding its cluster's
+// size and the sums of its sites' coordinates and squared distances from the origin.
+class Labelling {
+public:
+    Labelling(int n, bool periodic)
+        : n_(n),
+          periodic_(periodic),
+          parent_(static_cast<std::size_t>(n) * n),
+          size_(parent_.size()),
+          sx_(parent_.size()),
+          sy_(parent_.size()),
+          sq_(parent_.size()) {}
+
+    void reset() { std::fill(parent_.begin(), parent_.end(), -1); }
+
+    void open(std::uint32_t site) {
+        const auto i = static_cast<std::int32_t>(site);
+        const std::uint32_t row = site / static_cast<std::uint32_t>(n_);  // a whole row
+        const auto x = static_cast<double>(site % static_cast<std::uint32_t>(n_));
+        const auto y = static_cast<double>(row);
+        parent_[site] = i;
+        size_[site] = 1;
+        sx_[site] = x;
+        sy_[site] = y;
+        sq_[site] = x * x + y * y;
+        const int col = static_cast<int>(site % static_cast<std::uint32_t>(n_));
+        const auto cells = static_cast<std::int32_t>(parent_.size());
+        if (col > 0 || periodic_) {
+            join(i, col > 0 ? i - 1 : i + n_ - 1);
+        }
+        if (col + 1 < n_ || periodic_) {
+            join(i, col + 1 < n_ ? i + 1 : i - n_ + 1);
+        }
+        if (i >= n_ || periodic_) {
+            join(i, i >= n_ ? i - n_ : i + cells - n_);
+        }
+        if (i + n_ < cells || periodic_) {
+            join(i, i + n_ < cells ? i + n_ : i + n_ - cells);
+        }
+    }
+
+    // Calls visit(size, radius of gyration) for every cluster.
+    template <typename Visit>
+    void forEachCluster(Visit visit) const {
+        for (std::size_t i = 0; i < parent_.size(); ++i) {
+            if (parent_[i] == static_cast<std::int32_t>(i)) {
+                const double s = static_cast<double>(size_[i]);
+                const double mx = sx_[i] / s;
+                const double my = sy_[i] / s;
+                visit(size_[i], std::sqrt(std::max(0.0, sq_[i] / s - mx * mx - my * my)));
+            }
+        }
+    }
+
+private:
+    int n_;
+    bool periodic_;
+    std::vector<std::int32_t> parent_;  // -1: closed
+    std::vector<std::int64_t> size_;
+    std::vector<double> sx_, sy_, sq_;
+
+    std::int32_t root(std::int32_t i) {
+        while (parent_[static_cast<std::size_t>(i)] != i) {
+            auto& p = parent_[static_cast<std::size_t>(i)];
+            p = parent_[static_cast<std::size_t>(p)];
+            i = p;
+        }
+        return i;
+    }
+
+    void join(std::int32_t a, std::int32_t b) {
+        if (parent_[static_cast<std::size_t>(b)] < 0) {
+            return;
+        }
+        auto ra = static_cast<std::size_t>(root(a));
+        auto rb = static_cast<std::size_t>(root(b));
+        if (ra == rb) {
+            return;
+        }
+        if (size_[ra] < size_[rb]) {
+            std::swap(ra, rb);
+        }
+        parent_[rb] = static_cast<std::int32_t>(ra);
+        size_[ra] += size_[rb];
+        sx_[ra] += sx_[rb];
+        sy_[ra] += sy_[rb];
+        sq_[ra] += sq_[rb];
+    }
+};
+
+// One point's sums over a chunk's trials.
+struct PointSums {
+    std::vector<Running> perSite = std::vector<Running>(maxBins);
+    std::vector<Running> radius = std::vector<Running>(maxBins);
+    Running mass;
+    Running largestRadius;
+    std::size_t bins = 0;  // bins reached
+
+    void merge(const PointSums& other) {
+        for (std::size_t b = 0; b < maxBins; ++b) {
+            perSite[b].merge(other.perSite[b]);
+            radius[b].merge(other.radius[b]);
+        }
+        mass.merge(other.mass);
+        largestRadius.merge(other.largestRadius);
+        bins = std::max(bins, other.bins);
+    }
+};
+
+}  // namespace
+
+std::int64_t snapshotOpenSites(std::uint64_t seed, std::uint64_t index, std::size_t i,
+                               std::int64_t cells, double p) {
+    // A stream apart from the order's: the trial's key with a constant of its own, then the
+    // point's position.
+    SplitMix64 mix(trialKey(seed, index) ^ 0x6a09e667f3bcc909ULL);
+    std::uint64_t word = mix.next();
+    for (std::size_t k = 0; k < i; ++k) {
+        word = mix.next();
+    }
+    const double u = static_cast<double>(word >> 11) * 0x1.0p-53;
+    const BinomialWindow window = binomialWindow(cells, p);
+    double below = 0;
+    for (std::size_t k = 0; k < window.weights.size(); ++k) {
+        below += window.weights[k];
+        if (u < below) {
+            return window.first + static_cast<std::int64_t>(k);
+        }
+    }
+    return window.first + static_cast<std::int64_t>(window.weights.size()) - 1;
+}
+
+std::vector<ClusterSnapshot> sampleClusters(const ClusterSettings& settings,
+                                            const std::atomic<bool>* cancel) {
+    const int n = settings.n;
+    const std::int64_t cells = static_cast<std::int64_t>(n) * n;
+    const std::size_t points = settings.ps.size();
+    const bool periodic = settings.boundary == Boundary::periodic;
+    const std::int64_t chunkTrials = (settings.trials + maxChunks - 1) / maxChunks;
+    const std::int64_t chunks = (settings.trials + chunkTrials - 1) / chunkTrials;
+    std::vector<std::vector<PointSums>> sums(static_cast<std::size_t>(chunks));
+
+    struct Worker {
+        Labelling labels;
+        ShuffledOrder order;
+    };
+    forEachIndexWith(
+        chunks, settings.threads,
+        [&] {
+            return Worker{Labelling(n, periodic), ShuffledOrder(static_cast<std::uint32_t>(cells))};
+        },
+        [&](Worker& worker, std::int64_t chunk) {
+            std::vector<PointSums>& own = sums[static_cast<std::size_t>(chunk)];
+            own.assign(points, PointSums());
+            const std::int64_t end = std::min(settings.trials, (chunk + 1) * chunkTrials);
+            for (std::int64_t t = chunk * chunkTrials; t < end; ++t) {
+                if (cancel != nullptr && *cancel) {
+                    throw TrialsCancelled();
+                }
+                const std::uint64_t index = settings.firstTrial + static_cast<std::uint64_t>(t);
+                // The points in the order of their open sites, so one sweep serves them all.
+                std::vector<std::int64_t> open(points);
+                for (std::size_t i = 0; i < points; ++i) {
+                    open[i] = snapshotOpenSites(settings.seed, index, i, cells, settings.ps[i]);
+                }
+                std::vector<std::size_t> byOpen(points);
+                std::iota(byOpen.begin(), byOpen.end(), 0);
+                std::stable_sort(byOpen.begin(), byOpen.end(),
+                                 [&](std::size_t a, std::size_t b) { return open[a] < open[b]; });
+                worker.order.restart(trialKey(settings.seed, index));
+                worker.labels.reset();
+                std::int64_t opened = 0;
+                for (const std::size_t i : byOpen) {
+                    for (; opened < open[i]; ++opened) {
+                        worker.labels.open(worker.order.next());
+                    }
+                    std::vector<std::int64_t> counts(maxBins, 0);
+                    std::int64_t largest = 0;
+                    double largestRadius = 0;
+                    PointSums& at = own[i];
+                    worker.labels.forEachCluster([&](std::int64_t s, double unwrapped) {
+                        const double radius = periodic ? 0.0 : unwrapped;
+                        const std::size_t b = binOf(s);
+                        ++counts[b];
+                        at.radius[b].add(radius);
+                        if (s > largest) {
+                            largest = s;
+                            largestRadius = radius;
+                        }
+                    });
+                    for (std::size_t b = 0; b < maxBins; ++b) {
+                        const double width = static_cast<double>(std::int64_t{1} << b);
+                        at.perSite[b].add(static_cast<double>(counts[b]) /
+                                          static_cast<double>(cells) / width);
+                        if (counts[b] > 0) {
+                            at.bins = std::max(at.bins, b + 1);
+                        }
+                    }
+                    at.mass.add(static_cast<double>(largest));
+                    at.largestRadius.add(largestRadius);
+                }
+            }
+        });
+
+    std::vector<PointSums> total(points);
+    for (const std::vector<PointSums>& chunk : sums) {
+        for (std::size_t i = 0; i < points; ++i) {
+            total[i].merge(chunk[i]);
+        }
+    }
+    std::vector<ClusterSnapshot> snapshots;
+    for (std::size_t i = 0; i < points; ++i) {
+        ClusterSnapshot snapshot;
+        snapshot.p = settings.ps[i];
+        for (std::size_t b = 0; b < total[i].bins; ++b) {
+            SizeBin bin;
+            bin.from = std::int64_t{1} << b;
+            bin.to = std::min(cells, (std::int64_t{2} << b) - 1);
+            bin.perSite = total[i].perSite[b].estimate();
+            bin.radius = total[i].radius[b].estimate();
+            bin.clusters = total[i].radius[b].count;
+            snapshot.bins.push_back(bin);
+        }
+        snapshot.largestMass = total[i].mass.estimate();
+        snapshot.largestRadius = total[i].largestRadius.estimate();
+        snapshot.radii = !periodic;
+        snapshots.push_back(snapshot);
+    }
+    return snapshots;
+}
+
+std::uint64_t clusterTrialBytes(int n) {
+    const auto cells = static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n);
+    return cells * (4 + 8 + 24 + 4) + 4096;  // parent, size, three sums; the order
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "engine/Study.h"
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+// Site percolation at fixed p, from the explorer's own trials: for trial t and each p asked,
+// the first K sites of the trial's opening order are open, K drawn from Binomial(N^2, p) by a
+// generator keyed by the trial alone (the first K of a uniform order are a uniform K-subset, so
+// each site is open with probability p independently of the others), and the clusters of those
+// sites are labelled, on open boundaries or on the torus. What they give: the cluster-size
+// distribution n_s (per site), the largest cluster's mass, and on open boundaries its radius of
+// gyration and the mean radius of gyration of the clusters by size (on the torus a cluster that
+// wraps has none). Results depend on the seed and the trials alone, not on the threads.
+
+struct ClusterSettings {
+    int n = 0;
+    std::int64_t trials = 0;
+    std::uint64_t seed = 0;
+    int threads = 1;
+    std::uint64_t firstTrial = 0;
+    std::vector<double> ps;
+    Boundary boundary = Boundary::open;
+};
+
+// Clusters of s sites with 2^b <= s < 2^(b+1).
+struct SizeBin {
+    std::int64_t from = 0;
+    std::int64_t to = 0;  // the last s in the bin
+    // n_s averaged over the bin's s: the bin's clusters over N^2 and the bin's width, per trial
+    // and then over the trials.
+    Estimate perSite;
+    // R_g of the bin's clusters, over all of them in all trials (none: 0, and clusters 0).
+    Estimate radius;
+    std::int64_t clusters = 0;
+};
+
+struct ClusterSnapshot {
+    double p = 0;
+    std::vector<SizeBin> bins;  // from s = 1 up to the largest bin any trial reached
+    Estimate largestMass;       // sites in the largest cluster
+    Estimate largestRadius;     // its radius of gyration, in lattice spacings
+    bool radii = true;          // false on the torus: the radii above are 0
+};
+
+// The snapshots at settings.ps, in their order. Once `cancel` (if given) is set, throws
+// TrialsCancelled.
+std::vector<ClusterSnapshot> sampleClusters(const ClusterSettings& settings,
+                                            const std::atomic<bool>* cancel = nullptr);
+
+// The number of open sites of trial `index`'s snapshot at the p of position `i` in the list:
+// Binomial(cells, p) by inversion of its window, from a generator keyed by the trial.
+std::int64_t snapshotOpenSites(std::uint64_t seed, std::uint64_t index, std::size_t i,
+                               std::int64_t cells, double p);
+
+// Bytes one running snapshot trial needs.
+std::uint64_t clusterTrialBytes(int n);

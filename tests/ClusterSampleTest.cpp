@@ -1,0 +1,170 @@
+#include "Models.h"
+#include "analysis/Exponents.h"
+#include "engine/ClusterSample.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+// The snapshots' figures from all 2^(n*n) configurations, each weighted p^k (1 - p)^(n*n - k):
+// per bin of s, n_s per site and the clusters' summed radius of gyration; the largest mass.
+struct Exact {
+    std::vector<double> perSite = std::vector<double>(8, 0.0);
+    std::vector<double> clusters = std::vector<double>(8, 0.0);
+    std::vector<double> radii = std::vector<double>(8, 0.0);
+    double largest = 0;
+};
+
+Exact exactSnapshot(int n, double p, bool periodic) {
+    const int cells = n * n;
+    Exact exact;
+    for (std::uint32_t mask = 0; mask < (1U << cells); ++mask) {
+        std::vector<bool> open(static_cast<std::size_t>(cells));
+        int k = 0;
+        for (int i = 0; i < cells; ++i) {
+            open[static_cast<std::size_t>(i)] = ((mask >> i) & 1U) != 0;
+            k += open[static_cast<std::size_t>(i)] ? 1 : 0;
+        }
+        const double weight = std::pow(p, k) * std::pow(1 - p, cells - k);
+        const model::Clusters c = model::clusters(open, n, periodic);
+        std::vector<double> sx(c.sizes.size()), sy(c.sizes.size()), sq(c.sizes.size());
+        for (int i = 0; i < cells; ++i) {
+            const int label = c.label[static_cast<std::size_t>(i)];
+            if (label >= 0) {
+                const int row = i / n;
+                const auto x = static_cast<double>(i % n);
+                const auto y = static_cast<double>(row);
+                sx[static_cast<std::size_t>(label)] += x;
+                sy[static_cast<std::size_t>(label)] += y;
+                sq[static_cast<std::size_t>(label)] += x * x + y * y;
+            }
+        }
+        for (std::size_t l = 0; l < c.sizes.size(); ++l) {
+            const auto s = static_cast<double>(c.sizes[l]);
+            std::size_t b = 0;
+            while ((2LL << b) <= c.sizes[l]) {
+                ++b;
+            }
+            exact.perSite[b] += weight / cells / static_cast<double>(1LL << b);
+            exact.clusters[b] += weight;
+            const double mx = sx[l] / s;
+            const double my = sy[l] / s;
+            exact.radii[b] += weight * std::sqrt(std::max(0.0, sq[l] / s - mx * mx - my * my));
+        }
+        exact.largest += weight * static_cast<double>(c.largest());
+    }
+    return exact;
+}
+
+TEST(ClusterSample, MatchesEveryConfigurationOfSmallGrids) {
+    struct Case {
+        int n;
+        bool periodic;
+        double p;
+    };
+    const Case cases[] = {
+        {3, false, 0.3}, {3, false, 0.6}, {4, false, 0.5927}, {4, true, 0.5927}, {4, true, 0.75}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.n) + (c.periodic ? " torus" : " open") +
+                     " at p = " + std::to_string(c.p));
+        const Exact exact = exactSnapshot(c.n, c.p, c.periodic);
+        const std::vector<ClusterSnapshot> sample = sampleClusters(
+            {c.n, 100000, 11, 4, 0, {c.p}, c.periodic ? Boundary::periodic : Boundary::open});
+        ASSERT_EQ(sample.size(), 1U);
+        const ClusterSnapshot& s = sample.front();
+        EXPECT_EQ(s.radii, !c.periodic);
+        for (std::size_t b = 0; b < 8; ++b) {
+            const double expected = exact.perSite[b];
+            const double got = b < s.bins.size() ? s.bins[b].perSite.mean : 0.0;
+            const double error = b < s.bins.size() ? s.bins[b].perSite.error : 0.0;
+            EXPECT_NEAR(got, expected, 4.5 * error + 1e-12) << "bin " << b;
+            if (!c.periodic && b < s.bins.size() && s.bins[b].clusters > 100) {
+                // The pooled mean radius of a bin's clusters.
+                EXPECT_NEAR(s.bins[b].radius.mean, exact.radii[b] / exact.clusters[b],
+                            4.5 * s.bins[b].radius.error + 1e-12)
+                    << "bin " << b;
+            }
+        }
+        EXPECT_NEAR(s.largestMass.mean, exact.largest, 4.5 * s.largestMass.error);
+    }
+}
+
+TEST(ClusterSample, SnapshotsDoNotDependOnTheThreads) {
+    const ClusterSettings one{20, 300, 5, 1, 7, {0.4, 0.5927}, Boundary::open};
+    ClusterSettings many = one;
+    many.threads = 5;
+    const std::vector<ClusterSnapshot> a = sampleClusters(one);
+    const std::vector<ClusterSnapshot> b = sampleClusters(many);
+    ASSERT_EQ(a.size(), 2U);
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        ASSERT_EQ(a[i].bins.size(), b[i].bins.size());
+        for (std::size_t k = 0; k < a[i].bins.size(); ++k) {
+            EXPECT_EQ(a[i].bins[k].perSite.mean, b[i].bins[k].perSite.mean);
+            EXPECT_EQ(a[i].bins[k].perSite.error, b[i].bins[k].perSite.error);
+            EXPECT_EQ(a[i].bins[k].radius.mean, b[i].bins[k].radius.mean);
+        }
+        EXPECT_EQ(a[i].largestMass.mean, b[i].largestMass.mean);
+        EXPECT_EQ(a[i].largestRadius.error, b[i].largestRadius.error);
+    }
+}
+
+TEST(ClusterSample, OpenSitesFollowTheBinomialLaw) {
+    // Mean N^2 p and variance N^2 p (1 - p) over many trials' draws.
+    const std::int64_t cells = 400;
+    const double p = 0.37;
+    double sum = 0;
+    double squares = 0;
+    constexpr int trials = 20000;
+    for (std::uint64_t t = 0; t < trials; ++t) {
+        const auto k = static_cast<double>(snapshotOpenSites(3, t, 0, cells, p));
+        sum += k;
+        squares += k * k;
+    }
+    const double mean = sum / trials;
+    const double variance = squares / trials - mean * mean;
+    const double expectedVariance = static_cast<double>(cells) * p * (1 - p);
+    EXPECT_NEAR(mean, static_cast<double>(cells) * p, 4 * std::sqrt(expectedVariance / trials));
+    EXPECT_NEAR(variance / expectedVariance, 1.0, 0.05);
+    EXPECT_EQ(snapshotOpenSites(3, 0, 0, cells, 0.0), 0);
+    EXPECT_EQ(snapshotOpenSites(3, 0, 0, cells, 1.0), cells);
+}
+
+TEST(Exponents, FitTheirPowerLaws) {
+    // M = 0.7 L^(91/48) with 1 % errors: d_f back, and its error 0.01 / (ln 2 sqrt(sum of
+    // (k - 3/2)^2 = 5)) for ln L = ln 32 + k ln 2.
+    std::vector<std::pair<int, Estimate>> masses;
+    for (const int n : {32, 64, 128, 256}) {
+        const double m = 0.7 * std::pow(n, exactFractalDimension);
+        masses.push_back({n, {m, 0.01 * m}});
+    }
+    const auto df = fitFractalDimension(masses);
+    ASSERT_TRUE(df);
+    EXPECT_NEAR(df->exponent.mean, exactFractalDimension, 1e-12);
+    EXPECT_NEAR(df->exponent.error, 0.01 / std::sqrt(5.0) / std::log(2.0), 1e-12);
+    EXPECT_EQ(df->degreesOfFreedom, 2);
+    EXPECT_FALSE(fitFractalDimension({{32, {100, 1}}})) << "one size";
+
+    // n_s = s^(-tau) exactly at each bin's geometric middle; bins outside [256, M / 10] left out.
+    ClusterSnapshot snapshot;
+    snapshot.largestMass = {1e6, 1};
+    for (std::int64_t from = 1; from <= (1 << 20); from *= 2) {
+        const double middle =
+            std::sqrt(static_cast<double>(from) * static_cast<double>(2 * from - 1));
+        const double n = std::pow(middle, -exactTau) * (from < tauSmallestSize ? 3 : 1);
+        snapshot.bins.push_back({from, 2 * from - 1, {n, 0.01 * n}, {}, 1});
+    }
+    const auto tau = fitTau(snapshot);
+    ASSERT_TRUE(tau);
+    EXPECT_NEAR(tau->exponent.mean, exactTau, 1e-9);
+    EXPECT_EQ(tau->from, tauSmallestSize);
+    EXPECT_EQ(tau->to, 65535);
+    snapshot.largestMass = {1000, 1};
+    EXPECT_FALSE(fitTau(snapshot)) << "no bins between 256 and 100";
+}
+
+}  // namespace
