@@ -55,7 +55,7 @@ inline constexpr double maxBudgetSeconds = 1e9;
 inline constexpr const char* acceptedBudget = "a number of seconds above 0";
 
 // percolation-stats --exact: the largest side whose exact counts take a few seconds, open (the
-// 11 x 11 transfer matrix takes 6 s) and periodic (the 7 x 7 torus's 0.4 s, 8 x 8 10 s).
+// 11 x 11 transfer matrix takes 3 s) and periodic (the 7 x 7 torus's 0.4 s, 8 x 8 10 s).
 inline constexpr int maxExactOpen = 11;
 inline constexpr int maxExactPeriodic = 7;
 
