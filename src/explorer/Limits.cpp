@@ -8,6 +8,7 @@
 #include <cmath>
 #include <iomanip>
 #include <limits>
+#include <locale>
 #include <sstream>
 #include <system_error>
 
@@ -59,16 +60,22 @@ std::optional<std::uint64_t> checkFirstTrial(std::string_view text) {
 
 namespace {
 
-// A decimal number, wholly the text (no sign, no spaces, nothing after it), finite.
+// A decimal number, wholly the text (no sign, no spaces, nothing after it), finite. Read by
+// the classic locale's stream: the page's standard library has no floating-point from_chars.
 std::optional<double> decimal(std::string_view text) {
-    double value = 0;
-    const char* end = text.data() + text.size();
+    const auto allowed = [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c)) != 0 || c == '.' || c == 'e' ||
+               c == 'E' || c == '+' || c == '-';
+    };
     if (text.empty() ||
-        !(std::isdigit(static_cast<unsigned char>(text.front())) != 0 || text.front() == '.')) {
+        !(std::isdigit(static_cast<unsigned char>(text.front())) != 0 || text.front() == '.') ||
+        !std::all_of(text.begin(), text.end(), allowed)) {
         return std::nullopt;
     }
-    const auto [at, error] = std::from_chars(text.data(), end, value);
-    if (error != std::errc() || at != end || !std::isfinite(value)) {
+    std::istringstream in{std::string(text)};
+    in.imbue(std::locale::classic());
+    double value = 0;
+    if (!(in >> value) || in.peek() != std::char_traits<char>::eof() || !std::isfinite(value)) {
         return std::nullopt;
     }
     return value;
