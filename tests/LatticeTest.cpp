@@ -44,6 +44,32 @@ TEST(Lattice, TorusTrialsAgreeWithEveryConfiguration) {
     }
 }
 
+// With no bond open every site is a cluster of one; with every bond open, one cluster.
+TEST(Lattice, BondObservablesStartFromSingleSites) {
+    for (const LatticeKind lattice : {LatticeKind::square, LatticeKind::triangular,
+                                      LatticeKind::honeycomb, LatticeKind::cubic}) {
+        for (const Boundary boundary : {Boundary::open, Boundary::periodic}) {
+            SCOPED_TRACE(lattice_exact::describe({lattice, Model::bond, 4}));
+            StudySettings settings;
+            settings.n = 4;
+            settings.trials = 20;
+            settings.boundary = boundary;
+            settings.observables = true;
+            settings.points = 3;
+            settings.lattice = lattice;
+            settings.model = Model::bond;
+            const StudyResult r = runStudy(settings);
+            const auto sites = static_cast<double>(latticeSites(lattice, 4));
+            EXPECT_DOUBLE_EQ(r.largest.front().mean, 1 / sites);
+            EXPECT_DOUBLE_EQ(r.chi.front().mean, (sites - 1) / sites);
+            EXPECT_DOUBLE_EQ(r.largest.back().mean, 1.0);
+            EXPECT_DOUBLE_EQ(r.chi.back().mean, 0.0);
+            EXPECT_GT(r.largest[1].mean, 1 / sites);
+            EXPECT_LT(r.largest[1].mean, 1.0);
+        }
+    }
+}
+
 TEST(Lattice, ElementCountsAreTheBondsTheReferenceLists) {
     for (const LatticeKind lattice : {LatticeKind::square, LatticeKind::triangular,
                                       LatticeKind::honeycomb, LatticeKind::cubic}) {

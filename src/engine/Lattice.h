@@ -232,7 +232,8 @@ private:
         return (s.x == 0 || c.x > 0) && (s.y == 0 || c.y > 0) && (s.z == 0 || c.z > 0);
     }
     // Along each axis of the step, one further on, or back to 0 past the last (the sums wrap
-    // in Word's arithmetic and end in range).
+    // in Word's arithmetic and end in range). Forth and back are written apart: one function
+    // with the direction as a flag made the square torus's sweep 1.2 times slower.
     template <int d>
     Word wrapForward(Word site, const Coords& c) const {
         constexpr Step s = Lattice::steps[d];

@@ -105,6 +105,15 @@ TrialCounts runOne(Engine& engine, ShuffledOrder& order, std::int64_t sites, Con
     if (conv != nullptr) {
         conv->start();
     }
+    if constexpr (Engine::opens == Model::bond) {
+        // Before any bond opens every site is a cluster of its own; with sites there is none.
+        if (conv != nullptr) {
+            const auto largest = static_cast<double>(engine.largest());
+            const auto squares = static_cast<double>(engine.sumOfSquares());
+            conv->add(0, largest / area, (squares - largest * largest) / area, trialLargest,
+                      trialChi);
+        }
+    }
     int present = 0;  // elements opened that the lattice has
     const auto visit = [&](std::uint32_t element, std::uint32_t position) {
         const int opened = engine.open(static_cast<typename Engine::Element>(element));
