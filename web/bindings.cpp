@@ -41,6 +41,34 @@ val view(const std::vector<T>& values) {
     return val(emscripten::typed_memory_view(values.size(), values.data()));
 }
 
+// R(p) with its standard error at `points` evenly spaced p, as percolation-stats computes its
+// curve from the trials' counts out of `elements`.
+std::vector<Estimate> curveEstimates(const std::vector<int>& counts, std::int64_t elements,
+                                     int points) {
+    std::vector<int> sorted = counts;
+    std::sort(sorted.begin(), sorted.end());
+    return convolvedCurve(sorted, elements, evenGrid(std::max(points, 2)));
+}
+
+std::vector<std::pair<double, double>> curvePairs(const std::vector<Estimate>& r, int points) {
+    const std::vector<double> ps = evenGrid(std::max(points, 2));
+    std::vector<std::pair<double, double>> curve;
+    curve.reserve(r.size());
+    for (std::size_t i = 0; i < r.size(); ++i) {
+        curve.emplace_back(ps[i], r[i].mean);
+    }
+    return curve;
+}
+
+std::vector<double> curveErrors(const std::vector<Estimate>& r) {
+    std::vector<double> errors;
+    errors.reserve(r.size());
+    for (const Estimate& e : r) {
+        errors.push_back(e.error);
+    }
+    return errors;
+}
+
 // The largest grid whose structures (about 25 bytes a cell) fit the module's 2 GB.
 constexpr int maxSide = 4096;
 
@@ -168,20 +196,24 @@ public:
         return result;
     }
 
-    // p and R(p) at `points` evenly spaced p, each formatted as the text output prints them.
+    // p, R(p) and its error at `points` evenly spaced p, each formatted as the text output
+    // prints them.
     val curve(int points) const {
         val rows = val::array();
-        for (const auto& [p, r] : spanningCurve(counts, n, std::max(points, 2))) {
+        const std::vector<Estimate> r = estimates(points);
+        const std::vector<double> ps = evenGrid(std::max(points, 2));
+        for (std::size_t i = 0; i < r.size(); ++i) {
             val row = val::array();
-            row.call<void>("push", fixedDecimals(p, 6));
-            row.call<void>("push", fixedDecimals(r, 6));
+            row.call<void>("push", fixedDecimals(ps[i], 6));
+            row.call<void>("push", fixedDecimals(r[i].mean, 6));
+            row.call<void>("push", fixedDecimals(r[i].error, 6));
             rows.call<void>("push", row);
         }
         return rows;
     }
 
     // The same figures as numbers, for the JSON the command writes: mean, stddev and ci95
-    // (null for one trial), and the curve as [p, R(p)] pairs.
+    // (null for one trial), the curve as [p, R(p)] pairs and curveRows as [p, R, R_error].
     val values(int points) const {
         const ThresholdSummary s = summarize(counts, n);
         val result = val::object();
@@ -196,19 +228,29 @@ public:
             result.set("ci95", val::null());
         }
         val rows = val::array();
-        for (const auto& [p, r] : spanningCurve(counts, n, std::max(points, 2))) {
+        val named = val::array();
+        const std::vector<Estimate> r = estimates(points);
+        const std::vector<double> ps = evenGrid(std::max(points, 2));
+        for (std::size_t i = 0; i < r.size(); ++i) {
             val row = val::array();
-            row.call<void>("push", p);
-            row.call<void>("push", r);
+            row.call<void>("push", ps[i]);
+            row.call<void>("push", r[i].mean);
             rows.call<void>("push", row);
+            val withError = val::array();
+            withError.call<void>("push", ps[i]);
+            withError.call<void>("push", r[i].mean);
+            withError.call<void>("push", r[i].error);
+            named.call<void>("push", withError);
         }
         result.set("curve", rows);
+        result.set("curveRows", named);
         return result;
     }
 
     std::string curveSvg(int points) const {
-        return spanningCurveSvg(spanningCurve(counts, n, std::max(points, 2)), n,
-                                static_cast<std::int64_t>(counts.size()));
+        const std::vector<Estimate> r = estimates(points);
+        return spanningCurveSvg(curvePairs(r, points), n, static_cast<std::int64_t>(counts.size()),
+                                curveErrors(r));
     }
 
     val trialCounts() const { return view(counts); }
@@ -219,6 +261,10 @@ private:
     TrialRunner runner;
     std::vector<int> counts;
     double seconds = 0;
+
+    std::vector<Estimate> estimates(int points) const {
+        return curveEstimates(counts, static_cast<std::int64_t>(n) * n, points);
+    }
 };
 
 // The explorer's study of several sizes on the torus, with the observables or on another lattice
@@ -343,8 +389,9 @@ public:
 
     // The figures of size `index` as numbers, for the command's JSON, and as it prints them:
     // mean, stddev, ci95; curve as rows [p, R] or, on the torus, [p, R_h, R_v, R_e, R_b];
-    // observables as rows [p, P, error, chi, error] (empty without them); text the same rows
-    // with six decimals. null for a size with no trials.
+    // curveRows the same with each R's error after it; observables as rows [p, P, error, chi,
+    // error] (empty without them); text the rows with errors as the command prints them, six
+    // decimals. null for a size with no trials.
     val values(int index) const {
         if (done(index) == 0) {
             return val::null();
@@ -360,16 +407,22 @@ public:
             result.set("ci95", val::null());
         }
         std::vector<std::vector<double>> curve;
+        std::vector<std::vector<double>> curveRows;
         if (periodic) {
-            const WrappingCurve w =
-                wrappingCurve(size.result, size.n, points, nullptr, elementsOf(size.n));
+            const WrappingCurve w = wrapping(size);
             for (std::size_t i = 0; i < w.p.size(); ++i) {
                 curve.push_back({w.p[i], w.horizontal[i], w.vertical[i], w.either[i], w.both[i]});
+                curveRows.push_back({w.p[i], w.horizontal[i], w.horizontalError[i], w.vertical[i],
+                                     w.verticalError[i], w.either[i], w.eitherError[i], w.both[i],
+                                     w.bothError[i]});
             }
         } else {
-            for (const auto& [p, r] :
-                 spanningCurve(size.result.spans, size.n, points, nullptr, elementsOf(size.n))) {
-                curve.push_back({p, r});
+            const std::vector<Estimate> r =
+                curveEstimates(size.result.spans, elementsOf(size.n), points);
+            const std::vector<double> ps = evenGrid(points);
+            for (std::size_t i = 0; i < r.size(); ++i) {
+                curve.push_back({ps[i], r[i].mean});
+                curveRows.push_back({ps[i], r[i].mean, r[i].error});
             }
         }
         std::vector<std::vector<double>> observed;
@@ -379,9 +432,10 @@ public:
                 {r.p[i], r.largest[i].mean, r.largest[i].error, r.chi[i].mean, r.chi[i].error});
         }
         result.set("curve", table(curve, false));
+        result.set("curveRows", table(curveRows, false));
         result.set("observables", table(observed, false));
         val text = val::object();
-        text.set("curve", table(curve, true));
+        text.set("curve", table(curveRows, true));
         text.set("observables", table(observed, true));
         result.set("text", text);
         return result;
@@ -415,31 +469,35 @@ public:
             }
             const Size& size = at(i);
             if (periodic) {
-                const WrappingCurve w =
-                    wrappingCurve(size.result, size.n, points, nullptr, elementsOf(size.n));
+                const WrappingCurve w = wrapping(size);
                 std::vector<std::pair<double, double>> either;
                 std::vector<std::pair<double, double>> both;
                 for (std::size_t k = 0; k < w.p.size(); ++k) {
                     either.emplace_back(w.p[k], w.either[k]);
                     both.emplace_back(w.p[k], w.both[k]);
                 }
-                curve.series.push_back({label(size.n, ", R_e"), either, i, false});
-                curve.series.push_back({label(size.n, ", R_b"), both, i, true});
-            } else {
                 curve.series.push_back(
-                    {label(size.n, ""),
-                     spanningCurve(size.result.spans, size.n, points, nullptr, elementsOf(size.n)),
-                     i, false});
+                    {label(size.n, ", R_e"), either, i, false, false, w.eitherError});
+                curve.series.push_back({label(size.n, ", R_b"), both, i, true, false, w.bothError});
+            } else {
+                const std::vector<Estimate> r =
+                    curveEstimates(size.result.spans, elementsOf(size.n), points);
+                curve.series.push_back(
+                    {label(size.n, ""), curvePairs(r, points), i, false, false, curveErrors(r)});
             }
             const StudyResult& r = size.result;
             std::vector<std::pair<double, double>> a;
             std::vector<std::pair<double, double>> b;
+            std::vector<double> aErrors;
+            std::vector<double> bErrors;
             for (std::size_t k = 0; k < r.p.size(); ++k) {
                 a.emplace_back(r.p[k], r.largest[k].mean);
                 b.emplace_back(r.p[k], r.chi[k].mean);
+                aErrors.push_back(r.largest[k].error);
+                bErrors.push_back(r.chi[k].error);
             }
-            largest.series.push_back({label(size.n, ""), a, i, false});
-            chi.series.push_back({label(size.n, ""), b, i, false});
+            largest.series.push_back({label(size.n, ""), a, i, false, false, aErrors});
+            chi.series.push_back({label(size.n, ""), b, i, false, false, bErrors});
         }
         panels.push_back(curve);
         if (observables) {
@@ -448,7 +506,8 @@ public:
         }
         const bool squareSites = lattice == LatticeKind::square && model == Model::site;
         if (count == 1 && !periodic && !observables && squareSites) {
-            return spanningCurveSvg(curve.series[0].points, at(0).n, done(0));
+            return spanningCurveSvg(curve.series[0].points, at(0).n, done(0),
+                                    curve.series[0].errors);
         }
         // As percolation-stats titles it.
         std::string title = model == Model::bond ? "Bond percolation" : "Site percolation";
@@ -513,6 +572,10 @@ private:
     }
 
     bool has(int index) const { return index >= 0 && index < static_cast<int>(runs.size()); }
+    // R_h, R_v, R_e and R_b with their errors, as the command computes them on the torus.
+    WrappingCurve wrapping(const Size& size) const {
+        return wrappingCurve(size.result, size.n, evenGrid(points), nullptr, elementsOf(size.n));
+    }
     const Size& raw(int index) const { return runs[static_cast<std::size_t>(index)]; }
     // With the observables summed over every trial so far.
     const Size& at(int index) const {
@@ -572,9 +635,11 @@ bool addMonteCarlo(PlotPanel& panel, const std::vector<int>& sides, const val& c
                 return false;
             }
         }
+        const std::vector<Estimate> r =
+            curveEstimates(counts, static_cast<std::int64_t>(n) * n, points);
         panel.series.push_back({std::to_string(n) + " \u00d7 " + std::to_string(n),
-                                spanningCurve(counts, n, std::max(points, 2)), static_cast<int>(i),
-                                false});
+                                curvePairs(r, points), static_cast<int>(i), false, false,
+                                curveErrors(r)});
     }
     return true;
 }

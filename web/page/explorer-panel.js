@@ -193,7 +193,9 @@ export class ExplorerPanel {
     elements.observablesRows.replaceChildren();
     elements.observablesValues.hidden = true;
     const periodic = settings.boundary === "periodic";
-    elements.meanLabel.textContent = periodic ? "Mean first wrap" : "Mean threshold";
+    elements.meanLabel.textContent = periodic
+      ? "Mean fraction open at first wrap"
+      : "Mean threshold";
     const sides = settings.sizes.map((n) => shape(n, settings.lattice)).join(", ");
     const lattice = otherLattice(settings)
       ? ` (${settings.lattice} lattice, ${settings.model === "bond" ? "bonds" : "sites"})`
@@ -272,8 +274,8 @@ export class ExplorerPanel {
         study
           ? this.studyLabel()
           : runs.some((r) => r.exact)
-            ? "Spanning probability R(p), Monte Carlo and exact (dashed), with the threshold marked"
-            : "Spanning probability R(p) with the threshold marked",
+            ? "Spanning probability R(p), Monte Carlo with its standard error shaded and exact (dashed), with the threshold marked"
+            : "Spanning probability R(p) with its standard error shaded and the threshold marked",
       );
       elements.curve.replaceChildren(document.importNode(plot, true));
       if (study) {
@@ -298,15 +300,15 @@ export class ExplorerPanel {
     const { boundary, observables } = this.running;
     const curve =
       boundary === "periodic"
-        ? "Wrapping probabilities R_e (solid) and R_b (dashed)"
-        : "Spanning probability R(p)";
+        ? "Wrapping probabilities R_e (solid) and R_b (dashed), each with its standard error shaded"
+        : "Spanning probability R(p) with its standard error shaded";
     return observables
       ? `${curve}, the largest cluster's fraction P and chi, the mean size of the others`
       : curve;
   }
 
-  // The torus's R_h, R_v, R_e and R_b as the command prints them (R_e and R_b of each size when
-  // there are several), and P and chi with their errors.
+  // The torus's R_h, R_v, R_e and R_b with their errors as the command prints them (R_e and R_b
+  // of each size when there are several), and P and chi with their errors.
   showStudyTables(runs) {
     const { elements } = this;
     const several = runs.length > 1;
@@ -314,15 +316,15 @@ export class ExplorerPanel {
     const curveRows = (r) => r.values.text.curve;
     const head = elements.curveRows.parentElement.tHead.rows[0];
     if (this.running.boundary !== "periodic") {
-      head.replaceChildren(...headCells(["p", ...runs.map((r) => of(r, "R(p)"))]));
-      elements.curveRows.replaceChildren(...sideBySide(runs, curveRows, (row) => [row[1]]));
+      head.replaceChildren(...headCells(["p", ...runs.flatMap((r) => [of(r, "R(p)"), "error"])]));
+      elements.curveRows.replaceChildren(...sideBySide(runs, curveRows, (row) => row.slice(1)));
     } else if (several) {
-      head.replaceChildren(
-        ...headCells(["p", ...runs.flatMap((r) => [of(r, "R_e"), of(r, "R_b")])]),
-      );
-      elements.curveRows.replaceChildren(...sideBySide(runs, curveRows, (row) => row.slice(3)));
+      const titles = runs.flatMap((r) => [of(r, "R_e"), "error", of(r, "R_b"), "error"]);
+      head.replaceChildren(...headCells(["p", ...titles]));
+      elements.curveRows.replaceChildren(...sideBySide(runs, curveRows, (row) => row.slice(5)));
     } else {
-      head.replaceChildren(...headCells(["p", "R_h", "R_v", "R_e", "R_b"]));
+      const titles = ["R_h", "error", "R_v", "error", "R_e", "error", "R_b", "error"];
+      head.replaceChildren(...headCells(["p", ...titles]));
       elements.curveRows.replaceChildren(...sideBySide(runs, curveRows, (row) => row.slice(1)));
     }
     elements.observablesValues.hidden = !this.running.observables;
@@ -347,14 +349,14 @@ export class ExplorerPanel {
     head.replaceChildren(
       ...headCells([
         "p",
-        ...runs.map((r) => (runs.length === 1 ? "R(p)" : `R(p), ${r.n} × ${r.n}`)),
+        ...runs.flatMap((r) => [runs.length === 1 ? "R(p)" : `R(p), ${r.n} × ${r.n}`, "error"]),
       ]),
     );
     elements.curveRows.replaceChildren(
       ...sideBySide(
         runs,
         (r) => r.curve,
-        (row) => [row[1]],
+        (row) => row.slice(1),
       ),
     );
   }
@@ -364,7 +366,7 @@ export class ExplorerPanel {
     const { sizesTable } = this.elements;
     sizesTable.hidden = runs.length < 2;
     sizesTable.tHead.rows[0].cells[2].textContent =
-      this.running.boundary === "periodic" ? "mean first wrap" : "mean threshold";
+      this.running.boundary === "periodic" ? "mean fraction open at first wrap" : "mean threshold";
     sizesTable.tBodies[0].replaceChildren(
       ...runs.map((run) => {
         const row = document.createElement("tr");

@@ -36,13 +36,24 @@ export function jsonNumber(value) {
   return `${sign}${shown}e${e < 0 ? "-" : "+"}${String(Math.abs(e)).padStart(2, "0")}`;
 }
 
+// The keys of the command's named rows, in the order of the numbers in each row.
+const OPEN_CURVE_KEYS = ["p", "R", "R_error"];
+const TORUS_CURVE_KEYS = ["p", "R_h", "R_h_error", "R_v", "R_v_error", "R_e", "R_e_error"];
+TORUS_CURVE_KEYS.push("R_b", "R_b_error");
+const OBSERVABLES_KEYS = ["p", "P", "P_error", "chi", "chi_error"];
+
 // One size's object: run is { n, trials, seconds, values: { mean, stddev, ci95, curve,
-// observables }, counts }, seed the decimal text; on the torus the curve's rows are p, R_h, R_v,
-// R_e and R_b, as --boundary periodic writes them, and with observables their rows follow.
+// curveRows, observables }, counts }, seed the decimal text; on the torus the curve's rows are
+// p, R_h, R_v, R_e and R_b, as --boundary periodic writes them. curveRows are the same rows
+// with each R's error after it, written as objects under "curve_rows"; the observables' rows
+// [p, P, error, chi, error] are written both ways too.
 function sizeJson(run, seed, { boundary, observables, lattice, model } = {}, write = jsonNumber) {
   const { values } = run;
   const list = (items, write) => `[${items.map(write).join(",")}]`;
   const pair = (pairValues) => list(pairValues, write);
+  const named = (keys) => (row) =>
+    `{${keys.map((key, i) => `"${key}":${write(row[i])}`).join(",")}}`;
+  const curveKeys = boundary === "periodic" ? TORUS_CURVE_KEYS : OPEN_CURVE_KEYS;
   return `{${[
     `"n":${run.n}`,
     `"trials":${run.trials}`,
@@ -53,12 +64,18 @@ function sizeJson(run, seed, { boundary, observables, lattice, model } = {}, wri
     `"ci95":${values.ci95 === null ? "null" : pair(values.ci95)}`,
     `"seconds":${write(run.seconds)}`,
     `"curve":${list(values.curve, pair)}`,
+    `"curve_rows":${list(values.curveRows, named(curveKeys))}`,
     `"counts":${list(run.counts, String)}`,
     ...(boundary === "periodic" ? [`"boundary":"periodic"`] : []),
     ...((lattice ?? "square") !== "square" || (model ?? "site") !== "site"
       ? [`"lattice":"${lattice}"`, `"model":"${model}"`]
       : []),
-    ...(observables ? [`"observables":${list(values.observables, pair)}`] : []),
+    ...(observables
+      ? [
+          `"observables":${list(values.observables, pair)}`,
+          `"observables_rows":${list(values.observables, named(OBSERVABLES_KEYS))}`,
+        ]
+      : []),
   ].join(",")}}`;
 }
 

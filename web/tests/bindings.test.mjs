@@ -271,7 +271,7 @@ test("clusters in colour: one byte a cluster, the largest and the spanning one m
   }
 });
 
-test("the explorer's trials, summary and curve are percolation-stats' own", () => {
+test("the explorer's trials, summary, curve with its errors and plot are percolation-stats' own", () => {
   const n = 24;
   const trials = 150;
   const seed = "18446744073709551615";
@@ -279,25 +279,19 @@ test("the explorer's trials, summary and curve are percolation-stats' own", () =
   try {
     run.run(100);
     run.run(50);
-    const json = JSON.parse(
-      native("percolation-stats", [
-        String(n),
-        String(trials),
-        "--seed",
-        seed,
-        "--json",
-        "--counts",
-      ]),
-    );
+    const args = [String(n), String(trials), "--seed", seed, "--curve", "--points", "101"];
+    const json = JSON.parse(native("percolation-stats", [...args, "--json", "--counts"]));
     assert.deepEqual(Array.from(run.trialCounts()), json.counts);
+    const values = run.values(101);
+    assert.deepEqual(values.curve, json.curve);
+    assert.deepEqual(
+      values.curveRows,
+      json.curve_rows.map(({ p, R, R_error }) => [p, R, R_error]),
+    );
+    // Errors that are all zero would make the columns and bands below say nothing.
+    assert.ok(json.curve_rows.some((row) => row.R_error > 0));
 
-    const text = native("percolation-stats", [
-      String(n),
-      String(trials),
-      "--seed",
-      seed,
-      "--curve",
-    ]);
+    const { text, svg } = nativeStudy(args);
     const row = (label) => text.match(new RegExp(`^${label} +(.*)$`, "m"))[1];
     const summary = run.summary();
     assert.equal(summary.mean, row("mean threshold"));
@@ -305,11 +299,11 @@ test("the explorer's trials, summary and curve are percolation-stats' own", () =
     assert.equal(summary.ci95, row("95% confidence"));
     const curve = text
       .split("\n")
-      .filter((line) => /^\d\.\d{6} {2}\d\.\d{6}$/.test(line))
+      .filter((line) => /^\d\.\d{6}( {2}\d\.\d{6}){2}$/.test(line))
       .map((line) => line.split("  "));
     assert.equal(curve.length, 101);
     assert.deepEqual(run.curve(101), curve);
-    assert.match(run.curveSvg(101), /^<\?xml|^<svg/);
+    assert.equal(run.curveSvg(101), svg);
   } finally {
     run.delete();
   }
@@ -387,6 +381,9 @@ test("the overlay draws the exact curve dashed over the Monte Carlo one", () => 
     assert.match(one, />exact</);
     assert.match(one, />Monte Carlo</);
     assert.match(one, /<polyline[^>]*stroke-dasharray/);
+    // A band of one standard error under the Monte Carlo curve only: the exact one has none.
+    const bands = (svg) => svg.match(/class="error-band"/g)?.length ?? 0;
+    assert.equal(bands(one), 1);
     const without = module.overlaySvg(40, [6], [counts], [[]], points);
     assert.doesNotMatch(without, />exact</);
     assert.doesNotMatch(without, /<polyline[^>]*stroke-dasharray/);
@@ -398,6 +395,7 @@ test("the overlay draws the exact curve dashed over the Monte Carlo one", () => 
       points,
     );
     assert.match(two, />exact, 6 × 6</);
+    assert.equal(bands(two), 2);
     assert.doesNotMatch(two, /exact, 12/);
   } finally {
     run.delete();
@@ -464,15 +462,23 @@ test("the torus, the observables and the lattices in batches are percolation-sta
         assert.deepEqual(values.ci95, expected.ci95);
         assert.deepEqual(values.curve, expected.curve);
         assert.equal(values.curve.length, points);
+        assert.deepEqual(values.curveRows, expected.curve_rows.map(Object.values));
+        assert.equal(Object.keys(expected.curve_rows[0]).length, periodic ? 9 : 3);
         assert.deepEqual(values.observables, observables ? expected.observables : []);
+        if (observables) {
+          assert.deepEqual(values.observables, expected.observables_rows.map(Object.values));
+        }
       }
       if (sizes.length === 1) {
         const summary = run.summary(0);
         const row = (label) => text.match(new RegExp(`^${label} +(.*)$`, "m"))[1];
-        assert.equal(summary.mean, row(periodic ? "mean first wrap" : "mean threshold"));
+        const mean = periodic ? "mean fraction open at first wrap" : "mean threshold";
+        assert.equal(summary.mean, row(mean));
         assert.equal(summary.stddev, row("std deviation"));
         const values = run.values(0);
-        const curveRows = printedRows(text, periodic ? 5 : 2).slice(0, points);
+        // p and each R with its error.
+        const curveRows = printedRows(text, periodic ? 9 : 3).slice(0, points);
+        assert.equal(curveRows.length, points);
         assert.deepEqual(values.text.curve, curveRows);
         if (observables)
           assert.deepEqual(values.text.observables, printedRows(text, 5).slice(-points));

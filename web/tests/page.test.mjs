@@ -379,7 +379,7 @@ test("bad input gets a message saying what is accepted and changes nothing", asy
   }
 });
 
-test("the explorer's figures and curve equal percolation-stats' printed ones", async () => {
+test("the explorer's figures and curve with its errors equal percolation-stats' printed ones", async () => {
   const [n, trials, seed] = ["16", "300", "77"];
   await field("Explorer sizes").fill(n);
   await field("Trials").fill(trials);
@@ -420,11 +420,16 @@ test("the explorer's figures and curve equal percolation-stats' printed ones", a
   assert.equal(await figure("Mean threshold"), json.mean.toFixed(6));
   const curve = await page
     .locator("#curve-table tbody tr")
-    .evaluateAll((rows) => rows.map((r) => [r.cells[0].textContent, r.cells[1].textContent]));
+    .evaluateAll((rows) => rows.map((r) => [...r.cells].map((cell) => cell.textContent)));
   const printed = text
     .split("\n")
-    .filter((line) => /^\d\.\d{6} {2}\d\.\d{6}$/.test(line))
+    .filter((line) => /^\d\.\d{6}( {2}\d\.\d{6}){2}$/.test(line))
     .map((line) => line.split("  "));
+  assert.deepEqual(await page.locator("#curve-table thead th").allTextContents(), [
+    "p",
+    "R(p)",
+    "error",
+  ]);
   assert.deepEqual(curve, printed);
   assert.equal(curve.length, json.curve.length);
   assert.equal(await page.locator("#curve svg").count(), 1);
@@ -1214,7 +1219,9 @@ test("several explorer sizes: a row of figures for each, one plot, the command's
   assert.deepEqual(await page.locator("#curve-table thead th").allTextContents(), [
     "p",
     "R(p), 8 × 8",
+    "error",
     "R(p), 16 × 16",
+    "error",
   ]);
   const json = await downloaded("Download JSON");
   const nativeJson = native("percolation-stats", [
@@ -1273,28 +1280,29 @@ test("the explorer on the torus with the observables: the command's figures, plo
   const args = [n, trials, "--seed", seed, "--boundary", "periodic", "--observables"];
   const text = native("percolation-stats", [...args, "--curve", "--points", "401"]);
   const value = (label) => text.match(new RegExp(`^${label} +(.*)$`, "m"))[1];
-  assert.equal(await figure("Mean first wrap"), value("mean first wrap"));
+  const mean = "mean fraction open at first wrap";
+  assert.equal(await figure("Mean fraction open at first wrap"), value(mean));
   assert.equal(await figure("Standard deviation"), value("std deviation"));
   assert.equal(await figure("95% confidence"), value("95% confidence"));
-  // The command's tables, the wrapping curve's then the observables', each of 401 rows.
-  const printed = text
-    .split("\n")
-    .map((line) => line.trim().split(/ {2,}/))
-    .filter((cells) => cells.length === 5 && cells.every((c) => /^\d+\.\d{6}$/.test(c)));
+  // The command's tables, the wrapping curve's (each R with its error) then the observables',
+  // each of 401 rows.
+  const printedRows = (columns) =>
+    text
+      .split("\n")
+      .map((line) => line.trim().split(/ {2,}/))
+      .filter((cells) => cells.length === columns && cells.every((c) => /^\d+\.\d{6}$/.test(c)));
   const table = (id) =>
     page
       .locator(`#${id} tbody tr`)
       .evaluateAll((all) => all.map((row) => [...row.cells].map((cell) => cell.textContent)));
   assert.deepEqual(await page.locator("#curve-table thead th").allTextContents(), [
     "p",
-    "R_h",
-    "R_v",
-    "R_e",
-    "R_b",
+    ...["R_h", "R_v", "R_e", "R_b"].flatMap((r) => [r, "error"]),
   ]);
-  assert.deepEqual(await table("curve-table"), printed.slice(0, 401));
-  assert.deepEqual(await table("observables-table"), printed.slice(401));
-  assert.equal(printed.length, 802);
+  assert.deepEqual(await table("curve-table"), printedRows(9));
+  assert.deepEqual(await table("observables-table"), printedRows(5));
+  assert.equal(printedRows(9).length, 401);
+  assert.equal(printedRows(5).length, 401);
   // R_e solid and R_b dashed over P and chi.
   assert.equal(await page.locator("#curve svg polyline[stroke-dasharray]").count(), 1);
   const labels = await page.locator("#curve svg text").allTextContents();
@@ -1369,11 +1377,14 @@ test("the explorer on the torus with the observables: the command's figures, plo
     "--boundary",
     "periodic",
   ]);
-  assert.equal(await figure("Mean first wrap"), again.match(/^mean first wrap +(.*)$/m)[1]);
+  assert.equal(
+    await figure("Mean fraction open at first wrap"),
+    again.match(/^mean fraction open at first wrap +(.*)$/m)[1],
+  );
   assert.equal(await page.getByRole("combobox", { name: "Boundary" }).isDisabled(), false);
 });
 
-test("several sizes on the torus: a row each with its mean first wrap, R_e and R_b of each", async () => {
+test("several sizes on the torus: a row each with its mean fraction open at first wrap, R_e and R_b of each", async () => {
   const [sizes, trials, seed] = ["6,9", "15", "3"];
   await field("Explorer sizes").fill(sizes);
   await field("Trials").fill(trials);
@@ -1381,7 +1392,10 @@ test("several sizes on the torus: a row each with its mean first wrap, R_e and R
   await page.getByRole("combobox", { name: "Boundary" }).selectOption("periodic");
   await button("Run").click();
   await page.locator("#explorer-status").filter({ hasText: "30 trials done." }).waitFor();
-  assert.equal(await page.locator("#sizes-table thead th").nth(2).textContent(), "mean first wrap");
+  assert.equal(
+    await page.locator("#sizes-table thead th").nth(2).textContent(),
+    "mean fraction open at first wrap",
+  );
   const rows = await page
     .locator("#sizes-table tbody tr")
     .evaluateAll((all) => all.map((row) => [...row.cells].map((cell) => cell.textContent)));
@@ -1391,16 +1405,20 @@ test("several sizes on the torus: a row each with its mean first wrap, R_e and R
     assert.deepEqual(rows[k].slice(0, 4), [
       `${n} × ${n}`,
       trials,
-      value("mean first wrap"),
+      value("mean fraction open at first wrap"),
       value("std deviation"),
     ]);
   }
   assert.deepEqual(await page.locator("#curve-table thead th").allTextContents(), [
     "p",
     "R_e, 6 × 6",
+    "error",
     "R_b, 6 × 6",
+    "error",
     "R_e, 9 × 9",
+    "error",
     "R_b, 9 × 9",
+    "error",
   ]);
   assert.equal(await page.locator("#curve svg polyline[stroke-dasharray]").count(), 2);
   assert.equal(await page.locator("#observables-values").isHidden(), true);
