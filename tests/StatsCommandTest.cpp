@@ -235,6 +235,10 @@ TEST(StatsCommand, BadUsageNamesTheArgumentAndExitsWithTwo) {
          "--resume takes the run's settings from its file"},
         {{"--exact", "--lattice", "triangular", "5", "10"},
          "--exact is for the square lattice's sites"},
+        {{"--cluster-sizes", "--lattice", "triangular", "16", "10"},
+         "--cluster-sizes is for the square lattice's sites"},
+        {{"--cluster-sizes", "--model", "bond", "16", "10"},
+         "--cluster-sizes is for the square lattice's sites"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);

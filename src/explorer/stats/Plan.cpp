@@ -178,6 +178,11 @@ void thresholdPart(const Flags& flags, Plan& plan) {
         }
         plan.model = *model;
     }
+    if (flags.clusterSizes && (plan.lattice != LatticeKind::square || plan.model != Model::site)) {
+        throw UsageError(
+            "--cluster-sizes is for the square lattice's sites: its snapshots label "
+            "no other lattice or model");
+    }
     plan.sizes = sizeList(flags.operands[0], &plan.sizeTrials);
     for (const int n : plan.sizes) {
         if (const auto refused =
@@ -269,11 +274,6 @@ Plan planFrom(const Flags& flags) {
     plan.estimatePc = flags.estimatePc;
     plan.fitCorrection = flags.fitCorrection;
     plan.clusterSizes = flags.clusterSizes;
-    if (plan.clusterSizes && (plan.lattice != LatticeKind::square || plan.model != Model::site)) {
-        throw UsageError(
-            "--cluster-sizes is for the square lattice's sites: its snapshots label "
-            "no other lattice or model");
-    }
     if ((flags.fitCorrection || flags.groups) && !flags.estimatePc) {
         throw UsageError("--fit-correction and --groups go with --estimate-pc");
     }
