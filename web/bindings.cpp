@@ -470,15 +470,10 @@ public:
             const Size& size = at(i);
             if (periodic) {
                 const WrappingCurve w = wrapping(size);
-                std::vector<std::pair<double, double>> either;
-                std::vector<std::pair<double, double>> both;
-                for (std::size_t k = 0; k < w.p.size(); ++k) {
-                    either.emplace_back(w.p[k], w.either[k]);
-                    both.emplace_back(w.p[k], w.both[k]);
-                }
                 curve.series.push_back(
-                    {label(size.n, ", R_e"), either, i, false, false, w.eitherError});
-                curve.series.push_back({label(size.n, ", R_b"), both, i, true, false, w.bothError});
+                    curveSeries(label(size.n, ", R_e"), w.p, w.either, w.eitherError, i));
+                curve.series.push_back(
+                    curveSeries(label(size.n, ", R_b"), w.p, w.both, w.bothError, i, true));
             } else {
                 const std::vector<Estimate> r =
                     curveEstimates(size.result.spans, elementsOf(size.n), points);
@@ -486,18 +481,8 @@ public:
                     {label(size.n, ""), curvePairs(r, points), i, false, false, curveErrors(r)});
             }
             const StudyResult& r = size.result;
-            std::vector<std::pair<double, double>> a;
-            std::vector<std::pair<double, double>> b;
-            std::vector<double> aErrors;
-            std::vector<double> bErrors;
-            for (std::size_t k = 0; k < r.p.size(); ++k) {
-                a.emplace_back(r.p[k], r.largest[k].mean);
-                b.emplace_back(r.p[k], r.chi[k].mean);
-                aErrors.push_back(r.largest[k].error);
-                bErrors.push_back(r.chi[k].error);
-            }
-            largest.series.push_back({label(size.n, ""), a, i, false, false, aErrors});
-            chi.series.push_back({label(size.n, ""), b, i, false, false, bErrors});
+            largest.series.push_back(curveSeries(label(size.n, ""), r.p, r.largest, i));
+            chi.series.push_back(curveSeries(label(size.n, ""), r.p, r.chi, i));
         }
         panels.push_back(curve);
         if (observables) {

@@ -42,20 +42,18 @@ std::string studySvg(const Plan& plan, const std::vector<SizeRun>& runs) {
             // With --exact the trials' curve is dots beside the exact one.
             const bool exact = run.exact.has_value();
             if (periodic) {
-                std::vector<std::pair<double, double>> either;
-                std::vector<std::pair<double, double>> both;
-                for (std::size_t k = 0; k < run.wrapping.p.size(); ++k) {
-                    either.emplace_back(run.wrapping.p[k], run.wrapping.either[k]);
-                    both.emplace_back(run.wrapping.p[k], run.wrapping.both[k]);
-                }
-                panel.series.push_back({label(run.n, exact ? ", R_e, Monte Carlo" : ", R_e"),
-                                        either, colour, false, exact, run.wrapping.eitherError});
+                const WrappingCurve& w = run.wrapping;
+                PlotSeries either =
+                    curveSeries(label(run.n, exact ? ", R_e, Monte Carlo" : ", R_e"), w.p, w.either,
+                                w.eitherError, colour);
+                either.markers = exact;
+                panel.series.push_back(std::move(either));
                 if (exact) {
                     panel.series.push_back(
                         {label(run.n, ", R_e, exact"), run.exactCurve, colour, false, false, {}});
                 }
                 panel.series.push_back(
-                    {label(run.n, ", R_b"), both, colour, true, false, run.wrapping.bothError});
+                    curveSeries(label(run.n, ", R_b"), w.p, w.both, w.bothError, colour, true));
             } else {
                 panel.series.push_back({label(run.n, exact ? ", Monte Carlo" : ""), run.curve,
                                         colour, false, exact, run.curveError});
@@ -72,20 +70,9 @@ std::string studySvg(const Plan& plan, const std::vector<SizeRun>& runs) {
         PlotPanel chi{"chi, mean size of the other clusters", {}};
         for (std::size_t i = 0; i < runs.size(); ++i) {
             const StudyResult& r = runs[i].result;
-            std::vector<std::pair<double, double>> a;
-            std::vector<std::pair<double, double>> b;
-            std::vector<double> aErrors;
-            std::vector<double> bErrors;
-            for (std::size_t k = 0; k < r.p.size(); ++k) {
-                a.emplace_back(r.p[k], r.largest[k].mean);
-                b.emplace_back(r.p[k], r.chi[k].mean);
-                aErrors.push_back(r.largest[k].error);
-                bErrors.push_back(r.chi[k].error);
-            }
-            largest.series.push_back(
-                {label(runs[i].n, ""), a, static_cast<int>(i), false, false, aErrors});
-            chi.series.push_back(
-                {label(runs[i].n, ""), b, static_cast<int>(i), false, false, bErrors});
+            const int colour = static_cast<int>(i);
+            largest.series.push_back(curveSeries(label(runs[i].n, ""), r.p, r.largest, colour));
+            chi.series.push_back(curveSeries(label(runs[i].n, ""), r.p, r.chi, colour));
         }
         panels.push_back(largest);
         panels.push_back(chi);

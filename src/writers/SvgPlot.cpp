@@ -217,6 +217,27 @@ std::string costGrowthSvg(const std::vector<CostSeries>& series, std::int64_t tr
     return svg;
 }
 
+PlotSeries curveSeries(std::string label, const std::vector<double>& p,
+                       const std::vector<double>& values, const std::vector<double>& errors,
+                       int colour, bool dashed) {
+    PlotSeries series{std::move(label), {}, colour, dashed, false, errors};
+    for (std::size_t k = 0; k < p.size(); ++k) {
+        series.points.emplace_back(p[k], values[k]);
+    }
+    return series;
+}
+
+PlotSeries curveSeries(std::string label, const std::vector<double>& p,
+                       const std::vector<Estimate>& estimates, int colour) {
+    std::vector<double> values;
+    std::vector<double> errors;
+    for (const Estimate& e : estimates) {
+        values.push_back(e.mean);
+        errors.push_back(e.error);
+    }
+    return curveSeries(std::move(label), p, values, errors, colour);
+}
+
 std::string curvesSvg(const std::string& title, const std::vector<PlotPanel>& panels) {
     static const char* const colours[] = {"#1f77b4", "#d62728", "#2ca02c", "#9467bd",
                                           "#ff7f0e", "#8c564b", "#e377c2", "#17becf"};

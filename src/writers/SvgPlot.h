@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/CostGrowth.h"
+#include "engine/Study.h"
 
 #include <cstdint>
 #include <string>
@@ -31,6 +32,12 @@ struct PlotSeries {
     bool markers = false;          // a dot at each point instead of a line (samples beside a curve)
     std::vector<double> errors{};  // one a point, drawn as a band of one standard error; or none
 };
+// The series of `values` at `p` with `errors` as its band; or of estimates, their means and errors.
+PlotSeries curveSeries(std::string label, const std::vector<double>& p,
+                       const std::vector<double>& values, const std::vector<double>& errors,
+                       int colour, bool dashed = false);
+PlotSeries curveSeries(std::string label, const std::vector<double>& p,
+                       const std::vector<Estimate>& estimates, int colour);
 struct PlotPanel {
     std::string yLabel;
     std::vector<PlotSeries> series;
