@@ -3,6 +3,7 @@
 // numbers come as decimal text because they need all 64 bits.
 #include "GridSession.h"
 
+#include "analysis/KnownThresholds.h"
 #include "analysis/Wrapping.h"
 #include "exact/ExactFigures.h"
 #include "exact/SpanningCounts.h"
@@ -503,7 +504,7 @@ public:
             periodic ? (lattice != LatticeKind::square ? ", torus, " : " on the torus, ") : ", ";
         return curvesSvg(
             title + std::to_string(done(0)) + (done(0) == 1 ? " trial" : " trials") + " a size",
-            panels);
+            panels, knownThreshold(lattice, model));
     }
 
 private:

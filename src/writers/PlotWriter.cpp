@@ -1,5 +1,6 @@
 #include "writers/Writers.h"
 
+#include "analysis/KnownThresholds.h"
 #include "explorer/stats/Plan.h"
 #include "writers/SvgPlot.h"
 
@@ -83,7 +84,8 @@ std::string studySvg(const Plan& plan, const std::vector<SizeRun>& runs) {
     }
     title +=
         periodic ? (plan.lattice != LatticeKind::square ? ", torus, " : " on the torus, ") : ", ";
-    return curvesSvg(title + trialsText(runs) + " a size", panels);
+    return curvesSvg(title + trialsText(runs) + " a size", panels,
+                     knownThreshold(plan.lattice, plan.model));
 }
 
 }  // namespace

@@ -238,7 +238,8 @@ PlotSeries curveSeries(std::string label, const std::vector<double>& p,
     return curveSeries(std::move(label), p, values, errors, colour);
 }
 
-std::string curvesSvg(const std::string& title, const std::vector<PlotPanel>& panels) {
+std::string curvesSvg(const std::string& title, const std::vector<PlotPanel>& panels,
+                      double threshold) {
     static const char* const colours[] = {"#1f77b4", "#d62728", "#2ca02c", "#9467bd",
                                           "#ff7f0e", "#8c564b", "#e377c2", "#17becf"};
     constexpr double panelHeight = 330;
@@ -289,7 +290,7 @@ std::string curvesSvg(const std::string& title, const std::vector<PlotPanel>& pa
                "\" text-anchor=\"middle\">occupation probability p</text>\n";
         svg += "<text transform=\"translate(24 " + number(y0 + panelHeight / 2) +
                ") rotate(-90)\" text-anchor=\"middle\">" + panel.yLabel + "</text>\n";
-        const double pc = px(squareLatticeThreshold);
+        const double pc = px(threshold);
         svg += "<line x1=\"" + number(pc) + "\" y1=\"" + number(y0) + "\" x2=\"" + number(pc) +
                "\" y2=\"" + number(y0 + panelHeight) +
                "\" stroke=\"#777777\" stroke-width=\"1\" stroke-dasharray=\"6 4\"/>\n";

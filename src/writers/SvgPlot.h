@@ -42,4 +42,6 @@ struct PlotPanel {
     std::string yLabel;
     std::vector<PlotSeries> series;
 };
-std::string curvesSvg(const std::string& title, const std::vector<PlotPanel>& panels);
+// `threshold` is where the dashed line stands: the lattice's own.
+std::string curvesSvg(const std::string& title, const std::vector<PlotPanel>& panels,
+                      double threshold = squareLatticeThreshold);
