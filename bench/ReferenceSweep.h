@@ -4,7 +4,7 @@
 // huge pages with prefetching, its order shuffled into memory before it starts, a floor for any
 // loop that draws its order as it goes.
 
-#include "core/Random.h"
+#include "base/Random.h"
 #include "engine/HugeBuffer.h"
 
 #include <cstdint>

@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 #include "BaselineSweep.h"
 #include "ReferenceSweep.h"
-#include "core/Random.h"
+#include "base/Random.h"
 #include "engine/ThresholdTrials.h"
 
 #include <cstdint>

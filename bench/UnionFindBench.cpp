@@ -2,7 +2,7 @@
 // structure against Boost's disjoint_sets_with_storage and the minimal single-array structure.
 
 #include "MinimalUnionFind.h"
-#include "core/Random.h"
+#include "base/Random.h"
 #include "core/UnionFind.h"
 
 #include <benchmark/benchmark.h>

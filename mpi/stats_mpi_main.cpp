@@ -1,10 +1,10 @@
 // percolation-stats-mpi: percolation-stats with each size's trials shared out over the MPI
 // ranks (and each rank's threads) and gathered to rank 0, which alone prints and writes files.
 // A trial depends only on the seed and its index, so the output is the single process's.
+#include "base/Interrupt.h"
 #include "engine/Study.h"
 #include "engine/ThresholdTrials.h"
 #include "explorer/StatsCommand.h"
-#include "explorer/stats/Interrupt.h"
 
 #include <mpi.h>
 #include <unistd.h>

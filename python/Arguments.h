@@ -3,7 +3,7 @@
 // The Python module's arguments, checked before C++ sees them: ints of any size and numpy
 // integers are read exactly (so 2**64 is refused, not wrapped), a wrong type is a TypeError and
 // a value outside the explorer's limits a ValueError whose text says what is accepted.
-#include "explorer/Limits.h"
+#include "arguments/Limits.h"
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>

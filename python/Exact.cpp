@@ -5,9 +5,9 @@
 #include "Explorer.h"
 #include "Interruptible.h"
 
+#include "arguments/Limits.h"
 #include "exact/ExactFigures.h"
 #include "exact/ExactRun.h"
-#include "explorer/Limits.h"
 #include "explorer/stats/Resources.h"
 
 #include <pybind11/numpy.h>

@@ -3,8 +3,8 @@
 #include "Arguments.h"
 #include "Interruptible.h"
 
+#include "arguments/Limits.h"
 #include "engine/Lattice.h"
-#include "explorer/Limits.h"
 #include "explorer/stats/Resources.h"
 
 #include <string>

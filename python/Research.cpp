@@ -7,9 +7,9 @@
 
 #include "analysis/Exponents.h"
 #include "analysis/ThresholdEstimate.h"
+#include "arguments/Limits.h"
 #include "engine/ClusterSample.h"
 #include "engine/ThresholdTrials.h"
-#include "explorer/Limits.h"
 #include "explorer/stats/Resources.h"
 
 #include <pybind11/numpy.h>

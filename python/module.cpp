@@ -13,12 +13,12 @@
 #include "analysis/Directions.h"
 #include "analysis/ThresholdStatistics.h"
 #include "analysis/Wrapping.h"
+#include "arguments/Limits.h"
 #include "core/Percolation.h"
 #include "core/UnionFind.h"
 #include "engine/Lattice.h"
 #include "engine/Study.h"
 #include "engine/ThresholdTrials.h"
-#include "explorer/Limits.h"
 #include "explorer/stats/Resources.h"
 
 #include <pybind11/iostream.h>

@@ -2,8 +2,8 @@
 #include "analysis/ThresholdEstimate.h"
 #include "analysis/ThresholdStatistics.h"
 #include "analysis/Wrapping.h"
+#include "arguments/Limits.h"
 #include "engine/Study.h"
-#include "explorer/Limits.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // random openings until each percolates, with repeats, out-of-range pairs, refused dimensions
 // and words that end a trial mixed in. Usage: console_script [TRIALS [SEED]]
 
+#include "base/Random.h"
 #include "core/Percolation.h"
-#include "core/Random.h"
 
 #include <cstdint>
 #include <cstdlib>

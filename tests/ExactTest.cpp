@@ -1,12 +1,12 @@
 #include "Models.h"
 #include "PublishedTotals.h"
 #include "analysis/ThresholdStatistics.h"
-#include "exact/ExactCommand.h"
+#include "base/Interrupt.h"
 #include "exact/ExactFigures.h"
 #include "exact/Residues.h"
 #include "exact/SpanningCounts.h"
 #include "exact/WrappingCounts.h"
-#include "explorer/stats/Interrupt.h"
+#include "explorer/ExactCommand.h"
 #include "explorer/stats/Resources.h"
 
 #include <gtest/gtest.h>

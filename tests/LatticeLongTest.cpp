@@ -1,9 +1,9 @@
 // The lattices' trials against every configuration of the grids that take seconds to enumerate.
 
 #include "LatticeExact.h"
-#include "analysis/KnownThresholds.h"
 #include "analysis/SizeCrossings.h"
 #include "analysis/Wrapping.h"
+#include "base/KnownThresholds.h"
 
 #include <utility>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "explorer/Limits.h"
+#include "arguments/Limits.h"
 #include "explorer/StatsCommand.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "CaptureStdout.h"
 #include "Models.h"
-#include "core/Random.h"
+#include "base/Random.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "Scenarios.h"
-#include "core/Random.h"
+#include "base/Random.h"
 
 #include <gtest/gtest.h>
 

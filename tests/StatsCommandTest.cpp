@@ -1,5 +1,6 @@
 #include "analysis/ThresholdStatistics.h"
 #include "analysis/Wrapping.h"
+#include "arguments/Limits.h"
 #include "engine/ClusterSample.h"
 #include "engine/CostGrowth.h"
 #include "engine/Study.h"
@@ -7,7 +8,6 @@
 #include "exact/ExactFigures.h"
 #include "exact/SpanningCounts.h"
 #include "exact/WrappingCounts.h"
-#include "explorer/Limits.h"
 #include "explorer/StatsCommand.h"
 #include "writers/SvgPlot.h"
 

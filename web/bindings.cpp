@@ -3,17 +3,17 @@
 // numbers come as decimal text because they need all 64 bits.
 #include "GridSession.h"
 
-#include "analysis/KnownThresholds.h"
 #include "analysis/SizeCrossings.h"
 #include "analysis/Wrapping.h"
+#include "base/KnownThresholds.h"
 #include "exact/ExactFigures.h"
 #include "exact/SpanningCounts.h"
 
 #include "analysis/ThresholdStatistics.h"
+#include "arguments/Limits.h"
 #include "engine/Lattice.h"
 #include "engine/Study.h"
 #include "engine/ThresholdTrials.h"
-#include "explorer/Limits.h"
 #include "writers/EstimateJson.h"
 #include "writers/EstimateText.h"
 #include "writers/SvgPlot.h"

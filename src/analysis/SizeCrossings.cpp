@@ -1,7 +1,7 @@
 #include "analysis/SizeCrossings.h"
 
-#include "analysis/KnownThresholds.h"
 #include "analysis/ThresholdStatistics.h"
+#include "base/KnownThresholds.h"
 #include "engine/Lattice.h"
 
 #include <algorithm>

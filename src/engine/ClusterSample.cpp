@@ -1,8 +1,8 @@
 #include "engine/ClusterSample.h"
 
 #include "analysis/ThresholdStatistics.h"
-#include "core/Random.h"
-#include "engine/Parallel.h"
+#include "base/Parallel.h"
+#include "base/Random.h"
 #include "engine/Running.h"
 #include "engine/ThresholdTrials.h"
 

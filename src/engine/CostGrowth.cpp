@@ -1,7 +1,7 @@
 #include "engine/CostGrowth.h"
 
+#include "base/Parallel.h"
 #include "core/Percolation.h"
-#include "engine/Parallel.h"
 #include "engine/ThresholdTrials.h"
 
 #include <chrono>

@@ -1,8 +1,8 @@
 #include "engine/Study.h"
 
 #include "analysis/ThresholdStatistics.h"
+#include "base/Parallel.h"
 #include "engine/Lattice.h"
-#include "engine/Parallel.h"
 #include "engine/RectangleSweep.h"
 #include "engine/Running.h"
 #include "engine/Sweep.h"

@@ -1,6 +1,6 @@
 #include "engine/ThresholdTrials.h"
 
-#include "engine/Parallel.h"
+#include "base/Parallel.h"
 #include "engine/Sweep.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "exact/WrappingCounts.h"
 
-#include "engine/Parallel.h"
+#include "base/Parallel.h"
 #include "exact/CountStates.h"
 
 #include <algorithm>

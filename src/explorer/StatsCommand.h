@@ -1,6 +1,6 @@
 #pragma once
 
-#include "explorer/stats/Interrupt.h"
+#include "base/Interrupt.h"
 #include "explorer/stats/Resources.h"
 #include "explorer/stats/TrialSource.h"
 

@@ -1,6 +1,6 @@
 #include "writers/Writers.h"
 
-#include "analysis/KnownThresholds.h"
+#include "base/KnownThresholds.h"
 #include "explorer/stats/Plan.h"
 #include "writers/SvgPlot.h"
 

@@ -1,6 +1,6 @@
 #include "writers/Writers.h"
 
-#include "explorer/Limits.h"
+#include "arguments/Limits.h"
 #include "explorer/stats/Plan.h"
 #include "writers/ClusterWriter.h"
 #include "writers/EstimateText.h"

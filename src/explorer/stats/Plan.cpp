@@ -1,10 +1,10 @@
 #include "explorer/stats/Plan.h"
 
 #include "analysis/ThresholdStatistics.h"
+#include "arguments/Limits.h"
 #include "cli/CommandLine.h"
 #include "core/Percolation.h"
 #include "engine/CostGrowth.h"
-#include "explorer/Limits.h"
 #include "explorer/stats/Flags.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "arguments/Limits.h"
 #include "engine/Study.h"
-#include "explorer/Limits.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -27,7 +27,7 @@ struct RunError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// The bounds the command line accepts are the explorer's one table, explorer/Limits.h, which
+// The bounds the command line accepts are the explorer's one table, arguments/Limits.h, which
 // the Python module reads too.
 
 constexpr std::uint64_t defaultSeed = limits::defaultSeed;

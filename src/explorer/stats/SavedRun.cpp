@@ -1,9 +1,9 @@
 #include "explorer/stats/SavedRun.h"
 
+#include "arguments/Limits.h"
 #include "cli/CommandLine.h"
 #include "core/Percolation.h"
 #include "engine/Lattice.h"
-#include "explorer/Limits.h"
 #include "explorer/stats/Plan.h"
 
 #include <nlohmann/json.hpp>

@@ -1,9 +1,9 @@
 #include "explorer/stats/TrialSource.h"
 
+#include "arguments/Limits.h"
 #include "cli/CommandLine.h"
 #include "engine/Lattice.h"
 #include "engine/ThresholdTrials.h"
-#include "explorer/Limits.h"
 #include "explorer/stats/Plan.h"
 #include "explorer/stats/SavedRun.h"
 

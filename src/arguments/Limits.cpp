@@ -1,4 +1,4 @@
-#include "explorer/Limits.h"
+#include "arguments/Limits.h"
 
 #include "engine/Lattice.h"
 

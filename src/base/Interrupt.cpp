@@ -1,4 +1,4 @@
-#include "explorer/stats/Interrupt.h"
+#include "base/Interrupt.h"
 
 #include <csignal>
 

@@ -1,5 +1,5 @@
-#include "exact/ExactCommand.h"
-#include "explorer/stats/Interrupt.h"
+#include "base/Interrupt.h"
+#include "explorer/ExactCommand.h"
 
 #include <iostream>
 #include <string>
