@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Binomial.h"
 #include "engine/Study.h"
 
 #include <algorithm>
@@ -32,14 +33,6 @@ std::vector<std::pair<double, double>> spanningCurve(const std::vector<int>& cou
                                                      const std::atomic<bool>* cancel = nullptr,
                                                      std::int64_t elements = 0);
 
-// B(cells, k, p) for the k where it matters (no weight left out is above 1e-18 of the largest),
-// normalised to sum to 1: weights[i] is the weight of k = first + i.
-struct BinomialWindow {
-    std::int64_t first = 0;
-    std::vector<double> weights;
-};
-BinomialWindow binomialWindow(std::int64_t cells, double p);
-
 // The first of the counts (sorted) from `from` on that is above k, by galloping: a walk along a
 // window's k then costs about its length when few counts lie in it and the logarithm of those
 // passed when millions do, instead of one step a count.
@@ -66,9 +59,6 @@ Estimate convolvedEstimate(const std::vector<int>& sortedCounts, std::int64_t ce
 std::vector<Estimate> convolvedCurve(const std::vector<int>& sortedCounts, std::int64_t cells,
                                      const std::vector<double>& ps,
                                      const std::atomic<bool>* cancel = nullptr);
-
-// p = i / (points - 1) for i = 0 .. points - 1: the evenly spaced grid of --points.
-std::vector<double> evenGrid(int points);
 
 // v in fixed notation with `decimals` decimals, as the summary prints its figures.
 std::string fixedDecimals(double v, int decimals);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Study.h"
+#include "base/Kinds.h"
 
 #include <cmath>
 

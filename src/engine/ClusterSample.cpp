@@ -1,6 +1,6 @@
 #include "engine/ClusterSample.h"
 
-#include "analysis/ThresholdStatistics.h"
+#include "base/Binomial.h"
 #include "base/Parallel.h"
 #include "base/Random.h"
 #include "engine/Running.h"

@@ -1,6 +1,6 @@
 #include "engine/Study.h"
 
-#include "analysis/ThresholdStatistics.h"
+#include "base/Binomial.h"
 #include "base/Parallel.h"
 #include "engine/Lattice.h"
 #include "engine/RectangleSweep.h"

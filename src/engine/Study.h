@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Kinds.h"
+
 #include <atomic>
 #include <cstdint>
 #include <optional>
@@ -10,12 +12,6 @@
 // cluster observables across p from the same sweeps (Newman and Ziff, Phys. Rev. E 64, 016706,
 // 2001: each trial's observable at every number of open sites, convolved with binomial
 // weights). Results depend on the seed and the trial indices alone, not on the threads.
-
-enum class Boundary { open, periodic };
-// The lattice (engine/Lattice.h describes each) and what is opened on it: its sites, or its
-// bonds with every site present.
-enum class LatticeKind { square, triangular, honeycomb, cubic };
-enum class Model { site, bond };
 
 struct StudySettings {
     int n = 0;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "analysis/Exponents.h"
-#include "explorer/stats/Figures.h"
+#include "report/Report.h"
 
 #include <nlohmann/json.hpp>
 

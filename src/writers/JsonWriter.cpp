@@ -1,6 +1,6 @@
 #include "writers/Writers.h"
 
-#include "explorer/stats/Plan.h"
+#include "report/RunDescription.h"
 #include "writers/ClusterWriter.h"
 #include "writers/EstimateJson.h"
 
@@ -18,26 +18,27 @@ nlohmann::ordered_json orNull(const std::optional<T>& value) {
     return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
 }
 
-nlohmann::ordered_json sizeJson(const Plan& plan, const Report& report, const SizeRun& run) {
+nlohmann::ordered_json sizeJson(const RunDescription& description, const Report& report,
+                                const SizeRun& run) {
     const std::optional<int>& ranks = report.ranks;
     const ThresholdSummary& summary = run.summary;
     nlohmann::ordered_json j;
-    if (plan.width > 0) {
-        j["width"] = plan.width;
+    if (description.width > 0) {
+        j["width"] = description.width;
         j["height"] = run.n;
     } else {
         j["n"] = run.n;
     }
     const auto trials = static_cast<std::int64_t>(run.result.spans.size());
     j["trials"] = trials;
-    j["seed"] = plan.seed;
+    j["seed"] = description.seed;
     j["threads"] = run.threads;
     j["mean"] = summary.mean;
     j["stddev"] = orNull(summary.stddev);
     j["ci95"] = summary.ci95 ? nlohmann::ordered_json{summary.ci95->first, summary.ci95->second}
                              : nlohmann::ordered_json(nullptr);
     j["seconds"] = run.seconds;
-    if (plan.directions) {
+    if (description.directions) {
         // The means of first spanning in the other directions, as the top-bottom one's above.
         const auto summaryJson = [](const ThresholdSummary& s) {
             return nlohmann::ordered_json{
@@ -52,7 +53,7 @@ nlohmann::ordered_json sizeJson(const Plan& plan, const Report& report, const Si
     }
     // The curve's rows as arrays under "curve" (kept for one release: readers move to
     // "curve_rows"), and as objects with their errors under "curve_rows".
-    if (plan.curve && plan.boundary == Boundary::open) {
+    if (description.curve && description.boundary == Boundary::open) {
         j["curve"] = run.curve;
         nlohmann::ordered_json rows = nlohmann::ordered_json::array();
         const DirectionsCurve& d = run.directions;
@@ -60,7 +61,7 @@ nlohmann::ordered_json sizeJson(const Plan& plan, const Report& report, const Si
             nlohmann::ordered_json row{{"p", run.curve[i].first},
                                        {"R", run.curve[i].second},
                                        {"R_error", run.curveError[i]}};
-            if (plan.directions) {
+            if (description.directions) {
                 row["R_lr"] = d.leftRight[i];
                 row["R_lr_error"] = d.leftRightError[i];
                 row["R_e"] = d.either[i];
@@ -72,7 +73,7 @@ nlohmann::ordered_json sizeJson(const Plan& plan, const Report& report, const Si
         }
         j["curve_rows"] = rows;
     }
-    if (plan.curve && plan.boundary == Boundary::periodic) {
+    if (description.curve && description.boundary == Boundary::periodic) {
         nlohmann::ordered_json rows = nlohmann::ordered_json::array();
         nlohmann::ordered_json named = nlohmann::ordered_json::array();
         const WrappingCurve& w = run.wrapping;
@@ -91,9 +92,9 @@ nlohmann::ordered_json sizeJson(const Plan& plan, const Report& report, const Si
         j["curve"] = rows;
         j["curve_rows"] = named;
     }
-    if (plan.counts) {
+    if (description.counts) {
         j["counts"] = run.result.spans;
-        if (plan.directions) {
+        if (description.directions) {
             j["counts_left_right"] = run.result.spansLR;
         }
     }
@@ -106,20 +107,20 @@ nlohmann::ordered_json sizeJson(const Plan& plan, const Report& report, const Si
                 (summary.mean - run.exact->meanThreshold) /
                 (*summary.stddev / std::sqrt(static_cast<double>(trials)));
         }
-        if (plan.curve) {
+        if (description.curve) {
             exact["curve"] = run.exactCurve;
         }
         j["exact"] = exact;
     }
-    if (plan.boundary == Boundary::periodic) {
+    if (description.boundary == Boundary::periodic) {
         j["boundary"] = "periodic";
     }
-    if (plan.lattice != LatticeKind::square || plan.model != Model::site) {
-        j["lattice"] = limits::latticeName(plan.lattice);
-        j["model"] = limits::modelName(plan.model);
+    if (description.lattice != LatticeKind::square || description.model != Model::site) {
+        j["lattice"] = limits::latticeName(description.lattice);
+        j["model"] = limits::modelName(description.model);
     }
-    if (plan.firstTrial != 0) {
-        j["first_trial"] = plan.firstTrial;
+    if (description.firstTrial != 0) {
+        j["first_trial"] = description.firstTrial;
     }
     if (ranks) {
         j["ranks"] = *ranks;
@@ -130,7 +131,7 @@ nlohmann::ordered_json sizeJson(const Plan& plan, const Report& report, const Si
             j["ranges"].push_back({r.first, r.first + static_cast<std::uint64_t>(r.count) - 1});
         }
     }
-    if (plan.observables) {
+    if (description.observables) {
         nlohmann::ordered_json rows = nlohmann::ordered_json::array();
         nlohmann::ordered_json named = nlohmann::ordered_json::array();
         const StudyResult& r = run.result;
@@ -146,7 +147,7 @@ nlohmann::ordered_json sizeJson(const Plan& plan, const Report& report, const Si
         j["observables"] = rows;  // kept for one release, as "curve"
         j["observables_rows"] = named;
     }
-    if (plan.clusterSizes) {
+    if (description.clusterSizes) {
         j["cluster_sizes"] = clusterJson(run);
     }
     return j;
@@ -154,8 +155,9 @@ nlohmann::ordered_json sizeJson(const Plan& plan, const Report& report, const Si
 
 }  // namespace
 
-void writeSizeJsonLine(std::ostream& out, const Plan& plan, const Report& report, std::size_t i) {
-    out << sizeJson(plan, report, report.sizes[i]).dump() << '\n';
+void writeSizeJsonLine(std::ostream& out, const RunDescription& description, const Report& report,
+                       std::size_t i) {
+    out << sizeJson(description, report, report.sizes[i]).dump() << '\n';
 }
 
 void writeEndJsonLine(std::ostream& out, const Report& report) {
@@ -171,12 +173,12 @@ void writeEndJsonLine(std::ostream& out, const Report& report) {
     }
 }
 
-void writeJson(std::ostream& out, const Plan& plan, const Report& report) {
+void writeJson(std::ostream& out, const RunDescription& description, const Report& report) {
     nlohmann::ordered_json j;
-    if (plan.sizes.size() > 1) {
+    if (description.sizes.size() > 1) {
         j["sizes"] = nlohmann::ordered_json::array();
         for (const SizeRun& run : report.sizes) {
-            j["sizes"].push_back(sizeJson(plan, report, run));
+            j["sizes"].push_back(sizeJson(description, report, run));
         }
         if (report.estimate) {
             j["estimate_pc"] = estimateJson(*report.estimate);
@@ -186,18 +188,18 @@ void writeJson(std::ostream& out, const Plan& plan, const Report& report) {
         }
         j["seconds"] = report.seconds;
     } else {
-        j = sizeJson(plan, report, report.sizes.front());
+        j = sizeJson(description, report, report.sizes.front());
     }
     out << j.dump() << '\n';
 }
 
-void writeCostJson(std::ostream& out, const Plan& plan, const CostReport& report) {
+void writeCostJson(std::ostream& out, const RunDescription& description, const CostReport& report) {
     nlohmann::ordered_json j;
-    j["trials"] = plan.trials;
-    j["seed"] = plan.seed;
+    j["trials"] = description.trials;
+    j["seed"] = description.seed;
     j["threads"] = report.threads;
-    j["max_n"] = plan.maxN;
-    j["budget"] = plan.budget;
+    j["max_n"] = description.maxN;
+    j["budget"] = description.budget;
     j["series"] = nlohmann::ordered_json::array();
     for (const CostSeries& series : report.series) {
         nlohmann::ordered_json entry;

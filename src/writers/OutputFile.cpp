@@ -1,7 +1,7 @@
 #include "writers/OutputFile.h"
 
+#include "base/Errors.h"
 #include "cli/CommandLine.h"
-#include "explorer/stats/Plan.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 #include "writers/Writers.h"
 
 #include "base/KnownThresholds.h"
-#include "explorer/stats/Plan.h"
+#include "report/RunDescription.h"
 #include "writers/SvgPlot.h"
 
 #include <algorithm>
@@ -24,16 +24,16 @@ std::string trialsText(const std::vector<SizeRun>& runs) {
 }
 
 // The plot of several sizes, or of the torus or the observables: panels of curves.
-std::string studySvg(const Plan& plan, const std::vector<SizeRun>& runs) {
+std::string studySvg(const RunDescription& description, const std::vector<SizeRun>& runs) {
     std::vector<PlotPanel> panels;
-    const bool periodic = plan.boundary == Boundary::periodic;
-    const bool cubic = plan.lattice == LatticeKind::cubic;
-    auto label = [cubic, &plan](int n, const char* what) {
+    const bool periodic = description.boundary == Boundary::periodic;
+    const bool cubic = description.lattice == LatticeKind::cubic;
+    auto label = [cubic, &description](int n, const char* what) {
         const std::string side = std::to_string(n);
-        return std::to_string(widthOf(plan, n)) + " \u00d7 " + side +
+        return std::to_string(widthOf(description, n)) + " \u00d7 " + side +
                (cubic ? " \u00d7 " + side : "") + what;
     };
-    if (plan.curve && plan.directions) {
+    if (description.curve && description.directions) {
         // Each size's colour in both panels; the second direction of each pair dashed.
         PlotPanel spanning{"spanning R top to bottom (solid), R_lr left to right (dashed)", {}};
         PlotPanel combined{"spanning R_e either way (solid), R_b both ways (dashed)", {}};
@@ -52,9 +52,10 @@ std::string studySvg(const Plan& plan, const std::vector<SizeRun>& runs) {
         }
         panels.push_back(spanning);
         panels.push_back(combined);
-    } else if (plan.curve) {
-        PlotPanel panel{periodic ? plan.exact ? "wrapping probability R_e, R_b (dashed)"
-                                              : "wrapping probability R_e (solid), R_b (dashed)"
+    } else if (description.curve) {
+        PlotPanel panel{periodic ? description.exact
+                                       ? "wrapping probability R_e, R_b (dashed)"
+                                       : "wrapping probability R_e (solid), R_b (dashed)"
                                  : "spanning probability R(p)",
                         {}};
         for (std::size_t i = 0; i < runs.size(); ++i) {
@@ -86,7 +87,7 @@ std::string studySvg(const Plan& plan, const std::vector<SizeRun>& runs) {
         }
         panels.push_back(panel);
     }
-    if (plan.observables) {
+    if (description.observables) {
         PlotPanel largest{"P, fraction of sites in the largest cluster", {}};
         PlotPanel chi{"chi, mean size of the other clusters", {}};
         for (std::size_t i = 0; i < runs.size(); ++i) {
@@ -98,27 +99,29 @@ std::string studySvg(const Plan& plan, const std::vector<SizeRun>& runs) {
         panels.push_back(largest);
         panels.push_back(chi);
     }
-    std::string title = plan.model == Model::bond ? "Bond percolation" : "Site percolation";
-    if (plan.lattice != LatticeKind::square) {
-        title += std::string(" on the ") + limits::latticeName(plan.lattice) + " lattice";
+    std::string title = description.model == Model::bond ? "Bond percolation" : "Site percolation";
+    if (description.lattice != LatticeKind::square) {
+        title += std::string(" on the ") + limits::latticeName(description.lattice) + " lattice";
     }
-    title +=
-        periodic ? (plan.lattice != LatticeKind::square ? ", torus, " : " on the torus, ") : ", ";
+    title += periodic
+                 ? (description.lattice != LatticeKind::square ? ", torus, " : " on the torus, ")
+                 : ", ";
     return curvesSvg(title + trialsText(runs) + " a size", panels,
-                     knownThreshold(plan.lattice, plan.model));
+                     knownThreshold(description.lattice, description.model));
 }
 
 }  // namespace
 
-std::string plotSvg(const Plan& plan, const Report& report) {
-    const bool plain = plan.sizes.size() == 1 && plan.boundary == Boundary::open &&
-                       !plan.observables && !plan.exact && plan.lattice == LatticeKind::square &&
-                       plan.model == Model::site && !onRectangle(plan);
+std::string plotSvg(const RunDescription& description, const Report& report) {
+    const bool plain = description.sizes.size() == 1 && description.boundary == Boundary::open &&
+                       !description.observables && !description.exact &&
+                       description.lattice == LatticeKind::square &&
+                       description.model == Model::site && !onRectangle(description);
     return plain ? spanningCurveSvg(
-                       report.sizes.front().curve, plan.n,
+                       report.sizes.front().curve, description.n,
                        static_cast<std::int64_t>(report.sizes.front().result.spans.size()),
                        report.sizes.front().curveError)
-                 : studySvg(plan, report.sizes);
+                 : studySvg(description, report.sizes);
 }
 
 }  // namespace stats

@@ -1,7 +1,7 @@
 #include "writers/Writers.h"
 
 #include "arguments/Limits.h"
-#include "explorer/stats/Plan.h"
+#include "report/RunDescription.h"
 #include "writers/ClusterWriter.h"
 #include "writers/EstimateText.h"
 
@@ -38,29 +38,30 @@ std::string inErrors(double r, double exact, std::int64_t trials) {
     return error > 0 ? signedDecimals((r - exact) / error, 2) : std::string("-");
 }
 
-void sizeText(std::ostream& out, const Plan& plan, const Report& report, const SizeRun& run) {
-    const int decimals = pDecimals(plan.pAsked);
+void sizeText(std::ostream& out, const RunDescription& description, const Report& report,
+              const SizeRun& run) {
+    const int decimals = pDecimals(description.pAsked);
     const auto pText = [decimals](double p) { return fixedDecimals(p, decimals); };
     const std::optional<int>& ranks = report.ranks;
     auto row = [&](const char* label, const std::string& value) {
         out << std::left << std::setw(19) << label << value << '\n';
     };
-    const bool periodic = plan.boundary == Boundary::periodic;
+    const bool periodic = description.boundary == Boundary::periodic;
     const ThresholdSummary& summary = run.summary;
     const std::string n = std::to_string(run.n);
-    const bool cubic = plan.lattice == LatticeKind::cubic;
-    row("grid", std::to_string(widthOf(plan, run.n)) + " x " + n + (cubic ? " x " + n : "") +
+    const bool cubic = description.lattice == LatticeKind::cubic;
+    row("grid", std::to_string(widthOf(description, run.n)) + " x " + n + (cubic ? " x " + n : "") +
                     (periodic ? ", periodic" : ""));
-    if (plan.lattice != LatticeKind::square || plan.model != Model::site) {
-        row("lattice", std::string(limits::latticeName(plan.lattice)) + ", " +
-                           limits::modelName(plan.model) + " percolation");
+    if (description.lattice != LatticeKind::square || description.model != Model::site) {
+        row("lattice", std::string(limits::latticeName(description.lattice)) + ", " +
+                           limits::modelName(description.model) + " percolation");
     }
     const auto trials = static_cast<std::int64_t>(run.result.spans.size());
     row("trials", std::to_string(trials));
-    if (plan.firstTrial != 0) {
-        row("first trial", std::to_string(plan.firstTrial));
+    if (description.firstTrial != 0) {
+        row("first trial", std::to_string(description.firstTrial));
     }
-    row("seed", std::to_string(plan.seed));
+    row("seed", std::to_string(description.seed));
     if (!run.ranges.empty()) {
         std::string ranges;
         for (const TrialRange& r : run.ranges) {
@@ -80,7 +81,7 @@ void sizeText(std::ostream& out, const Plan& plan, const Report& report, const S
     row("95% confidence", summary.ci95 ? fixedDecimals(summary.ci95->first, 6) + " to " +
                                              fixedDecimals(summary.ci95->second, 6)
                                        : "not available (one trial)");
-    if (plan.directions) {
+    if (description.directions) {
         // Each mean with its standard error: the sample deviation over the root of the trials.
         const auto mean = [&](const ThresholdSummary& s) {
             std::string text = fixedDecimals(s.mean, 6);
@@ -106,7 +107,7 @@ void sizeText(std::ostream& out, const Plan& plan, const Report& report, const S
     if (ranks) {
         row("ranks", std::to_string(*ranks));
     }
-    if (plan.curve && plan.directions) {
+    if (description.curve && description.directions) {
         const DirectionsCurve& d = run.directions;
         out << "\np         R(p)      error     R_lr      error     R_e       error     R_b       "
                "error\n";
@@ -120,14 +121,14 @@ void sizeText(std::ostream& out, const Plan& plan, const Report& report, const S
             out << '\n';
         }
     }
-    if (plan.curve && !periodic && !run.exact && !plan.directions) {
+    if (description.curve && !periodic && !run.exact && !description.directions) {
         out << "\np         R(p)      error\n";
         for (std::size_t i = 0; i < run.curve.size(); ++i) {
             out << pText(run.curve[i].first) << "  " << fixedDecimals(run.curve[i].second, 6)
                 << "  " << fixedDecimals(run.curveError[i], 6) << '\n';
         }
     }
-    if (plan.curve && !periodic && run.exact) {
+    if (description.curve && !periodic && run.exact) {
         out << "\np         R(p)      exact     difference in standard errors\n";
         for (std::size_t i = 0; i < run.curve.size(); ++i) {
             const double r = run.curve[i].second;
@@ -136,7 +137,7 @@ void sizeText(std::ostream& out, const Plan& plan, const Report& report, const S
                 << fixedDecimals(exact, 6) << "  " << inErrors(r, exact, trials) << '\n';
         }
     }
-    if (plan.curve && periodic) {
+    if (description.curve && periodic) {
         const WrappingCurve& w = run.wrapping;
         out << "\np         R_h       error     R_v       error     R_e       error     R_b       "
                "error"
@@ -155,7 +156,7 @@ void sizeText(std::ostream& out, const Plan& plan, const Report& report, const S
             out << '\n';
         }
     }
-    if (plan.observables) {
+    if (description.observables) {
         const StudyResult& r = run.result;
         out << "\np         P         error     chi            error\n";
         for (std::size_t i = 0; i < r.p.size(); ++i) {
@@ -165,7 +166,7 @@ void sizeText(std::ostream& out, const Plan& plan, const Report& report, const S
                 << '\n';
         }
     }
-    if (plan.clusterSizes) {
+    if (description.clusterSizes) {
         writeClusterText(out, run);
     }
 }
@@ -193,9 +194,10 @@ void printEstimateText(std::ostream& out, const ThresholdEstimate& e) {
 
 }  // namespace
 
-void writeSizeText(std::ostream& out, const Plan& plan, const Report& report, std::size_t i) {
+void writeSizeText(std::ostream& out, const RunDescription& description, const Report& report,
+                   std::size_t i) {
     out << (i == 0 ? "" : "\n");
-    sizeText(out, plan, report, report.sizes[i]);
+    sizeText(out, description, report, report.sizes[i]);
 }
 
 void writeEndText(std::ostream& out, const Report& report) {
@@ -207,17 +209,17 @@ void writeEndText(std::ostream& out, const Report& report) {
     }
 }
 
-void writeText(std::ostream& out, const Plan& plan, const Report& report) {
+void writeText(std::ostream& out, const RunDescription& description, const Report& report) {
     for (std::size_t i = 0; i < report.sizes.size(); ++i) {
-        writeSizeText(out, plan, report, i);
+        writeSizeText(out, description, report, i);
     }
     writeEndText(out, report);
 }
 
-void writeCostText(std::ostream& out, const Plan& plan, const CostReport& report) {
-    out << "cost growth        compareCount per opened cell, " << plan.trials
-        << (plan.trials == 1 ? " trial" : " trials") << " a size, seed " << plan.seed << ", "
-        << report.threads << (report.threads == 1 ? " thread" : " threads") << '\n';
+void writeCostText(std::ostream& out, const RunDescription& description, const CostReport& report) {
+    out << "cost growth        compareCount per opened cell, " << description.trials
+        << (description.trials == 1 ? " trial" : " trials") << " a size, seed " << description.seed
+        << ", " << report.threads << (report.threads == 1 ? " thread" : " threads") << '\n';
     for (const CostSeries& series : report.series) {
         out << '\n' << (series.compression ? "with compression" : "without compression") << '\n';
         out << "      N        cells    cost/cell   ratio  longest path    ms/trial\n";
@@ -233,7 +235,7 @@ void writeCostText(std::ostream& out, const Plan& plan, const CostReport& report
         }
         if (series.stoppedAt) {
             out << "stopped at N = " << *series.stoppedAt << ": a trial took longer than "
-                << plan.budget << " s (--budget)\n";
+                << description.budget << " s (--budget)\n";
         }
         const std::optional<double> b = fittedExponent(series.sizes);
         out << "fitted exponent    "

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "engine/CostGrowth.h"
-#include "explorer/stats/Figures.h"
+#include "report/Report.h"
+#include "report/RunDescription.h"
 
 #include <cstddef>
 #include <iosfwd>
@@ -13,28 +14,21 @@
 // stream; plots come back as SVG text for the caller to write.
 namespace stats {
 
-struct Plan;
-
-// A --cost run.
-struct CostReport {
-    int threads = 1;
-    std::vector<CostSeries> series;
-    double seconds = 0;
-};
-
-void writeText(std::ostream& out, const Plan& plan, const Report& report);
+void writeText(std::ostream& out, const RunDescription& description, const Report& report);
 // The text piece by piece, as each size finishes: size i (after a blank line but the first),
 // then what follows the sizes.
-void writeSizeText(std::ostream& out, const Plan& plan, const Report& report, std::size_t i);
+void writeSizeText(std::ostream& out, const RunDescription& description, const Report& report,
+                   std::size_t i);
 void writeEndText(std::ostream& out, const Report& report);
 // JSON Lines (--jsonl): an object a size as it finishes, then the estimate's, if any.
-void writeSizeJsonLine(std::ostream& out, const Plan& plan, const Report& report, std::size_t i);
+void writeSizeJsonLine(std::ostream& out, const RunDescription& description, const Report& report,
+                       std::size_t i);
 void writeEndJsonLine(std::ostream& out, const Report& report);
-void writeJson(std::ostream& out, const Plan& plan, const Report& report);
-std::string plotSvg(const Plan& plan, const Report& report);
+void writeJson(std::ostream& out, const RunDescription& description, const Report& report);
+std::string plotSvg(const RunDescription& description, const Report& report);
 
-void writeCostText(std::ostream& out, const Plan& plan, const CostReport& report);
-void writeCostJson(std::ostream& out, const Plan& plan, const CostReport& report);
+void writeCostText(std::ostream& out, const RunDescription& description, const CostReport& report);
+void writeCostJson(std::ostream& out, const RunDescription& description, const CostReport& report);
 
 // The ratio of each size's cost per opened cell to the size before; none for the first.
 inline std::optional<double> costRatio(const CostSeries& series, std::size_t i) {

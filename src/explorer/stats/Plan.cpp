@@ -308,30 +308,6 @@ void resumePart(const Flags& flags, Plan& plan) {
 
 }  // namespace
 
-int widthOf(const Plan& plan, int n) {
-    return plan.width > 0 ? plan.width : n;
-}
-
-std::string gridName(const Plan& plan, int n) {
-    return std::to_string(widthOf(plan, n)) + " x " + std::to_string(n);
-}
-
-bool onRectangle(const Plan& plan) {
-    return plan.width > 0 || plan.directions;
-}
-
-std::int64_t trialsOf(const Plan& plan, std::size_t index) {
-    return index < plan.sizeTrials.size() ? plan.sizeTrials[index] : plan.trials;
-}
-
-std::vector<double> snapshotPoints(const Plan& plan) {
-    return plan.pAsked.empty() ? std::vector<double>{snapshotThreshold} : plan.pAsked;
-}
-
-std::vector<double> curvePoints(const Plan& plan) {
-    return plan.pAsked.empty() ? evenGrid(plan.points) : plan.pAsked;
-}
-
 Plan planFrom(const Flags& flags) {
     Plan plan;
     if (flags.help || flags.version) {

@@ -3,6 +3,7 @@
 #include "engine/Study.h"
 #include "explorer/stats/Progress.h"
 #include "explorer/stats/Resources.h"
+#include "report/Report.h"
 
 #include <atomic>
 #include <cstddef>
@@ -19,21 +20,6 @@
 namespace stats {
 
 struct Plan;
-
-// Trials first .. first + count - 1 of a seed.
-struct TrialRange {
-    std::uint64_t first = 0;
-    std::int64_t count = 0;
-};
-
-// One size's trials.
-struct SizeTrials {
-    int n = 0;
-    int threads = 1;  // the most any part ran on
-    StudyResult result;
-    double seconds = 0;              // spent running them, summed over parts
-    std::vector<TrialRange> ranges;  // with --merge, the ranges merged, in order
-};
 
 class TrialSource {
 public:

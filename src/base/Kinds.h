@@ -1,0 +1,8 @@
+#pragma once
+
+// What a trial is run on, shared by every layer that names it.
+enum class Boundary { open, periodic };
+// The lattice (engine/Lattice.h describes each) and what is opened on it: its sites, or its
+// bonds with every site present.
+enum class LatticeKind { square, triangular, honeycomb, cubic };
+enum class Model { site, bond };

@@ -1,0 +1,31 @@
+#include "report/RunDescription.h"
+
+#include "base/Binomial.h"
+
+namespace stats {
+
+int widthOf(const RunDescription& run, int n) {
+    return run.width > 0 ? run.width : n;
+}
+
+std::string gridName(const RunDescription& run, int n) {
+    return std::to_string(widthOf(run, n)) + " x " + std::to_string(n);
+}
+
+bool onRectangle(const RunDescription& run) {
+    return run.width > 0 || run.directions;
+}
+
+std::int64_t trialsOf(const RunDescription& run, std::size_t index) {
+    return index < run.sizeTrials.size() ? run.sizeTrials[index] : run.trials;
+}
+
+std::vector<double> snapshotPoints(const RunDescription& run) {
+    return run.pAsked.empty() ? std::vector<double>{snapshotThreshold} : run.pAsked;
+}
+
+std::vector<double> curvePoints(const RunDescription& run) {
+    return run.pAsked.empty() ? evenGrid(run.points) : run.pAsked;
+}
+
+}  // namespace stats
