@@ -1,6 +1,8 @@
 // The page's view of the library. The page validates its fields; what reaches C++ is checked
-// again here, so a bad call answers (false, 0) rather than breaking the module. Seeds and trial
-// numbers come as decimal text because they need all 64 bits.
+// again here: a constructor given a bad seed, trial or size raises a RangeError with the
+// command's own refusal, a bad study keeps its refusal for error(), and a bad call on a good
+// object answers (false, 0) rather than breaking the module. Seeds and trial numbers come as
+// decimal text because they need all 64 bits.
 #include "GridSession.h"
 
 #include "analysis/SizeCrossings.h"
@@ -24,9 +26,9 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,10 +36,37 @@ namespace {
 
 using emscripten::val;
 
-std::uint64_t wholeNumber(const std::string& text) {
-    std::uint64_t value = 0;
-    std::from_chars(text.data(), text.data() + text.size(), value);
-    return value;
+// Text as a refusal shows it: quoted, and cut short.
+std::string quoted(const std::string& text) {
+    return "'" + text.substr(0, 40) + (text.size() > 40 ? "...'" : "'");
+}
+
+// A refusal raised in the page as a JavaScript RangeError: this build does not catch C++
+// exceptions, so one thrown would reach the page as a bare number.
+[[noreturn]] void raise(const std::string& message) {
+    val::global("RangeError").new_(message).throw_();
+}
+
+std::optional<std::string> seedRefusal(const std::string& text) {
+    if (limits::checkSeed(text)) {
+        return std::nullopt;
+    }
+    return limits::refusal("the seed", limits::seed.accepted(), quoted(text));
+}
+
+// The seed or trial index of decimal text, or the command's refusal raised.
+std::uint64_t seedOf(const std::string& text) {
+    if (const auto refused = seedRefusal(text)) {
+        raise(*refused);
+    }
+    return *limits::checkSeed(text);
+}
+std::uint64_t trialOf(const std::string& text) {
+    const auto value = limits::trialIndex.read(text);
+    if (!value) {
+        raise(limits::refusal("the trial", limits::trialIndex.accepted(), quoted(text)));
+    }
+    return *value;
 }
 
 template <typename T>
@@ -71,11 +100,6 @@ std::vector<double> curveErrors(const std::vector<Estimate>& r) {
         errors.push_back(e.error);
     }
     return errors;
-}
-
-// Text as a refusal shows it: quoted, and cut short.
-std::string quoted(const std::string& text) {
-    return "'" + text.substr(0, 40) + (text.size() > 40 ? "...'" : "'");
 }
 
 val numberList(const std::vector<double>& values) {
@@ -134,7 +158,7 @@ constexpr int maxSide = 4096;
 class PageGrid {
 public:
     PageGrid(int n, bool compression, const std::string& seed, const std::string& trial)
-        : session(std::clamp(n, 1, maxSide), compression, wholeNumber(seed), wholeNumber(trial)) {}
+        : session(std::clamp(n, 1, maxSide), compression, seedOf(seed), trialOf(trial)) {}
 
     int size() const { return session.size(); }
     bool compression() const { return session.compression(); }
@@ -226,7 +250,7 @@ private:
 // the curve exactly as percolation-stats prints them.
 class ExplorerRun {
 public:
-    ExplorerRun(int n, const std::string& seed) : n(n), seed(wholeNumber(seed)), runner(n) {}
+    ExplorerRun(int n, const std::string& seed) : n(sideOf(n)), seed(seedOf(seed)), runner(n) {}
 
     void run(int count) {
         const auto start = std::chrono::steady_clock::now();
@@ -318,6 +342,15 @@ private:
     int n;
     std::uint64_t seed;
     TrialRunner runner;
+
+    // The sides the page's grid takes (its trials need less than the grid's structures).
+    static int sideOf(int n) {
+        if (n < 1 || n > maxSide) {
+            raise(limits::refusal("N", "a whole number from 1 to " + std::to_string(maxSide),
+                                  std::to_string(n)));
+        }
+        return n;
+    }
     std::vector<int> counts;
     double seconds = 0;
 
@@ -345,7 +378,12 @@ public:
     // grid, as percolation-stats --p.
     StudyRun(const val& sizes, const std::string& seed, bool periodic, bool observables, int points,
              const std::string& latticeName, const std::string& modelName, const val& pValues)
-        : seed(wholeNumber(seed)), periodic(periodic), observables(observables), points(points) {
+        : periodic(periodic), observables(observables), points(points) {
+        if (const auto refused = seedRefusal(seed)) {
+            problem = *refused;
+            return;
+        }
+        this->seed = *limits::checkSeed(seed);
         const auto kind = limits::checkLattice(latticeName);
         const auto opened = limits::checkModel(modelName);
         if (!kind || !opened) {
@@ -422,13 +460,7 @@ public:
         try {
             StudyResult part = runStudy(settings);
             StudyResult& into = size.result;
-            into.spans.insert(into.spans.end(), part.spans.begin(), part.spans.end());
-            into.wrapH.insert(into.wrapH.end(), part.wrapH.begin(), part.wrapH.end());
-            into.wrapV.insert(into.wrapV.end(), part.wrapV.begin(), part.wrapV.end());
-            into.wrapZ.insert(into.wrapZ.end(), part.wrapZ.begin(), part.wrapZ.end());
-            into.trialLargest.insert(into.trialLargest.end(), part.trialLargest.begin(),
-                                     part.trialLargest.end());
-            into.trialChi.insert(into.trialChi.end(), part.trialChi.begin(), part.trialChi.end());
+            appendTrials(into, part);
             // Summed when asked for, not after every batch.
             size.stale = observables;
         } catch (const std::exception&) {
@@ -654,7 +686,7 @@ private:
     // A trial's structures, within the module's 2 GB beside the page's other work.
     static constexpr std::uint64_t maxTrialBytes = std::uint64_t{1} << 30;
 
-    std::uint64_t seed;
+    std::uint64_t seed = 0;
     bool periodic;
     bool observables;
     int points;

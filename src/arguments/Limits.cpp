@@ -215,33 +215,9 @@ std::optional<Model> checkModel(std::string_view text) {
     return std::nullopt;
 }
 
-const char* latticeName(LatticeKind lattice) {
-    switch (lattice) {
-    case LatticeKind::triangular:
-        return "triangular";
-    case LatticeKind::honeycomb:
-        return "honeycomb";
-    case LatticeKind::cubic:
-        return "cubic";
-    case LatticeKind::square:
-        break;
-    }
-    return "square";
-}
-
-const char* modelName(Model model) {
-    return model == Model::bond ? "bond" : "site";
-}
-
 Whole<int> latticeSide(LatticeKind lattice, Model model) {
-    // The largest side whose order positions (sites, or sites times bond directions) stay
-    // within a 32-bit count.
-    const std::int64_t most = std::numeric_limits<std::int32_t>::max();
-    int high = side.high;
-    while (orderSize(lattice, model, high) > most) {
-        --high;
-    }
-    return {model == Model::bond ? 2 : 1, high};
+    const TrialSides sides = trialSides(lattice, model);
+    return {sides.low, sides.high};
 }
 
 std::optional<std::string> latticeSideRefusal(LatticeKind lattice, Model model, Boundary boundary,

@@ -115,8 +115,8 @@ inline constexpr const char* acceptedLattice = "square, triangular, honeycomb or
 std::optional<Model> checkModel(std::string_view text);
 inline constexpr const char* acceptedModel = "site or bond";
 inline constexpr const char* acceptedHoneycombTorusSide = "even: the brick wall's rows alternate";
-const char* latticeName(LatticeKind lattice);  // as --lattice takes it
-const char* modelName(Model model);            // as --model takes it
+using ::latticeName;  // as --lattice takes it
+using ::modelName;    // as --model takes it
 
 // The sides a lattice and model take: the trial's order and counts must fit 32 bits (a bond
 // lattice of one row has no bond to open). A honeycomb torus takes even sides only.

@@ -6,3 +6,8 @@ enum class Boundary { open, periodic };
 // bonds with every site present.
 enum class LatticeKind { square, triangular, honeycomb, cubic };
 enum class Model { site, bond };
+
+// Each kind's name, as the command lines and the files write it.
+const char* latticeName(LatticeKind lattice);
+const char* modelName(Model model);
+const char* boundaryName(Boundary boundary);

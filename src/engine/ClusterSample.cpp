@@ -3,6 +3,7 @@
 #include "base/Binomial.h"
 #include "base/Parallel.h"
 #include "base/Random.h"
+#include "engine/Lattice.h"
 #include "engine/Running.h"
 #include "engine/ThresholdTrials.h"
 
@@ -160,6 +161,10 @@ std::int64_t snapshotOpenSites(std::uint64_t seed, std::uint64_t index, std::siz
 
 std::vector<ClusterSnapshot> sampleClusters(const ClusterSettings& settings,
                                             const std::atomic<bool>* cancel) {
+    requireTrialSide("sampleClusters", settings.n, LatticeKind::square, Model::site,
+                     settings.boundary);
+    requireRun("sampleClusters", settings.trials, settings.threads);
+    requireProbabilities("sampleClusters", settings.ps);
     const int n = settings.n;
     const std::int64_t cells = static_cast<std::int64_t>(n) * n;
     const std::size_t points = settings.ps.size();

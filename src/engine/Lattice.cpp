@@ -1,5 +1,10 @@
 #include "engine/Lattice.h"
 
+#include "core/Percolation.h"
+
+#include <limits>
+#include <stdexcept>
+
 std::int64_t latticeSites(LatticeKind lattice, int n) {
     const auto side = static_cast<std::int64_t>(n);
     return lattice == LatticeKind::cubic ? side * side * side : side * side;
@@ -38,4 +43,48 @@ std::int64_t elementCount(LatticeKind lattice, Model model, Boundary boundary, i
         vertical += r % 2 == 0 ? (side + 1) / 2 : side / 2;
     }
     return side * along + vertical;
+}
+
+TrialSides trialSides(LatticeKind lattice, Model model) {
+    // The largest side whose order positions (sites, or sites times bond directions) stay
+    // within a 32-bit count.
+    const std::int64_t most = std::numeric_limits<std::int32_t>::max();
+    int high = Percolation::maxDim;
+    while (orderSize(lattice, model, high) > most) {
+        --high;
+    }
+    return {model == Model::bond ? 2 : 1, high};
+}
+
+void require(bool holds, const char* where, const char* what, const std::string& accepted,
+             long long value) {
+    if (!holds) {
+        throw std::invalid_argument(std::string(where) + ": " + what + " must be " + accepted +
+                                    ", not " + std::to_string(value));
+    }
+}
+
+void requireRun(const char* where, std::int64_t trials, int threads) {
+    require(trials >= 0, where, "the trials", "0 or more", trials);
+    require(threads >= 1, where, "the threads", "1 or more", threads);
+}
+
+void requireProbabilities(const char* where, const std::vector<double>& ps) {
+    for (const double p : ps) {
+        if (!(p >= 0 && p <= 1)) {  // NaN too
+            throw std::invalid_argument(std::string(where) + ": each p must be from 0 to 1, not " +
+                                        std::to_string(p));
+        }
+    }
+}
+
+void requireTrialSide(const char* where, int n, LatticeKind lattice, Model model,
+                      Boundary boundary) {
+    const TrialSides sides = trialSides(lattice, model);
+    const std::string what = std::string("the side on the ") + latticeName(lattice) + " lattice (" +
+                             modelName(model) + ")";
+    require(n >= sides.low && n <= sides.high, where, what.c_str(),
+            "from " + std::to_string(sides.low) + " to " + std::to_string(sides.high), n);
+    require(lattice != LatticeKind::honeycomb || boundary != Boundary::periodic || n % 2 == 0,
+            where, "the side on the honeycomb torus", "even", n);
 }

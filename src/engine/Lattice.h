@@ -5,8 +5,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 // The lattices the sweeps run on, each a description the sweeps are written against once.
 // Sites are numbered (z * n + y) * n + x: x the column, y the row, z the layer of the cubic
@@ -269,3 +271,25 @@ std::int64_t elementCount(LatticeKind lattice, Model model, Boundary boundary, i
 // The positions of a trial's opening order: the sites, or every site's bond directions (with
 // the bonds the lattice lacks among them).
 std::int64_t orderSize(LatticeKind lattice, Model model, int n);
+
+// The sides a trial takes on the lattice and model: its order and counts must fit 32 bits, and
+// a bond lattice of one row has no bond to open. (A honeycomb torus takes even sides only.)
+struct TrialSides {
+    int low = 1;
+    int high = 1;
+};
+TrialSides trialSides(LatticeKind lattice, Model model);
+
+// The library's own check of its entry points, in every build: throws std::invalid_argument
+// "<where>: <what> must be <accepted>, not <value>" unless `holds`.
+void require(bool holds, const char* where, const char* what, const std::string& accepted,
+             long long value);
+// Throws std::invalid_argument naming `where` unless there are 0 or more trials and 1 or more
+// threads.
+void requireRun(const char* where, std::int64_t trials, int threads);
+// Throws std::invalid_argument naming `where` unless each p is from 0 to 1.
+void requireProbabilities(const char* where, const std::vector<double>& ps);
+// Throws std::invalid_argument naming `where` unless side n is one trialSides takes (and even on
+// the honeycomb torus).
+void requireTrialSide(const char* where, int n, LatticeKind lattice, Model model,
+                      Boundary boundary = Boundary::open);

@@ -2,6 +2,7 @@
 
 #include "base/Binomial.h"
 #include "base/Parallel.h"
+#include "core/Percolation.h"
 #include "engine/Lattice.h"
 #include "engine/RectangleSweep.h"
 #include "engine/Running.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 #include <type_traits>
 
 namespace {
@@ -326,12 +328,28 @@ StudyResult study(const StudySettings& settings, std::atomic<std::int64_t>* done
 
 StudyResult runStudy(const StudySettings& settings, std::atomic<std::int64_t>* done,
                      const std::atomic<bool>* cancel, std::atomic<std::int64_t>* sites) {
+    requireRun("runStudy", settings.trials, settings.threads);
+    if (settings.at.empty()) {
+        require(settings.points >= 2, "runStudy", "the points", "2 or more", settings.points);
+    }
+    requireProbabilities("runStudy", settings.at);
     if (onRectangle(settings)) {
+        // Square sites on open boundaries, each side as a square's.
+        require(settings.width >= 0 && settings.width <= Percolation::maxDim, "runStudy",
+                "the width", "from 0 to " + std::to_string(Percolation::maxDim), settings.width);
+        require(settings.n >= 1 && settings.n <= Percolation::maxDim, "runStudy", "the height",
+                "from 1 to " + std::to_string(Percolation::maxDim), settings.n);
+        if (settings.lattice != LatticeKind::square || settings.model != Model::site ||
+            settings.boundary != Boundary::open) {
+            throw std::invalid_argument(
+                "runStudy: a width or directions take square sites on open boundaries");
+        }
         if (RectangleSweep<std::uint32_t>::holds(std::int64_t{gridWidth(settings)} * settings.n)) {
             return study<RectangleSweep<std::uint32_t>>(settings, done, cancel, sites);
         }
         return study<RectangleSweep<std::uint64_t>>(settings, done, cancel, sites);
     }
+    requireTrialSide("runStudy", settings.n, settings.lattice, settings.model, settings.boundary);
     if (settings.boundary == Boundary::open && !settings.observables) {
         // The threshold alone: the explorer's trial loop, without the observables' upkeep.
         StudyResult result;
@@ -421,4 +439,14 @@ std::uint64_t observablesBytesOfCells(std::int64_t cells, const std::vector<doub
         bytes += weights * sizeof(double) + sizeof(BinomialWindow);
     }
     return static_cast<std::uint64_t>(bytes);
+}
+
+void appendTrials(StudyResult& into, const StudyResult& part) {
+    for (auto list : {&StudyResult::spans, &StudyResult::wrapH, &StudyResult::wrapV,
+                      &StudyResult::wrapZ, &StudyResult::spansLR}) {
+        (into.*list).insert((into.*list).end(), (part.*list).begin(), (part.*list).end());
+    }
+    for (auto list : {&StudyResult::trialLargest, &StudyResult::trialChi}) {
+        (into.*list).insert((into.*list).end(), (part.*list).begin(), (part.*list).end());
+    }
 }

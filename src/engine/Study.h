@@ -79,6 +79,10 @@ struct StudyResult {
 void observablesFromTrials(StudyResult& result, std::int64_t trials, int points);
 void observablesFromTrials(StudyResult& result, std::int64_t trials, const std::vector<double>& ps);
 
+// Appends the trials of `part`, which follow those of `into`: each per-trial list (counts, and
+// kept values) extended in trial order. The observables' estimates are left as they are.
+void appendTrials(StudyResult& into, const StudyResult& part);
+
 // `done` (if given) counts finished trials, and `sites` (if given) the sites opened in the trials
 // still running, a batch at a time. Once `cancel` (if given) is set, the trials stop and
 // TrialsCancelled is thrown.

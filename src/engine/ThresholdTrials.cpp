@@ -1,6 +1,7 @@
 #include "engine/ThresholdTrials.h"
 
 #include "base/Parallel.h"
+#include "engine/Lattice.h"
 #include "engine/Sweep.h"
 
 #include <algorithm>
@@ -20,6 +21,7 @@ std::uint64_t trialKey(std::uint64_t seed, std::uint64_t index) {
 
 ShuffledOrder trialOrder(int n, std::uint64_t seed, std::uint64_t index, LatticeKind lattice,
                          Model model) {
+    requireTrialSide("trialOrder", n, lattice, model);
     ShuffledOrder order(static_cast<std::uint32_t>(orderSize(lattice, model, n)));
     order.restart(trialKey(seed, index));
     return order;
@@ -82,6 +84,7 @@ struct SweepOf : TrialRunner::Sweeps {
 }  // namespace
 
 TrialRunner::TrialRunner(int side, LatticeKind lattice, Model model) {
+    requireTrialSide("TrialRunner", side, lattice, model);
     const auto size = static_cast<std::uint32_t>(orderSize(lattice, model, side));
     withLattice(lattice, [&](auto l) {
         using L = decltype(l);
@@ -120,6 +123,8 @@ std::uint64_t trialBytes(int n, LatticeKind lattice, Model model) {
 
 std::vector<int> runTrials(const TrialSettings& settings, std::atomic<std::int64_t>* done,
                            const std::atomic<bool>* cancel, std::atomic<std::int64_t>* sites) {
+    requireTrialSide("runTrials", settings.n, settings.lattice, settings.model);
+    requireRun("runTrials", settings.trials, settings.threads);
     std::vector<int> counts(static_cast<std::size_t>(settings.trials));
     forEachIndexWith(
         settings.trials, settings.threads,

@@ -756,3 +756,42 @@ test("p values, trials per size and the threshold estimate are percolation-stats
     }
   }
 });
+
+// What percolation-stats says of a refused argument: its line's "must be ..., not ..." part.
+function commandRefusal(args) {
+  const result = spawnSync(join(nativeFolder, "percolation-stats"), args, { encoding: "utf8" });
+  assert.equal(result.status, 2, result.stderr);
+  return result.stderr.match(/ (must be .*) \(see --help\)/)[1];
+}
+
+test("bad seeds and sizes raise the command's own refusal, where they once ran as seed 0", () => {
+  for (const seed of ["abc", "18446744073709551616", "-1", "", "1e3", " 7"]) {
+    const said = commandRefusal(["8", "10", "--seed", seed]);
+    const raises = (make) =>
+      assert.throws(make, (error) => error instanceof RangeError && error.message.endsWith(said));
+    raises(() => new module.ExplorerRun(8, seed));
+    raises(() => new module.PageGrid(8, false, seed, "0"));
+    raises(() => new module.PageGrid(8, false, "0", seed));
+    const study = new module.StudyRun([8], seed, false, false, 101, "square", "site");
+    try {
+      assert.ok(study.error().endsWith(said), study.error());
+      assert.equal(study.run(0, 1), false);
+    } finally {
+      study.delete();
+    }
+  }
+  for (const n of [-3, 0, 4097]) {
+    assert.throws(() => new module.ExplorerRun(n, "1"), {
+      name: "RangeError",
+      message: `N must be a whole number from 1 to 4096, not ${n}`,
+    });
+  }
+  // The edges still run: the largest seed, and the smallest grid.
+  const run = new module.ExplorerRun(1, "18446744073709551615");
+  try {
+    run.run(2);
+    assert.deepEqual(Array.from(run.trialCounts()), [1, 1]);
+  } finally {
+    run.delete();
+  }
+});

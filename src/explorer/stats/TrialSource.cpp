@@ -130,12 +130,7 @@ void LocalTrials::runBlocks(const Plan& plan, std::int64_t trials, SizeTrials& r
         if (have == 0 && count == trials) {
             run.result = std::move(part);  // the observables too, which only a whole run has
         } else {
-            StudyResult& into = run.result;
-            into.spans.insert(into.spans.end(), part.spans.begin(), part.spans.end());
-            into.wrapH.insert(into.wrapH.end(), part.wrapH.begin(), part.wrapH.end());
-            into.wrapV.insert(into.wrapV.end(), part.wrapV.begin(), part.wrapV.end());
-            into.wrapZ.insert(into.wrapZ.end(), part.wrapZ.begin(), part.wrapZ.end());
-            into.spansLR.insert(into.spansLR.end(), part.spansLR.begin(), part.spansLR.end());
+            appendTrials(run.result, part);
         }
         have += count;
         if (onBlock_) {
@@ -266,13 +261,7 @@ SavedTrials::SavedTrials(const std::vector<std::string>& files, bool allowGaps) 
                 chain.push_back({r.first, count});
             }
             const SizeTrials& part = r.runs[k];
-            StudyResult& into = merged_[k].result;
-            into.spans.insert(into.spans.end(), part.result.spans.begin(), part.result.spans.end());
-            into.wrapH.insert(into.wrapH.end(), part.result.wrapH.begin(), part.result.wrapH.end());
-            into.wrapV.insert(into.wrapV.end(), part.result.wrapV.begin(), part.result.wrapV.end());
-            into.wrapZ.insert(into.wrapZ.end(), part.result.wrapZ.begin(), part.result.wrapZ.end());
-            into.spansLR.insert(into.spansLR.end(), part.result.spansLR.begin(),
-                                part.result.spansLR.end());
+            appendTrials(merged_[k].result, part.result);
             merged_[k].seconds += part.seconds;
             merged_[k].threads = std::max(merged_[k].threads, part.threads);
         }
