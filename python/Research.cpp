@@ -10,6 +10,7 @@
 #include "arguments/Limits.h"
 #include "engine/ClusterSample.h"
 #include "engine/ThresholdTrials.h"
+#include "report/RunDescription.h"
 #include "explorer/stats/Resources.h"
 
 #include <pybind11/numpy.h>
@@ -154,7 +155,7 @@ py::list clusterSizes(py::handle n, py::handle trials, py::handle seed, py::hand
     StudySettings s = explorer::settingsFrom(n, trials, seed, firstTrial);
     s.boundary = arguments::boundary(boundary);
     const std::vector<double> ps =
-        p.is_none() ? std::vector<double>{0.592746} : arguments::pValues(p, "p");
+        p.is_none() ? std::vector<double>{stats::snapshotThreshold} : arguments::pValues(p, "p");
     const std::optional<int> asked = arguments::threads(threads);
     // The snapshots' sums are the run's, whatever its threads: a thousand p take gigabytes.
     const std::uint64_t sums = clusterSumsBytes(s.trials, ps.size());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/KnownThresholds.h"
 #include "engine/Study.h"
 
 #include <optional>
@@ -45,7 +46,7 @@ struct ThresholdEstimate : CrossingFit {
     // p_c; and the exponent of N in the extrapolation.
     bool sizeCrossings = false;
     double exponent = crossingExponent;
-    double known = 0.592746050792;       // the lattice's threshold as known (KnownThresholds.h)
+    double known = squareSiteThreshold;  // the lattice's threshold as known
     std::vector<CrossingFit> checks;     // the same from R_h and R_b
     std::optional<std::string> warning;  // sizes too small for the fit's form
 };

@@ -4,6 +4,11 @@
 
 #include <cmath>
 
+// Site percolation on the square lattice (Jacobsen, J. Phys. A 48, 454003, 2015), and the same to
+// the six decimals the summaries and plots print it with, where the cluster snapshots take it.
+inline constexpr double squareSiteThreshold = 0.592746050792;
+inline constexpr double squareSiteThresholdShown = 0.592746;
+
 // The thresholds known for each lattice and model, as estimates are compared with them: exact
 // where duality or the star-triangle transformation gives them (Kesten 1980; Sykes and Essam,
 // J. Math. Phys. 5, 1117, 1964), otherwise the most precise published. The triangular and
@@ -23,6 +28,5 @@ inline double knownThreshold(LatticeKind lattice, Model model) {
     case LatticeKind::square:
         break;
     }
-    // Site: Jacobsen, J. Phys. A 48, 454003, 2015.
-    return site ? 0.592746050792 : 0.5;
+    return site ? squareSiteThreshold : 0.5;
 }

@@ -2,6 +2,7 @@
 
 #include "arguments/Limits.h"
 #include "base/Kinds.h"
+#include "base/KnownThresholds.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -57,6 +58,6 @@ std::vector<double> curvePoints(const RunDescription& run);
 
 // The p of the cluster snapshots: those of --p, or p_c.
 std::vector<double> snapshotPoints(const RunDescription& run);
-inline constexpr double snapshotThreshold = 0.592746;
+inline constexpr double snapshotThreshold = squareSiteThresholdShown;
 
 }  // namespace stats

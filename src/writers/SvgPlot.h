@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/KnownThresholds.h"
 #include "engine/CostGrowth.h"
 #include "engine/Study.h"
 
@@ -9,7 +10,7 @@
 #include <vector>
 
 // The site percolation threshold of the square lattice, marked on the plot.
-constexpr double squareLatticeThreshold = 0.592746;
+constexpr double squareLatticeThreshold = squareSiteThresholdShown;
 
 // A self-contained SVG document plotting the spanning curve R_N(p) (p and R in [0, 1], the points
 // in any order, drawn in p order) with labelled axes and a line at the square lattice threshold;

@@ -1,6 +1,7 @@
 #include "explorer/stats/TrialSource.h"
 
 #include "arguments/Limits.h"
+#include "base/KnownThresholds.h"
 #include "cli/CommandLine.h"
 #include "engine/Lattice.h"
 #include "engine/ThresholdTrials.h"
@@ -28,8 +29,7 @@ double sitesPerTrial(const Plan& plan, int n) {
     const auto cells =
         static_cast<double>(onRectangle(plan) ? std::int64_t{widthOf(plan, n)} * n
                                               : orderSize(plan.lattice, plan.model, n));
-    constexpr double threshold = 0.5927;
-    return plan.observables ? cells : threshold * cells;
+    return plan.observables ? cells : squareSiteThreshold * cells;
 }
 
 }  // namespace
