@@ -231,12 +231,23 @@ limits::Shape shape(py::handle value) {
 void fitsInMemory(std::uint64_t bytes, const std::string& what) {
     const std::uint64_t available = stats::availableMemory();
     if (bytes > available) {
-        PyErr_SetString(PyExc_MemoryError,
-                        (what + " needs " + limits::gibibytes(bytes) + ", but " +
-                         limits::gibibytes(available) + " of memory is available")
-                            .c_str());
+        PyErr_SetString(PyExc_MemoryError, (what + " needs " + stats::gibibytes(bytes) + ", but " +
+                                            stats::gibibytes(available) + " of memory is available")
+                                               .c_str());
         throw py::error_already_set();
     }
+}
+
+int threadsFor(const stats::ThreadDemand& demand) {
+    const stats::ThreadChoice choice = stats::chooseThreads(demand, stats::thisMachine());
+    if (choice.refusal) {
+        PyErr_SetString(PyExc_MemoryError, choice.refusal->c_str());
+        throw py::error_already_set();
+    }
+    if (choice.note && PyErr_WarnEx(PyExc_RuntimeWarning, choice.note->c_str(), 1) != 0) {
+        throw py::error_already_set();  // warnings turned into errors
+    }
+    return choice.threads;
 }
 
 }  // namespace arguments

@@ -4,6 +4,7 @@
 // integers are read exactly (so 2**64 is refused, not wrapped), a wrong type is a TypeError and
 // a value outside the explorer's limits a ValueError whose text says what is accepted.
 #include "arguments/Limits.h"
+#include "base/Machine.h"
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -67,5 +68,10 @@ std::vector<std::int64_t> wholeList(py::handle value, const char* name,
 
 // A MemoryError unless `bytes` fit in the memory available now.
 void fitsInMemory(std::uint64_t bytes, const std::string& what);
+
+// The threads of a run by the command lines' policy (base/Machine.h): a RuntimeWarning where
+// memory holds fewer grids than asked, as the command prints its note, and a MemoryError where
+// it holds none.
+int threadsFor(const stats::ThreadDemand& demand);
 
 }  // namespace arguments

@@ -68,27 +68,28 @@ std::int64_t elements(const StudySettings& s) {
 }
 
 void chooseThreads(StudySettings& s, std::optional<int> asked) {
-    std::uint64_t perThread = onRectangle(s) ? rectangleTrialBytes(gridWidth(s), s.n)
-                                             : studyTrialBytes(s.n, s.boundary, s.lattice, s.model);
-    std::uint64_t available = stats::availableMemory();
+    stats::ThreadDemand demand;
+    demand.asked = asked;
+    demand.trials = s.trials;
+    demand.perThread = onRectangle(s) ? rectangleTrialBytes(gridWidth(s), s.n)
+                                      : studyTrialBytes(s.n, s.boundary, s.lattice, s.model);
+    demand.results = static_cast<std::uint64_t>(s.trials) * sizeof(int);
+    demand.shared = demand.results;
+    demand.grid = shape(s);
     if (s.observables) {
         const std::uint64_t windows =
             onRectangle(s) ? observablesBytesOfCells(elements(s), studyPoints(s))
                            : observablesBytes(s.n, studyPoints(s), s.lattice, s.model);
         const std::string what = s.at.empty() ? "points=" + std::to_string(s.points)
                                               : "p=" + std::to_string(s.at.size()) + " values";
-        arguments::fitsInMemory(2 * windows + perThread,
+        arguments::fitsInMemory(2 * windows + demand.perThread,
                                 "study(observables=True, " + what + ") on a " + shape(s) + " grid");
-        perThread += windows;
-        available = available > windows ? available - windows : 0;
+        demand.perThread += windows;
+        demand.shared += windows;
+        demand.with =
+            " with the observables' windows at " + std::to_string(studyPoints(s).size()) + " p";
     }
-    const limits::ThreadChoice choice = limits::chooseThreads(
-        asked, s.trials, s.n, perThread, stats::usableCpus(), available, shape(s));
-    if (choice.refusal) {
-        PyErr_SetString(PyExc_MemoryError, choice.refusal->c_str());
-        throw py::error_already_set();
-    }
-    s.threads = choice.threads;
+    s.threads = arguments::threadsFor(demand);
 }
 
 StudyResult runInterruptible(const StudySettings& settings) {

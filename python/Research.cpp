@@ -10,8 +10,8 @@
 #include "arguments/Limits.h"
 #include "engine/ClusterSample.h"
 #include "engine/ThresholdTrials.h"
-#include "report/RunDescription.h"
 #include "explorer/stats/Resources.h"
+#include "report/RunDescription.h"
 
 #include <pybind11/numpy.h>
 
@@ -161,14 +161,15 @@ py::list clusterSizes(py::handle n, py::handle trials, py::handle seed, py::hand
     const std::uint64_t sums = clusterSumsBytes(s.trials, ps.size());
     arguments::fitsInMemory(sums + clusterTrialBytes(s.n),
                             "cluster_sizes() at " + std::to_string(ps.size()) + " p");
-    const limits::ThreadChoice choice =
-        limits::chooseThreads(asked, s.trials, s.n, clusterTrialBytes(s.n), stats::usableCpus(),
-                              std::max(stats::availableMemory(), sums) - sums);
-    if (choice.refusal) {
-        PyErr_SetString(PyExc_MemoryError, choice.refusal->c_str());
-        throw py::error_already_set();
-    }
-    const ClusterSettings settings{s.n,          s.trials, s.seed,    choice.threads,
+    stats::ThreadDemand demand;
+    demand.asked = asked;
+    demand.trials = s.trials;
+    demand.perThread = clusterTrialBytes(s.n);
+    demand.results = static_cast<std::uint64_t>(s.trials) * sizeof(int);
+    demand.shared = demand.results + sums;
+    demand.grid = explorer::shape(s);
+    demand.with = " with the cluster snapshots at " + std::to_string(ps.size()) + " p";
+    const ClusterSettings settings{s.n,          s.trials, s.seed,    arguments::threadsFor(demand),
                                    s.firstTrial, ps,       s.boundary};
     const std::vector<ClusterSnapshot> snapshots = interruptible(
         [&](const std::atomic<bool>* cancel) { return sampleClusters(settings, cancel); });

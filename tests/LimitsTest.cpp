@@ -1,4 +1,5 @@
 #include "arguments/Limits.h"
+#include "base/Machine.h"
 #include "explorer/StatsCommand.h"
 
 #include <gtest/gtest.h>
@@ -79,14 +80,46 @@ TEST(Limits, ReadWholeTextsInRangeOnly) {
               "n must be a whole number from 1 to 46340, not 0");
 }
 
-TEST(Limits, ThreadsFollowMemoryUnlessAsked) {
+// The one thread policy of the command lines, MPI and Python: memory lowers the threads, asked
+// or not, with a note; only a grid that does not fit once is refused. Python refused the asked
+// threads outright and left the threads' overhead out.
+TEST(Limits, ThreadsFollowMemory) {
     const std::uint64_t grid = 1 << 20;
-    EXPECT_EQ(limits::chooseThreads(std::nullopt, 100, 8, grid, 8, 3 * grid + 400).threads, 3);
-    EXPECT_EQ(limits::chooseThreads(std::nullopt, 2, 8, grid, 8, 64 * grid).threads, 2);
-    const auto refused = limits::chooseThreads(4, 100, 8, grid, 8, 3 * grid + 400);
+    struct Case {
+        const char* what;
+        std::optional<int> asked;
+        std::int64_t trials;
+        std::uint64_t available;
+        std::uint64_t overhead;
+        int threads;
+        const char* note;  // part of it, or nullptr for none
+    };
+    const Case cases[] = {
+        {"memory for three", std::nullopt, 100, 3 * grid + 400, 0, 3, "running 3 threads, not 8"},
+        {"fewer trials than threads", std::nullopt, 2, 64 * grid, 0, 2, nullptr},
+        {"asked for more than fit", 4, 100, 3 * grid + 400, 0, 3, "running 3 threads, not 4"},
+        {"asked for fewer", 2, 100, 64 * grid, 0, 2, nullptr},
+        {"the overhead counted", std::nullopt, 100, 4 * grid + 400, grid, 2,
+         "memory holds 2 grids of 8 x 8 (2.0 MiB each"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        stats::ThreadDemand demand{c.asked, c.trials, grid, 400, 400, "8 x 8", ""};
+        const auto choice = stats::chooseThreads(demand, {8, c.available, c.overhead});
+        EXPECT_FALSE(choice.refusal);
+        EXPECT_EQ(choice.threads, c.threads);
+        if (c.note == nullptr) {
+            EXPECT_FALSE(choice.note);
+        } else {
+            ASSERT_TRUE(choice.note);
+            EXPECT_NE(choice.note->find(c.note), std::string::npos) << *choice.note;
+        }
+    }
+    const auto refused =
+        stats::chooseThreads({std::nullopt, 1, grid, 4, 4, "8 x 8", ""}, {8, grid / 2, 0});
     ASSERT_TRUE(refused.refusal);
-    EXPECT_NE(refused.refusal->find("4 threads need"), std::string::npos) << *refused.refusal;
-    EXPECT_TRUE(limits::chooseThreads(std::nullopt, 1, 8, grid, 8, grid / 2).refusal);
+    EXPECT_EQ(*refused.refusal,
+              "a 8 x 8 grid needs 1.0 MiB per thread, but 0.5 MiB of memory is available");
 }
 
 }  // namespace

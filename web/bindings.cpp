@@ -7,6 +7,7 @@
 
 #include "analysis/SizeCrossings.h"
 #include "analysis/Wrapping.h"
+#include "base/Bytes.h"
 #include "base/KnownThresholds.h"
 #include "exact/ExactFigures.h"
 #include "exact/SpanningCounts.h"
@@ -719,8 +720,8 @@ private:
             bytes += 2 * observablesBytes(n, ps, lattice, model);
         }
         if (bytes > maxTrialBytes) {
-            return "a trial of size " + shown + " needs " + limits::gibibytes(bytes) +
-                   ", more than the page's " + limits::gibibytes(maxTrialBytes);
+            return "a trial of size " + shown + " needs " + stats::gibibytes(bytes) +
+                   ", more than the page's " + stats::gibibytes(maxTrialBytes);
         }
         return {};
     }

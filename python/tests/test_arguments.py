@@ -73,8 +73,9 @@ TABLES = {
         ("threshold_trials(10, '5')", "TypeError", "trials must be an int, not str"),
         ("threshold_trials(10, 5, seed=1.5)", "TypeError", "seed must be an int, not float"),
         ("threshold_trials(10, 5, threads='all')", "TypeError", "threads must be an int, not str"),
-        # Terabytes, refused before any is had.
-        ("threshold_trials(46340, 10**4, threads=4096)", "MemoryError", "4096 threads need"),
+        # More than the child's address space holds once, refused before any is had.
+        ("threshold_trials(46340, 10**4, threads=4096)", "MemoryError",
+         "a 46340 x 46340 grid needs"),
         ("threshold_trials(10, 5, lattice='hexagonal')", "ValueError", "lattice must be 'square', 'triangular', 'honeycomb' or 'cubic', not 'hexagonal'"),
         ("threshold_trials(10, 5, lattice='Square')", "ValueError", "not 'Square'"),
         ("threshold_trials(10, 5, lattice=None)", "TypeError", "lattice must be a str"),
@@ -174,7 +175,8 @@ TABLES = {
         ("study(8, 10, directions=True, lattice='triangular')", "ValueError", "directions=True is for the square lattice's sites"),
         ("study(8, 10, directions=True, boundary='periodic')", "ValueError", "directions=True is for open boundaries"),
         ("study(8, 10, directions=1)", "TypeError", "directions must be True or False, not int"),
-        ("study(None, 10**4, shape=(46340, 46340), threads=4096)", "MemoryError", "4096 threads need"),
+        ("study(None, 10**4, shape=(46340, 46340), threads=4096)", "MemoryError",
+         "a 46340 x 46340 grid needs"),
         ("study(None, 10, shape=(7, 3), directions=True, observables=True)", "returned", ""),
     ],
     "research": [
@@ -238,11 +240,25 @@ CHILD = textwrap.dedent(
 )
 
 
+# The children's address space, so that what memory refuses does not depend on the machine's.
+CHILD_ADDRESS_SPACE = 4 << 30
+
+
+def address_space(limit):
+    import resource
+
+    return lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+
+
 @pytest.mark.parametrize("function", TABLES)
 def test_bad_arguments_raise_before_anything_is_allocated(function):
     table = TABLES[function]
     child = subprocess.run(
-        [sys.executable, "-c", CHILD, json.dumps(table)], capture_output=True, text=True, timeout=60
+        [sys.executable, "-c", CHILD, json.dumps(table)],
+        capture_output=True,
+        text=True,
+        timeout=60,
+        preexec_fn=address_space(CHILD_ADDRESS_SPACE),
     )
     last = child.stderr.strip().splitlines()[-1:] or ["(none)"]
     assert child.returncode == 0, f"the child died ({child.returncode}) at {last[0]}"
@@ -282,3 +298,31 @@ def test_unify_out_of_range_prints_nothing_and_changes_nothing(capfd):
         uf.unify(0, 7)
     assert capfd.readouterr() == ("", "")
     assert uf.groupCount == 3 and list(uf.parents) == [0, 1, 2]
+
+
+def test_memory_lowers_the_threads_with_a_warning_as_the_command_notes():
+    # Python refused such a call, where percolation-stats runs fewer threads and says so.
+    code = textwrap.dedent(
+        """
+        import json, warnings
+        import percolation
+        with warnings.catch_warnings(record=True) as caught:
+            warnings.simplefilter("always")
+            counts = percolation.threshold_trials(2000, 48, threads=48)
+        said = [str(w.message) for w in caught if w.category is RuntimeWarning]
+        print(json.dumps({"trials": len(counts), "warnings": said}))
+        """
+    )
+    child = subprocess.run(
+        [sys.executable, "-c", code],
+        capture_output=True,
+        text=True,
+        timeout=120,
+        preexec_fn=address_space(3 << 30),
+    )
+    assert child.returncode == 0, child.stderr
+    report = json.loads(child.stdout)
+    assert report["trials"] == 48
+    assert len(report["warnings"]) == 1, report
+    note = r"memory holds (\d+) grids of 2000 x 2000 \(.* each, .* available\): running \1 threads, not 48"
+    assert re.fullmatch(note, report["warnings"][0]), report["warnings"][0]

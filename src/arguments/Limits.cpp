@@ -235,43 +235,6 @@ std::optional<std::string> latticeSideRefusal(LatticeKind lattice, Model model, 
     return std::nullopt;
 }
 
-std::string gibibytes(std::uint64_t bytes) {
-    std::ostringstream text;
-    text << std::fixed << std::setprecision(1) << static_cast<double>(bytes) / (1ULL << 30)
-         << " GiB";
-    return text.str();
-}
-
-ThreadChoice chooseThreads(std::optional<int> asked, std::int64_t trialsToRun, int n,
-                           std::uint64_t perThread, unsigned hardwareThreads,
-                           std::uint64_t availableMemory, std::string_view grid) {
-    const std::uint64_t results = static_cast<std::uint64_t>(trialsToRun) * sizeof(int);
-    const std::uint64_t room = availableMemory > results ? availableMemory - results : 0;
-    const std::uint64_t fits = room / perThread;
-
-    std::int64_t count = asked ? *asked : std::max(1U, hardwareThreads);
-    count = std::min(count, trialsToRun);
-    if (!asked) {
-        const auto fitting = static_cast<std::int64_t>(std::min<std::uint64_t>(fits, threads.high));
-        count = std::min(count, std::max<std::int64_t>(fitting, 1));
-    }
-    ThreadChoice choice;
-    choice.threads = static_cast<int>(count);
-    if (static_cast<std::uint64_t>(count) > fits) {
-        const std::string sideText = std::to_string(n);
-        std::string message = "a " +
-                              (grid.empty() ? sideText + " x " + sideText : std::string(grid)) +
-                              " grid needs " + gibibytes(perThread) + " per thread";
-        if (count > 1) {
-            message += ", " + std::to_string(count) + " threads need " +
-                       gibibytes(perThread * static_cast<std::uint64_t>(count));
-        }
-        choice.refusal =
-            message + ", but " + gibibytes(availableMemory) + " of memory is available";
-    }
-    return choice;
-}
-
 std::string refusal(std::string_view name, std::string_view accepted, std::string_view shown) {
     std::string line(name);
     line += " must be ";

@@ -133,19 +133,6 @@ Whole<std::int64_t> trialCount(int n);
 // each two rows), wrapping a loop of at least n.
 Whole<std::int64_t> trialCount(int n, LatticeKind lattice, Model model, Boundary boundary);
 
-// The threads a run of `trials` trials uses, each needing `perThread` bytes: as asked, or all
-// the hardware threads; never more than there are trials and, when not asked, no more than
-// memory holds. `refusal` is set (and `threads` meaningless) when memory cannot hold them.
-struct ThreadChoice {
-    int threads = 1;
-    std::optional<std::string> refusal;  // "a 4096 x 4096 grid needs ..., but ... is available"
-};
-// `grid` names the grid in the refusal ("64 x 32"; "n x n" when empty).
-ThreadChoice chooseThreads(std::optional<int> asked, std::int64_t trialsToRun, int n,
-                           std::uint64_t perThread, unsigned hardwareThreads,
-                           std::uint64_t availableMemory, std::string_view grid = {});
-std::string gibibytes(std::uint64_t bytes);  // "1.5 GiB"
-
 // "<name> must be <accepted>, not <shown>": the one line a refused argument gets.
 std::string refusal(std::string_view name, std::string_view accepted, std::string_view shown);
 

@@ -201,7 +201,44 @@ std::uint64_t threadOverhead() {
         ::getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY
             ? static_cast<std::uint64_t>(stack.rlim_cur)
             : 8ULL << 20;
-    return stackBytes + (64ULL << 20);  // glibc reserves a 64 MiB arena for a new thread
+    // glibc reserves a 64 MiB arena for a new thread, mapping twice that while it aligns it.
+    return stackBytes + (128ULL << 20);
+}
+
+Machine thisMachine() {
+    return {usableCpus(), availableMemory(), threadOverhead()};
+}
+
+ThreadChoice chooseThreads(const ThreadDemand& demand, const Machine& machine) {
+    const std::uint64_t perThread = demand.perThread + machine.threadOverhead;
+    const std::uint64_t room =
+        machine.availableMemory > demand.shared ? machine.availableMemory - demand.shared : 0;
+    const std::uint64_t fits = room / perThread;
+    ThreadChoice choice;
+    if (fits == 0) {
+        choice.refusal = "a " + demand.grid + " grid" + demand.with + " needs " +
+                         gibibytes(perThread) + " per thread" +
+                         (demand.shared > demand.results
+                              ? " and " + gibibytes(demand.shared - demand.results) + " beside"
+                              : "") +
+                         ", but " + gibibytes(machine.availableMemory) + " of memory is available";
+        return choice;
+    }
+    std::int64_t wanted = demand.asked
+                              ? *demand.asked
+                              : static_cast<std::int64_t>(std::max(1U, machine.hardwareThreads));
+    wanted = std::max<std::int64_t>(1, std::min(wanted, demand.trials));
+    choice.threads =
+        static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(wanted), fits));
+    if (choice.threads < wanted) {
+        choice.note = "memory holds " + std::to_string(choice.threads) + " grids of " +
+                      demand.grid + demand.with + " (" + gibibytes(perThread) + " each, " +
+                      gibibytes(machine.availableMemory) + " available): running " +
+                      std::to_string(choice.threads) +
+                      (choice.threads == 1 ? " thread" : " threads") + ", not " +
+                      std::to_string(wanted);
+    }
+    return choice;
 }
 
 }  // namespace stats

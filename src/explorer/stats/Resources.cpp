@@ -14,27 +14,11 @@
 
 namespace stats {
 
-namespace {
-
-std::string gibibytes(std::uint64_t bytes) {
-    std::ostringstream text;
-    text << std::fixed << std::setprecision(1);
-    if (bytes < (1ULL << 30)) {
-        text << static_cast<double>(bytes) / (1ULL << 20) << " MiB";
-    } else {
-        text << static_cast<double>(bytes) / (1ULL << 30) << " GiB";
-    }
-    return text.str();
-}
-
-}  // namespace
-
 ThreadChoice chooseThreads(const Plan& plan, int n, const Machine& machine) {
     std::uint64_t perThread =
         (plan.command == Command::cost ? trialBytes(n)
          : onRectangle(plan)           ? rectangleTrialBytes(widthOf(plan, n), n)
-                             : studyTrialBytes(n, plan.boundary, plan.lattice, plan.model)) +
-        machine.threadOverhead;
+                             : studyTrialBytes(n, plan.boundary, plan.lattice, plan.model));
     // Held by the run whatever its threads: the trials' results, and the observables' windows.
     std::uint64_t shared = static_cast<std::uint64_t>(plan.trials) * sizeof(int);
     const std::string grid = gridName(plan, n);
@@ -54,32 +38,22 @@ ThreadChoice chooseThreads(const Plan& plan, int n, const Machine& machine) {
         // The snapshots run on the trials' threads once they are done, each labelling a grid of
         // its own (40 bytes a site), and the run keeps their sums.
         const std::size_t points = snapshotPoints(plan).size();
-        perThread = std::max(perThread, clusterTrialBytes(n) + machine.threadOverhead);
+        perThread = std::max(perThread, clusterTrialBytes(n));
         shared += clusterSumsBytes(plan.trials, points);
         with += (with.empty() ? " with" : " and") + std::string(" the cluster snapshots at ") +
                 std::to_string(points) + " p";
     }
-    const std::uint64_t results = static_cast<std::uint64_t>(plan.trials) * sizeof(int);
-    const std::uint64_t room =
-        machine.availableMemory > shared ? machine.availableMemory - shared : 0;
-    const std::uint64_t fits = room / perThread;
-    if (fits == 0) {
-        throw RunError("a " + grid + " grid" + with + " needs " + gibibytes(perThread) +
-                       " per thread" +
-                       (shared > results ? " and " + gibibytes(shared - results) + " beside" : "") +
-                       ", but " + gibibytes(machine.availableMemory) + " of memory is available");
-    }
-    std::int64_t wanted = plan.threads ? *plan.threads : std::max(1U, machine.hardwareThreads);
-    wanted = std::min(wanted, plan.trials);
-    ThreadChoice choice;
-    choice.threads =
-        static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(wanted), fits));
-    if (choice.threads < wanted) {
-        choice.note =
-            "memory holds " + std::to_string(choice.threads) + " grids of " + grid + with + " (" +
-            gibibytes(perThread) + " each, " + gibibytes(machine.availableMemory) +
-            " available): running " + std::to_string(choice.threads) +
-            (choice.threads == 1 ? " thread" : " threads") + ", not " + std::to_string(wanted);
+    ThreadDemand demand;
+    demand.asked = plan.threads;
+    demand.trials = plan.trials;
+    demand.perThread = perThread;
+    demand.shared = shared;
+    demand.results = static_cast<std::uint64_t>(plan.trials) * sizeof(int);
+    demand.grid = grid;
+    demand.with = with;
+    ThreadChoice choice = stats::chooseThreads(demand, machine);
+    if (choice.refusal) {
+        throw RunError(*choice.refusal);
     }
     return choice;
 }

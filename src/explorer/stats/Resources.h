@@ -12,13 +12,9 @@ namespace stats {
 
 struct Plan;
 
-// As many threads as memory holds grids of side n, and no more than asked (or, not asked,
-// the machine's threads) or than there are trials; with a note to show when memory lowered
-// them. Throws RunError when not even one grid fits.
-struct ThreadChoice {
-    int threads = 1;
-    std::optional<std::string> note;
-};
+// The threads of the plan's grids of side n, by the one policy of base/Machine.h: what each
+// thread and the run hold for the plan's trials, observables and snapshots. Throws RunError when
+// not even one grid fits.
 ThreadChoice chooseThreads(const Plan& plan, int n, const Machine& machine);
 
 // chooseThreads(...).threads.
