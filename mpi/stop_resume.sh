@@ -8,7 +8,7 @@ set -u
 mpirun=("$1" --allow-run-as-root --oversubscribe -np 3)
 program=$2
 . "$(dirname "${BASH_SOURCE[0]}")/../tests/process/common.sh"
-args=(256,512 3000 --seed 4 --save run.json --checkpoint 0.3 --threads 1 --progress 0)
+args=("256,512" 3000 --seed 4 --save run.json --checkpoint 0.3 --threads 1 --progress 0)
 mkdir whole && (cd whole && "${mpirun[@]}" "$program" "${args[@]}" > out.txt 2> err.txt) ||
     fail "uninterrupted run: $(cat whole/err.txt)"
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds and runs every test: formatting; strict builds with g++ (with the long valgrind run)
+# Builds and runs every test: formatting and the scripts' and Python's linters; strict builds with g++ (with the long valgrind run)
 # and clang++ (with clang-tidy); the suite under AddressSanitizer and UndefinedBehaviorSanitizer;
 # the page's WebAssembly build, its lint and its tests in node and in Chromium; each fuzzer on
 # its corpus and then for FUZZ_SECONDS (default 60) of new inputs. First installs what the
@@ -21,8 +21,10 @@ sources() {
     find "${dirs[@]}" -path web/node_modules -prune -o \( -name '*.cpp' -o -name '*.h' \) -print | sort
 }
 
-step "formatting"
+step "formatting; shellcheck on the scripts, pyflakes on the Python"
 sources | xargs clang-format --dry-run --Werror
+shellcheck -x -S warning scripts/*.sh tests/process/*.sh mpi/*.sh .ci/run
+pyflakes3 python mpi
 
 step "g++, warnings as errors, long tests"
 cmake --preset ci-gcc
@@ -46,7 +48,7 @@ ctest --preset fuzz
 
 step "clang-tidy"
 sources | grep -v '^fuzz/\|^web/' | grep '\.cpp$' | xargs -P "$jobs" -n 1 clang-tidy -p build-ci-clang --quiet
-find fuzz -name '*.cpp' | xargs -P "$jobs" -n 1 clang-tidy -p build-fuzz --quiet
+find fuzz -name '*.cpp' -print0 | xargs -0 -P "$jobs" -n 1 clang-tidy -p build-fuzz --quiet
 
 step "the page: WebAssembly build, lint, tests in node and Chromium"
 cmake --preset web

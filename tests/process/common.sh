@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the process tests: a scratch folder to work in, removed at exit; fail() to count
 # what went wrong and finish to end with it; timeless() for comparing two runs of the same
 # trials, without what may differ between them (time taken, threads, ranks).

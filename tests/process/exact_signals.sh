@@ -4,6 +4,7 @@
 # Usage: exact_signals.sh PERCOLATION_EXACT
 set -u
 program=$1
+# shellcheck source=tests/process/common.sh
 . "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 for signal in INT TERM; do

@@ -5,6 +5,7 @@
 # Usage: stats_files.sh PERCOLATION_STATS
 set -u
 program=$1
+# shellcheck source=tests/process/common.sh
 . "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 # The summary's first line, or nothing.
 first_line() { head -n 1 "$1" 2>/dev/null; }
@@ -19,7 +20,8 @@ grep -q '"format":"percolation-stats trials"' saved.json || fail "saved.json not
 grep -q '<svg' plot.svg || fail "plot.svg not replaced"
 [[ $(first_line summary.txt) == "grid               32 x 32" ]] || fail "summary.txt: $(first_line summary.txt)"
 [[ ! -s out.txt ]] || fail "with --output, standard output should be empty"
-[[ -z $(ls -A | grep partial) ]] || fail "temporary files left: $(ls -A)"
+partials=(.*partial* *partial*)
+[[ ! -e ${partials[0]} && ! -e ${partials[1]} ]] || fail "temporary files left: $(ls -A)"
 
 # A full device: one line naming the file, the summary still printed, status 1.
 for option in --save --plot --output; do

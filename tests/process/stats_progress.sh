@@ -4,6 +4,7 @@
 # Usage: stats_progress.sh PERCOLATION_STATS
 set -u
 program=$1
+# shellcheck source=tests/process/common.sh
 . "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 # The percentages of the lines written while no trial had finished.
 partial() {

@@ -6,6 +6,7 @@
 set -u
 program=$1
 address_limit=${2:-}
+# shellcheck source=tests/process/common.sh
 . "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 threads_of() {
     grep -o '"threads":[0-9]*' | head -n 1 | cut -d: -f2

@@ -5,15 +5,16 @@
 # Usage: stats_resume.sh PERCOLATION_STATS
 set -u
 program=$1
+# shellcheck source=tests/process/common.sh
 . "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 same() {
     cmp -s <(timeless "$1") <(timeless "$2")
 }
 # The run under test, always in a directory of its own under the same file names, as the
 # saved file keeps its command line.
-args=(64,96 6000 --seed 11 --curve --points 51 --json --save run.json --plot run.svg
+args=("64,96" 6000 --seed 11 --curve --points 51 --json --save run.json --plot run.svg
     --output run.out --checkpoint 0.3 --threads 2)
-periodic=(32,48 4000 --boundary periodic --curve --json --save run.json --output run.out
+periodic=("32,48" 4000 --boundary periodic --curve --json --save run.json --output run.out
     --checkpoint 0.3 --threads 2)
 
 mkdir reference && (cd reference && "$program" "${args[@]}") || fail "reference run"
@@ -23,14 +24,14 @@ mkdir reference-periodic && (cd reference-periodic && "$program" "${periodic[@]}
 # Runs the command in $1 until it finishes, stopping it with $2 after a random moment each
 # time for the first few times; prints the statuses seen.
 stop_and_resume() {
-    local dir=$1 signal=$2 attempt status
+    local dir=$1 signal=$2 status
     shift 2
     mkdir "$dir"
     echo '{"an earlier": "file"}' > "$dir/run.json"
     (
         cd "$dir" || exit 1
         "$program" "$@" > stdout.txt 2> stderr.txt &
-        for attempt in 1 2 3; do
+        for _ in 1 2 3; do
             sleep "0.$((RANDOM % 9 + 1))"
             kill "-$signal" $! 2> /dev/null
             wait $! 2> /dev/null
