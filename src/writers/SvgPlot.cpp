@@ -204,7 +204,8 @@ std::string spanningCurveSvg(const std::vector<std::pair<double, double>>& curve
                "\" stroke=\"#d62728\" stroke-width=\"1.5\" stroke-dasharray=\"6 4\"/>\n";
         svg += "<text x=\"" + number(pc + 6) + "\" y=\"" + number(y(0.06)) +
                "\" fill=\"#d62728\">p<tspan dy=\"4\" font-size=\"10\">c</tspan>"
-               "<tspan dy=\"-4\"> = " + number(squareLatticeThreshold, 6) + "</tspan></text>\n";
+               "<tspan dy=\"-4\"> = " +
+               number(squareLatticeThreshold, 6) + "</tspan></text>\n";
     }
 
     svg += errorBand(line.points, line.errors, "#1f77b4", x, y);
