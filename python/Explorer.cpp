@@ -57,9 +57,7 @@ void rectangleFrom(StudySettings& s, py::handle n, py::handle shape, py::handle 
 }
 
 std::string shape(const StudySettings& s) {
-    std::string side = std::to_string(s.n);
-    return std::to_string(gridWidth(s)) + " x " + side +
-           (s.lattice == LatticeKind::cubic ? " x " + side : "");
+    return gridLabel(s.lattice, gridWidth(s), s.n);
 }
 
 std::int64_t elements(const StudySettings& s) {

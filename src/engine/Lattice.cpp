@@ -45,6 +45,12 @@ std::int64_t elementCount(LatticeKind lattice, Model model, Boundary boundary, i
     return side * along + vertical;
 }
 
+std::string gridLabel(LatticeKind lattice, int width, int n, const char* times) {
+    const std::string side = std::to_string(n);
+    return std::to_string(width) + times + side +
+           (lattice == LatticeKind::cubic ? times + side : std::string());
+}
+
 TrialSides trialSides(LatticeKind lattice, Model model) {
     // The largest side whose order positions (sites, or sites times bond directions) stay
     // within a 32-bit count.

@@ -272,6 +272,10 @@ std::int64_t elementCount(LatticeKind lattice, Model model, Boundary boundary, i
 // the bonds the lattice lacks among them).
 std::int64_t orderSize(LatticeKind lattice, Model model, int n);
 
+// "W x N" (and "x N" again for the cubic lattice's third side): a grid of the lattice as the
+// messages, summaries and plots name it, with `times` between the sides.
+std::string gridLabel(LatticeKind lattice, int width, int n, const char* times = " x ");
+
 // The sides a trial takes on the lattice and model: its order and counts must fit 32 bits, and
 // a bond lattice of one row has no bond to open. (A honeycomb torus takes even sides only.)
 struct TrialSides {

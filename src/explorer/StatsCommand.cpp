@@ -113,12 +113,18 @@ int stopped(const Plan& plan, const std::vector<SizeRun>& finished, const SizeTr
     return 128 + signal;
 }
 
-int run(Plan plan, const StatsEnvironment& env) {
-    const auto start = std::chrono::steady_clock::now();
-    const Machine machine{env.hardwareThreads, env.availableMemory, env.threadOverhead};
-    const ProgressDisplay progress{&env.err, env.errIsTerminal, plan.progressSeconds, env.program};
-    Report report;  // with the threshold: the sizes finished so far
-    std::vector<SizeTrials> resumed;
+// The run fixed before anything runs: a resumed run's plan from its checkpoint, a merge's
+// settings from its files, and only the files this process writes.
+struct Prepared {
+    Plan plan;
+    std::vector<SizeTrials> resumed;     // a checkpoint's trials
+    std::unique_ptr<SavedTrials> saved;  // a merge's files
+    // Every process runs the same blocks, though only the one that writes files checkpoints.
+    bool inBlocks = false;
+};
+
+Prepared prepare(Plan plan, const StatsEnvironment& env) {
+    Prepared prepared;
     if (plan.command == Command::resume) {
         SavedRange checkpoint = readSavedRun(*plan.resumeFile);
         if (checkpoint.args.empty()) {
@@ -134,11 +140,8 @@ int run(Plan plan, const StatsEnvironment& env) {
             throw RunError(shownArgument(*plan.save) +
                            " is damaged: its trials are not those of its command line");
         }
-        resumed = std::move(checkpoint.runs);
+        prepared.resumed = std::move(checkpoint.runs);
     }
-    std::unique_ptr<TrialSource> source;
-    LocalTrials* local = nullptr;
-    int threads = 1;
     if (plan.command == Command::merge) {
         auto saved = std::make_unique<SavedTrials>(plan.files, plan.allowGaps);
         saved->completePlan(plan);
@@ -151,7 +154,30 @@ int run(Plan plan, const StatsEnvironment& env) {
                 "range of trials");
         }
         plan.args.clear();  // a merge saved is complete, with no run to resume
-        source = std::move(saved);
+        prepared.saved = std::move(saved);
+    }
+    prepared.inBlocks = plan.save.has_value();
+    if (!env.writesFiles) {
+        plan.plot.reset();
+        plan.save.reset();
+        plan.output.reset();
+    }
+    prepared.plan = std::move(plan);
+    return prepared;
+}
+
+int run(Plan asked, const StatsEnvironment& env) {
+    const auto start = std::chrono::steady_clock::now();
+    Prepared prepared = prepare(std::move(asked), env);
+    const Plan& plan = prepared.plan;
+    const Machine machine{env.hardwareThreads, env.availableMemory, env.threadOverhead};
+    const ProgressDisplay progress{&env.err, env.errIsTerminal, plan.progressSeconds, env.program};
+    Report report;  // with the threshold: the sizes finished so far
+    std::unique_ptr<TrialSource> source;
+    LocalTrials* local = nullptr;
+    int threads = 1;
+    if (prepared.saved) {
+        source = std::move(prepared.saved);
     } else {
         const ThreadChoice choice = chooseThreads(plan, plan.n, machine);
         threads = choice.threads;
@@ -160,7 +186,7 @@ int run(Plan plan, const StatsEnvironment& env) {
         }
         if (plan.command != Command::cost) {
             auto trials = std::make_unique<LocalTrials>(machine, threads, progress, env.study);
-            trials->resumeFrom(std::move(resumed));
+            trials->resumeFrom(std::move(prepared.resumed));
             if (env.agree) {
                 trials->agreeWith(env.agree);
             }
@@ -168,13 +194,7 @@ int run(Plan plan, const StatsEnvironment& env) {
             source = std::move(trials);
         }
     }
-    // Every process runs the same blocks, though only the one that writes files checkpoints.
-    const bool inBlocks = plan.save.has_value();
-    if (!env.writesFiles) {
-        plan.plot.reset();
-        plan.save.reset();
-        plan.output.reset();
-    }
+    const bool inBlocks = prepared.inBlocks;
     // A name that cannot be written fails before the trials rather than after them.
     for (const auto* file : {&plan.output, &plan.save, &plan.plot}) {
         if (*file) {

@@ -1,6 +1,7 @@
 #include "report/RunDescription.h"
 
 #include "base/Binomial.h"
+#include "engine/Lattice.h"
 
 namespace stats {
 
@@ -9,7 +10,7 @@ int widthOf(const RunDescription& run, int n) {
 }
 
 std::string gridName(const RunDescription& run, int n) {
-    return std::to_string(widthOf(run, n)) + " x " + std::to_string(n);
+    return gridLabel(run.lattice, widthOf(run, n), n);
 }
 
 bool onRectangle(const RunDescription& run) {

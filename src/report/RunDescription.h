@@ -48,7 +48,7 @@ std::int64_t trialsOf(const RunDescription& run, std::size_t index);
 
 // The width of the run's grids of height n: --shape's, or n.
 int widthOf(const RunDescription& run, int n);
-// "W x H", the run's grid of height n as the messages name it.
+// "W x H" ("N x N x N" on the cubic lattice), the run's grid of height n as the messages name it.
 std::string gridName(const RunDescription& run, int n);
 // Whether the run is on the rectangle's sweep: --shape or --directions.
 bool onRectangle(const RunDescription& run);

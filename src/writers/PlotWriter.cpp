@@ -1,6 +1,7 @@
 #include "writers/Writers.h"
 
 #include "base/KnownThresholds.h"
+#include "engine/Lattice.h"
 #include "report/RunDescription.h"
 #include "writers/SvgPlot.h"
 
@@ -27,11 +28,8 @@ std::string trialsText(const std::vector<SizeRun>& runs) {
 std::string studySvg(const RunDescription& description, const std::vector<SizeRun>& runs) {
     std::vector<PlotPanel> panels;
     const bool periodic = description.boundary == Boundary::periodic;
-    const bool cubic = description.lattice == LatticeKind::cubic;
-    auto label = [cubic, &description](int n, const char* what) {
-        const std::string side = std::to_string(n);
-        return std::to_string(widthOf(description, n)) + " \u00d7 " + side +
-               (cubic ? " \u00d7 " + side : "") + what;
+    auto label = [&description](int n, const char* what) {
+        return gridLabel(description.lattice, widthOf(description, n), n, " \u00d7 ") + what;
     };
     if (description.curve && description.directions) {
         // Each size's colour in both panels; the second direction of each pair dashed.

@@ -48,10 +48,7 @@ void sizeText(std::ostream& out, const RunDescription& description, const Report
     };
     const bool periodic = description.boundary == Boundary::periodic;
     const ThresholdSummary& summary = run.summary;
-    const std::string n = std::to_string(run.n);
-    const bool cubic = description.lattice == LatticeKind::cubic;
-    row("grid", std::to_string(widthOf(description, run.n)) + " x " + n + (cubic ? " x " + n : "") +
-                    (periodic ? ", periodic" : ""));
+    row("grid", gridName(description, run.n) + (periodic ? ", periodic" : ""));
     if (description.lattice != LatticeKind::square || description.model != Model::site) {
         row("lattice", std::string(limits::latticeName(description.lattice)) + ", " +
                            limits::modelName(description.model) + " percolation");

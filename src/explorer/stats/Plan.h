@@ -12,9 +12,11 @@
 #include <string>
 #include <vector>
 
-// What percolation-stats is to compute, validated: a plain value that the later stages (threads
-// and memory, the trials, the figures, the writers) read and never change, and that tests can
-// build directly. planFrom turns the flags as typed (Flags.h) into one, or refuses them.
+// What percolation-stats is to compute, validated: a plain value that tests can build directly.
+// planFrom turns the flags as typed (Flags.h) into one, or refuses them; the command then
+// resolves a resume or merge into it once, before anything runs, and the later stages (threads
+// and memory, the trials, the figures) read it and never change it. The writers read only its
+// description (report/RunDescription.h).
 namespace stats {
 
 struct Flags;
