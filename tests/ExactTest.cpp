@@ -222,7 +222,7 @@ TEST(ExactCommand, RefusesBadUsageInOneLine) {
         {{"17"}, "N must be a whole number from 1 to 16, not '17'"},
         {{"5x"}, "N must be a whole number from 1 to 16, not '5x'"},
         {{"4", "5"}, "unexpected argument '5'"},
-        {{"4", "--points", "1"}, "--points must be a whole number from 2 to 100000, not '1'"},
+        {{"4", "--points", "1"}, "--points must be a whole number from 2 to 1000000, not '1'"},
         {{"4", "--points"}, "option '--points' needs a value"},
         {{"4", "--plot", ""}, "--plot needs a file name"},
         {{"4", "--frobnicate"}, "unknown option '--frobnicate'"},

@@ -400,8 +400,9 @@ public:
             problem = "the sizes are not a list of 1 to 16 sizes";
             return;
         }
-        if (points < 2 || points > maxPoints) {
-            problem = "the points are not 2 to " + std::to_string(maxPoints);
+        if (!limits::points.holds(points)) {
+            problem =
+                limits::refusal("the points", limits::points.accepted(), std::to_string(points));
             return;
         }
         if (!val::global("Array").call<bool>("isArray", pValues)) {
@@ -409,9 +410,15 @@ public:
             return;
         }
         asked = emscripten::vecFromJSArray<double>(pValues);
-        if (!asked.empty() && (!limits::pValuesHold(asked) || asked.size() > maxPagePValues)) {
-            problem = "the p values are not 1 to " + std::to_string(maxPagePValues) +
-                      " numbers from 0 to 1";
+        const auto outside =
+            std::find_if(asked.begin(), asked.end(), [](double p) { return !(p >= 0 && p <= 1); });
+        if (outside != asked.end()) {
+            problem = limits::refusal("the p values", limits::acceptedPNumbers,
+                                      val(*outside).call<std::string>("toString"));
+            return;
+        }
+        if (asked.size() > maxPagePValues) {
+            problem = tooManyPValues(asked.size());
             return;
         }
         ps = asked.empty() ? evenGrid(points) : asked;
@@ -683,7 +690,6 @@ private:
     };
     // The kept observables of every trial: 40 000 trials at 401 points.
     static constexpr std::uint64_t maxKeptBytes = std::uint64_t{256} << 20;
-    static constexpr int maxPoints = 100000;
     // A trial's structures, within the module's 2 GB beside the page's other work.
     static constexpr std::uint64_t maxTrialBytes = std::uint64_t{1} << 30;
 

@@ -48,7 +48,7 @@ const char* const usage =
     "                    counts more moduli in one pass the more it has)\n"
     "  --threads T       threads for the counting (default and at most all the hardware's;\n"
     "                    the counts are the same for any number)\n"
-    "  --points M        R_N(p) at M evenly spaced p from 0 to 1 (default 101, 2 to 100000)\n"
+    "  --points M        R_N(p) at M evenly spaced p from 0 to 1 (default 101, 2 to 1000000)\n"
     "  --json            one JSON object: n, boundary, cells, spanning (S(k) as decimal\n"
     "                    strings; on the torus the wrapping counts), mean, stddev, curve,\n"
     "                    states, seconds\n"
@@ -56,7 +56,6 @@ const char* const usage =
     "  -h, --help        show this help and exit\n"
     "  --version         show the version and exit\n";
 
-constexpr int maxPoints = 100000;
 constexpr int maxMemoryGib = 1 << 20;
 
 struct UsageError : std::runtime_error {
@@ -124,7 +123,7 @@ Options parse(const std::vector<std::string>& args) {
                     ? wholeNumber(operands[0], limits::exactTorusSide, "N on the torus")
                     : wholeNumber(operands[0], limits::exactSide, "N");
     if (pointsOption->count() > 0) {
-        options.points = wholeNumber(points, {2, maxPoints}, "--points");
+        options.points = wholeNumber(points, limits::points, "--points");
     }
     if (threadsOption->count() > 0) {
         options.threads = wholeNumber(threads, limits::threads, "--threads");

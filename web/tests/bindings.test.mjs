@@ -498,7 +498,7 @@ test("a study answers bad settings and calls without running or throwing", () =>
     [[0], 401, /size/],
     [[1 << 20], 401, /size/],
     [[8], 1, /points/],
-    [[8], 1e6, /points/],
+    [[8], 1e6 + 1, /points/],
     [[8, 16, 8], 401, /each size once .* not 8 twice/],
   ]) {
     const run = new module.StudyRun(sizes, "1", true, true, points);
