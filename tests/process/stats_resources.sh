@@ -31,7 +31,8 @@ fi
 
 if [[ $address_limit != --no-address-limit ]]; then
     # 600 MiB of address space holds a few 2000 x 2000 grids, not one a CPU.
-    out=$(prlimit --as=$((600 * 1024 * 1024)) "$program" 2000 40 --json --threads 32 2> err.txt)
+    # --progress 0: on a loaded machine a progress line would join the note.
+    out=$(prlimit --as=$((600 * 1024 * 1024)) "$program" 2000 40 --json --threads 32 --progress 0 2> err.txt)
     status=$?
     threads=$(threads_of <<< "$out")
     [[ $status -eq 0 ]] || fail "under prlimit --as: status $status, $(cat err.txt)"
