@@ -1,0 +1,9 @@
+// The study's sweeps on the cubic lattice.
+#include "engine/StudyEngine.h"
+
+namespace study_detail {
+
+template StudyResult studyOn<CubicLattice>(const StudySettings&, std::atomic<std::int64_t>*,
+                                           const std::atomic<bool>*, std::atomic<std::int64_t>*);
+
+}  // namespace study_detail

@@ -1,0 +1,10 @@
+// The study's sweeps on the triangular lattice.
+#include "engine/StudyEngine.h"
+
+namespace study_detail {
+
+template StudyResult studyOn<TriangularLattice>(const StudySettings&, std::atomic<std::int64_t>*,
+                                                const std::atomic<bool>*,
+                                                std::atomic<std::int64_t>*);
+
+}  // namespace study_detail
