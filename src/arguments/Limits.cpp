@@ -55,24 +55,8 @@ std::optional<int> checkSide(std::string_view text) {
     return side.read(text);
 }
 
-std::optional<std::int64_t> checkTrials(std::string_view text) {
-    return trials.read(text);
-}
-
 std::optional<std::uint64_t> checkSeed(std::string_view text) {
     return seed.read(text);
-}
-
-std::optional<int> checkThreads(std::string_view text) {
-    return threads.read(text);
-}
-
-std::optional<int> checkPoints(std::string_view text) {
-    return points.read(text);
-}
-
-std::optional<std::uint64_t> checkFirstTrial(std::string_view text) {
-    return firstTrial.read(text);
 }
 
 namespace {

@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
-// The accepted values of the explorer's arguments, once for every front end (the command line,
-// the Python module). Each check reads an argument as typed (decimal text) and gives its value,
-// or nothing when it is refused; `accepted` says what would have been taken, for the message
-// "<name> must be <accepted>, not <value>".
+// The accepted values of the explorer's arguments, once for every front end (the command lines,
+// the Python module, the page's bindings). Each range reads an argument as typed (decimal text)
+// and gives its value, or nothing when it is refused; `accepted` says what would have been
+// taken, for the message "<name> must be <accepted>, not <value>" (refusal() below).
 namespace limits {
 
 template <typename Int>
@@ -91,14 +91,9 @@ bool shapeHolds(std::int64_t width, std::int64_t height);
 inline constexpr std::uint64_t defaultSeed = 592746;
 inline constexpr int defaultPoints = 101;
 
-// One check per argument: the value, or nothing when refused (with `accepted` from the limit
-// above).
+// The side and the seed as their ranges read them (the seed's text may be any 64-bit value).
 std::optional<int> checkSide(std::string_view text);
-std::optional<std::int64_t> checkTrials(std::string_view text);
 std::optional<std::uint64_t> checkSeed(std::string_view text);
-std::optional<int> checkThreads(std::string_view text);
-std::optional<int> checkPoints(std::string_view text);
-std::optional<std::uint64_t> checkFirstTrial(std::string_view text);
 
 // The p of --p as given (a range's values rounded to 12 decimals, so that 0.1 steps give 0.3,
 // not 0.30000000000000004), or nothing when refused.

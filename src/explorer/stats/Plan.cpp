@@ -20,16 +20,13 @@ namespace stats {
 
 namespace {
 
+// The value of an argument by the table's range, or its refusal in the table's words.
 template <typename Int>
-Int wholeNumber(const std::string& text, Int low, Int high, const std::string& what) {
-    Int value{};
-    const char* end = text.data() + text.size();
-    const auto [at, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc() || at != end || value < low || value > high) {
-        throw UsageError(what + " must be a whole number from " + std::to_string(low) + " to " +
-                         std::to_string(high) + ", not " + shownArgument(text));
+Int whole(const limits::Whole<Int>& range, const std::string& text, const std::string& what) {
+    if (const auto value = range.read(text)) {
+        return *value;
     }
-    return value;
+    throw UsageError(limits::refusal(what, range.accepted(), shownArgument(text)));
 }
 
 double seconds(const std::string& text, const std::string& what) {
@@ -44,7 +41,7 @@ double seconds(const std::string& text, const std::string& what) {
 }
 
 std::int64_t trialCount(const std::string& text) {
-    return wholeNumber<std::int64_t>(text, 1, limits::trials.high, "TRIALS");
+    return whole(limits::trials, text, "TRIALS");
 }
 
 // N, or sides separated by commas, each alone or (all of them) with its trials as N:TRIALS.
@@ -62,7 +59,7 @@ std::vector<int> sizeList(const std::string& text, std::vector<std::int64_t>* tr
                 "not " +
                 shownArgument(item));
         }
-        sizes.push_back(wholeNumber<int>(item.substr(0, colon), 1, limits::side.high, "N"));
+        sizes.push_back(whole(limits::side, item.substr(0, colon), "N"));
         if (perSize && trials != nullptr) {
             trials->push_back(trialCount(item.substr(colon + 1)));
         }
@@ -130,8 +127,7 @@ void costPart(const Flags& flags, Plan& plan) {
         throw UsageError("--shape and --directions do not go with --cost");
     }
     if (flags.maxN) {
-        plan.maxN =
-            wholeNumber<int>(*flags.maxN, limits::costMaxSide.low, limits::side.high, "--max-n");
+        plan.maxN = whole(limits::costMaxSide, *flags.maxN, "--max-n");
     }
     if (flags.budget) {
         plan.budget = seconds(*flags.budget, "--budget");
@@ -227,11 +223,12 @@ void thresholdPart(const Flags& flags, Plan& plan) {
         throw UsageError("--max-n and --budget go with --cost only");
     }
     if (flags.boundary) {
-        const std::string& boundary = *flags.boundary;
-        if (boundary != "open" && boundary != "periodic") {
-            throw UsageError("--boundary must be open or periodic, not " + shownArgument(boundary));
+        const auto boundary = limits::checkBoundary(*flags.boundary);
+        if (!boundary) {
+            throw UsageError(limits::refusal("--boundary", limits::acceptedBoundary,
+                                             shownArgument(*flags.boundary)));
         }
-        plan.boundary = boundary == "open" ? Boundary::open : Boundary::periodic;
+        plan.boundary = *boundary;
     }
     if (flags.lattice) {
         const auto lattice = limits::checkLattice(*flags.lattice);
@@ -333,16 +330,14 @@ Plan planFrom(const Flags& flags) {
         throw UsageError("--fit-correction and --groups go with --estimate-pc");
     }
     if (flags.groups) {
-        plan.groups = wholeNumber<int>(*flags.groups, limits::jackknifeGroups.low,
-                                       limits::jackknifeGroups.high, "--groups");
+        plan.groups = whole(limits::jackknifeGroups, *flags.groups, "--groups");
     }
     plan.exact = flags.exact;
     if (flags.seed) {
-        plan.seed = wholeNumber<std::uint64_t>(*flags.seed, 0,
-                                               std::numeric_limits<std::uint64_t>::max(), "--seed");
+        plan.seed = whole(limits::seed, *flags.seed, "--seed");
     }
     if (flags.threads) {
-        plan.threads = wholeNumber<int>(*flags.threads, 1, limits::threads.high, "--threads");
+        plan.threads = whole(limits::threads, *flags.threads, "--threads");
     }
     if (flags.checkpoint) {
         if (!flags.save && !flags.resume) {
@@ -355,8 +350,7 @@ Plan planFrom(const Flags& flags) {
         return plan;
     }
     if (flags.points) {
-        plan.points =
-            wholeNumber<int>(*flags.points, limits::points.low, limits::points.high, "--points");
+        plan.points = whole(limits::points, *flags.points, "--points");
         plan.curve = true;
     }
     if (flags.p) {
@@ -396,8 +390,7 @@ Plan planFrom(const Flags& flags) {
         plan.files = flags.operands;
         plan.allowGaps = flags.allowGaps;
         if (flags.verify) {
-            plan.verify =
-                wholeNumber<std::int64_t>(*flags.verify, 1, limits::trials.high, "--verify");
+            plan.verify = whole(limits::trials, *flags.verify, "--verify");
         }
         if (flags.save) {
             if (flags.save->empty()) {
@@ -411,11 +404,7 @@ Plan planFrom(const Flags& flags) {
         throw UsageError("--allow-gaps and --verify go with --merge only");
     }
     if (flags.firstTrial) {
-        plan.firstTrial =
-            wholeNumber<std::uint64_t>(*flags.firstTrial, 0,
-                                       std::numeric_limits<std::uint64_t>::max() -
-                                           static_cast<std::uint64_t>(limits::trials.high),
-                                       "--first-trial");
+        plan.firstTrial = whole(limits::firstTrial, *flags.firstTrial, "--first-trial");
     }
     if (flags.save) {
         if (flags.save->empty()) {
