@@ -46,13 +46,19 @@ cmake --preset fuzz
 cmake --build --preset fuzz
 ctest --preset fuzz
 
-step "clang-tidy"
+step "clang-tidy (the page's sources with the page's build)"
 sources | grep -v '^fuzz/\|^web/' | grep '\.cpp$' | xargs -P "$jobs" -n 1 clang-tidy -p build-ci-clang --quiet
 find fuzz -name '*.cpp' -print0 | xargs -0 -P "$jobs" -n 1 clang-tidy -p build-fuzz --quiet
 
-step "the page: WebAssembly build, lint, tests in node and Chromium"
+step "the page: WebAssembly build, clang-tidy, lint, tests in node and Chromium"
 cmake --preset web
 cmake --build --preset web
+# em++ adds the target, its sysroot and its compatibility headers itself; clang-tidy is told.
+sysroot=$(NODE_PATH=/usr/share/nodejs em-config CACHE)/sysroot
+find web -maxdepth 1 -name '*.cpp' -print0 | xargs -0 -P "$jobs" -n 1 clang-tidy -p build-web --quiet \
+    --extra-arg=--target=wasm32-unknown-emscripten --extra-arg=--sysroot="$sysroot" \
+    --extra-arg=-D__EMSCRIPTEN__ --extra-arg=-DEMSCRIPTEN --extra-arg=-D_LIBCPP_ABI_VERSION=2 \
+    --extra-arg=-Xclang --extra-arg=-iwithsysroot/include/compat
 (
     cd web
     npm run lint

@@ -115,4 +115,9 @@ val checkPValues(const std::string& text) {
     return result;
 }
 
+const std::vector<int>& noInts() {
+    static const std::vector<int> none;
+    return none;
+}
+
 }  // namespace page

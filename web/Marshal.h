@@ -43,6 +43,9 @@ std::vector<double> curveErrors(const std::vector<Estimate>& r);
 
 val numberList(const std::vector<double>& values);
 
+// An empty list that outlives every view of it, for a view of nothing.
+const std::vector<int>& noInts();
+
 // The p values a page's run takes: what --p takes, though fewer of them, as each is a row of the
 // page's tables.
 constexpr std::size_t maxPagePValues = 1001;

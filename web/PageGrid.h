@@ -112,10 +112,7 @@ public:
         }
         return session.stateOf(row, col);
     }
-    val parents() const {
-        static const std::vector<int> none;
-        return view(built() ? grid().uf.parents : none);
-    }
+    val parents() const { return view(built() ? grid().uf.parents : noInts()); }
 
 private:
     GridSession session;

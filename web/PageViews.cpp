@@ -138,6 +138,7 @@ std::string overlaySvg(int trials, const val& sizes, const val& countsList, cons
             return {};
         }
         std::vector<std::pair<double, double>> curve;
+        curve.reserve(r.size());
         for (int k = 0; k < points; ++k) {
             curve.emplace_back(static_cast<double>(k) / (points - 1),
                                r[static_cast<std::size_t>(k)]);

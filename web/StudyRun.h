@@ -233,8 +233,7 @@ public:
     }
 
     val trialCounts(int index) const {
-        static const std::vector<int> none;
-        return view(has(index) ? raw(index).result.spans : none);
+        return view(has(index) ? raw(index).result.spans : noInts());
     }
 
     // percolation-stats --plot of the first `count` sizes, which must have run as many trials
