@@ -47,7 +47,8 @@ cmake --build --preset fuzz
 ctest --preset fuzz
 
 step "clang-tidy (the page's sources with the page's build)"
-sources | grep -v '^fuzz/\|^web/' | grep '\.cpp$' | xargs -P "$jobs" -n 1 clang-tidy -p build-ci-clang --quiet
+# The layering probe (tests/layering) is meant not to compile.
+sources | grep -v '^fuzz/\|^web/\|^tests/layering/' | grep '\.cpp$' | xargs -P "$jobs" -n 1 clang-tidy -p build-ci-clang --quiet
 find fuzz -name '*.cpp' -print0 | xargs -0 -P "$jobs" -n 1 clang-tidy -p build-fuzz --quiet
 
 step "the page: WebAssembly build, clang-tidy, lint, tests in node and Chromium"
