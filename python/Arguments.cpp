@@ -2,6 +2,8 @@
 
 #include "explorer/stats/Resources.h"
 
+#include <algorithm>
+#include <atomic>
 #include <climits>
 
 namespace arguments {
@@ -239,7 +241,21 @@ void fitsInMemory(std::uint64_t bytes, const std::string& what) {
 }
 
 int threadsFor(const stats::ThreadDemand& demand) {
-    const stats::ThreadChoice choice = stats::chooseThreads(demand, stats::thisMachine());
+    // The threads of earlier calls leave their arenas and cached stacks mapped, and the next
+    // call's threads reuse them: counted again, a second call under an address-space limit was
+    // refused where the first had run.
+    static std::atomic<int> threadsBefore{0};
+    stats::Machine machine = stats::thisMachine();
+    if (machine.threadOverhead > 0) {
+        constexpr std::uint64_t kept = (64ULL << 20) + (8ULL << 20);  // an arena and a stack
+        const std::int64_t wanted = std::min<std::int64_t>(
+            demand.asked ? *demand.asked : static_cast<int>(machine.hardwareThreads),
+            demand.trials);
+        const auto reused = std::min<std::int64_t>(threadsBefore.load(), wanted);
+        machine.availableMemory +=
+            static_cast<std::uint64_t>(std::max<std::int64_t>(0, reused)) * kept;
+    }
+    const stats::ThreadChoice choice = stats::chooseThreads(demand, machine);
     if (choice.refusal) {
         PyErr_SetString(PyExc_MemoryError, choice.refusal->c_str());
         throw py::error_already_set();
@@ -247,6 +263,7 @@ int threadsFor(const stats::ThreadDemand& demand) {
     if (choice.note && PyErr_WarnEx(PyExc_RuntimeWarning, choice.note->c_str(), 1) != 0) {
         throw py::error_already_set();  // warnings turned into errors
     }
+    threadsBefore = std::max(threadsBefore.load(), choice.threads);
     return choice.threads;
 }
 

@@ -1435,6 +1435,9 @@ TEST(StatsCommand, ResumeRefusesFilesItCannotContinue) {
     };
     const std::vector<Case> cases = {
         {"keeps no command line to resume", [](nlohmann::json& j) { j.erase("args"); }},
+        // As a merge saves it: the reason was once said to be an earlier version's file.
+        {"keeps no command line to resume: it holds a merge's trials or an earlier version's",
+         [](nlohmann::json& j) { j["args"] = nlohmann::json::array(); }},
         {"is damaged: its command line is refused: TRIALS must be a whole number",
          [](nlohmann::json& j) { j["args"][1] = "ten"; }},
         {"is damaged: its command line is not one of a run with --save",

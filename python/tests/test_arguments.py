@@ -308,9 +308,10 @@ def test_memory_lowers_the_threads_with_a_warning_as_the_command_notes():
         import percolation
         with warnings.catch_warnings(record=True) as caught:
             warnings.simplefilter("always")
-            counts = percolation.threshold_trials(2000, 48, threads=48)
+            # Twice: the second call once counted the first's threads again and was refused.
+            counts = [len(percolation.threshold_trials(2000, 48, threads=48)) for _ in range(2)]
         said = [str(w.message) for w in caught if w.category is RuntimeWarning]
-        print(json.dumps({"trials": len(counts), "warnings": said}))
+        print(json.dumps({"trials": counts, "warnings": said}))
         """
     )
     child = subprocess.run(
@@ -322,7 +323,9 @@ def test_memory_lowers_the_threads_with_a_warning_as_the_command_notes():
     )
     assert child.returncode == 0, child.stderr
     report = json.loads(child.stdout)
-    assert report["trials"] == 48
-    assert len(report["warnings"]) == 1, report
+    assert report["trials"] == [48, 48]
+    assert len(report["warnings"]) == 2, report
     note = r"memory holds (\d+) grids of 2000 x 2000 \(.* each, .* available\): running \1 threads, not 48"
-    assert re.fullmatch(note, report["warnings"][0]), report["warnings"][0]
+    threads = [re.fullmatch(note, said) for said in report["warnings"]]
+    assert all(threads), report["warnings"]
+    assert threads[0][1] == threads[1][1], report["warnings"]

@@ -128,8 +128,10 @@ Prepared prepare(Plan plan, const StatsEnvironment& env) {
     if (plan.command == Command::resume) {
         SavedRange checkpoint = readSavedRun(*plan.resumeFile);
         if (checkpoint.args.empty()) {
+            // A merge saves none, as did the versions before checkpoints: both are complete.
             throw RunError(shownArgument(*plan.resumeFile) +
-                           " keeps no command line to resume: it was saved by an earlier version");
+                           " keeps no command line to resume: it holds a merge's trials or an "
+                           "earlier version's, complete; --merge reads it");
         }
         plan = resumedPlan(plan, checkpoint.args);
         if (checkpoint.sizes != plan.sizes || checkpoint.boundary != plan.boundary ||
