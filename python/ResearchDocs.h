@@ -73,9 +73,14 @@ ValueError
 TypeError
     If an argument is of the wrong type.
 MemoryError
-    If the threads' grids do not fit in the memory available.
+    If not even one thread's grid fits in the memory available.
 KeyboardInterrupt
     At Ctrl-C.
+
+Warns
+-----
+RuntimeWarning
+    When memory holds fewer grids than the threads: fewer run, as percolation-stats says.
 )";
 
 constexpr const char* clusterSizes =
@@ -118,9 +123,14 @@ ValueError
 TypeError
     If an argument is of the wrong type.
 MemoryError
-    If the threads' grids do not fit in the memory available.
+    If not even one thread's grid fits in the memory available.
 KeyboardInterrupt
     At Ctrl-C.
+
+Warns
+-----
+RuntimeWarning
+    When memory holds fewer grids than the threads: fewer run, as percolation-stats says.
 )";
 
 }  // namespace docs
