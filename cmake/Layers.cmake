@@ -26,8 +26,12 @@ function(percolation_layer name)
         $<BUILD_INTERFACE:${root}>
         $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/percolation>)
     target_compile_features(${target} PUBLIC cxx_std_17)
-    # The Python module links the layers into a shared object.
-    set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    # The Python module links the layers into a shared object. Not in WebAssembly, where
+    # position-independent code reaches every global through a table: the page's 1024 x 1024
+    # grid then took minutes to replay its openings.
+    if(NOT EMSCRIPTEN)
+        set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    endif()
     list(TRANSFORM layer_USES PREPEND percolation_)
     list(TRANSFORM layer_PRIVATE_USES PREPEND percolation_)
     target_link_libraries(${target} PUBLIC ${layer_USES} PRIVATE ${layer_PRIVATE_USES})
