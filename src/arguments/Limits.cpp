@@ -161,11 +161,10 @@ std::optional<Shape> checkShape(std::string_view text) {
 }
 
 std::optional<Boundary> checkBoundary(std::string_view text) {
-    if (text == "open") {
-        return Boundary::open;
-    }
-    if (text == "periodic") {
-        return Boundary::periodic;
+    for (const Boundary boundary : {Boundary::open, Boundary::periodic}) {
+        if (text == boundaryName(boundary)) {
+            return boundary;
+        }
     }
     return std::nullopt;
 }
@@ -190,11 +189,10 @@ std::optional<LatticeKind> checkLattice(std::string_view text) {
 }
 
 std::optional<Model> checkModel(std::string_view text) {
-    if (text == "site") {
-        return Model::site;
-    }
-    if (text == "bond") {
-        return Model::bond;
+    for (const Model model : {Model::site, Model::bond}) {
+        if (text == modelName(model)) {
+            return model;
+        }
     }
     return std::nullopt;
 }
