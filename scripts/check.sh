@@ -11,7 +11,8 @@ scripts/setup.sh test
 
 fuzz_seconds=${FUZZ_SECONDS:-60}
 jobs=$(nproc)
-step() { printf '\n==> %s\n' "$*"; }
+started=$SECONDS
+step() { printf '\n==> %s (at %d min)\n' "$*" $(((SECONDS - started) / 60)); }
 
 sources() {
     local dirs=()
@@ -87,4 +88,4 @@ for name in console union_find grid sweep; do
 done
 
 echo
-echo "all checks passed"
+echo "all checks passed in $(((SECONDS - started) / 60)) min"
