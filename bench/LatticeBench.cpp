@@ -37,7 +37,8 @@ void torusTrials(benchmark::State& state, Loop loop) {
     std::uint64_t index = 0;
     std::int64_t opened = 0;
     for (auto _ : state) {
-        order.restart(trialKey(5, index++));
+        order.restart(trialKey(
+            5, index++, latticeShape(n, LatticeKind::square, Model::site, Boundary::periodic)));
         sweep.reset();
         int seen = 0;
         std::uint32_t wrapped = order.size();

@@ -48,7 +48,7 @@ void sweepBaseline(benchmark::State& state) {
     std::uint64_t index = 0;
     std::int64_t opened = 0;
     for (auto _ : state) {
-        order.restart(trialKey(5, index++));
+        order.restart(trialKey(5, index++, latticeShape(static_cast<int>(side))));
         sweep.reset();
         std::uint32_t spanned = order.size();
         baseline::sweepInOrder(sweep, order, [&](std::uint32_t site, std::uint32_t count) {

@@ -31,7 +31,7 @@ int minimalTrial(int n, std::uint64_t index) {
         uf.unite(bottom, (n - 1) * n + c);
     }
     ShuffledOrder order(static_cast<std::uint32_t>(cells));
-    order.restart(trialKey(seed, index));
+    order.restart(trialKey(seed, index, latticeShape(n)));
     for (int opened = 0; opened < cells; ++opened) {
         const auto cell = static_cast<int>(order.next());
         const int row = cell / n;
@@ -61,7 +61,7 @@ int consoleGridTrial(int n, std::uint64_t index) {
     Percolation grid(n, false, true);
     const int cells = n * n;
     ShuffledOrder order(static_cast<std::uint32_t>(cells));
-    order.restart(trialKey(seed, index));
+    order.restart(trialKey(seed, index, latticeShape(n)));
     for (int opened = 0; opened < cells; ++opened) {
         const auto cell = static_cast<int>(order.next());
         grid.doOpen(cell / n, cell % n);
@@ -77,7 +77,8 @@ int periodicTrial(int n, std::uint64_t index) {
     PeriodicSweep sweep(n);
     const auto cells = static_cast<std::uint32_t>(n) * static_cast<std::uint32_t>(n);
     ShuffledOrder order(cells);
-    order.restart(trialKey(seed, index));
+    order.restart(trialKey(seed, index,
+                           latticeShape(n, LatticeKind::square, Model::site, Boundary::periodic)));
     int seen = 0;
     std::uint32_t wrapped = cells;
     sweepInOrder(sweep, order, [&](std::uint32_t site, std::uint32_t opened) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <limits>
 
 namespace arguments {
 
@@ -230,7 +231,25 @@ limits::Shape shape(py::handle value) {
                           width.shown + ", " + height.shown + ")");
 }
 
+namespace {
+
+// Reading what memory is available takes about eight files of /proc and the cgroup, 100-250
+// microseconds, which a loop of small calls would pay every time: a request below this is
+// not measured against it, as every machine that runs Python has that much.
+constexpr std::uint64_t smallRequest = std::uint64_t{64} << 20;
+
+// The CPUs and the per-thread overhead, read once: they are the job's, fixed as it starts.
+const stats::Machine& fixedMachine() {
+    static const stats::Machine read{stats::usableCpus(), 0, stats::threadOverhead()};
+    return read;
+}
+
+}  // namespace
+
 void fitsInMemory(std::uint64_t bytes, const std::string& what) {
+    if (bytes <= smallRequest) {
+        return;
+    }
     const std::uint64_t available = stats::availableMemory();
     if (bytes > available) {
         PyErr_SetString(PyExc_MemoryError, (what + " needs " + stats::gibibytes(bytes) + ", but " +
@@ -245,15 +264,25 @@ int threadsFor(const stats::ThreadDemand& demand) {
     // call's threads reuse them: counted again, a second call under an address-space limit was
     // refused where the first had run.
     static std::atomic<int> threadsBefore{0};
-    stats::Machine machine = stats::thisMachine();
-    if (machine.threadOverhead > 0) {
-        constexpr std::uint64_t kept = (64ULL << 20) + (8ULL << 20);  // an arena and a stack
-        const std::int64_t wanted = std::min<std::int64_t>(
-            demand.asked ? *demand.asked : static_cast<int>(machine.hardwareThreads),
-            demand.trials);
-        const auto reused = std::min<std::int64_t>(threadsBefore.load(), wanted);
-        machine.availableMemory +=
-            static_cast<std::uint64_t>(std::max<std::int64_t>(0, reused)) * kept;
+    stats::Machine machine = fixedMachine();
+    const std::int64_t wanted = std::min<std::int64_t>(
+        demand.asked ? *demand.asked : static_cast<int>(machine.hardwareThreads), demand.trials);
+    const double asks = static_cast<double>(demand.perThread + machine.threadOverhead) *
+                            static_cast<double>(std::max<std::int64_t>(wanted, 1)) +
+                        static_cast<double>(demand.shared);
+    machine.availableMemory = asks <= static_cast<double>(smallRequest)
+                                  ? std::numeric_limits<std::uint64_t>::max()
+                                  : stats::availableMemory();
+    if (machine.threadOverhead > 0 &&
+        machine.availableMemory != std::numeric_limits<std::uint64_t>::max()) {
+        // Each keeps its allocator's arena; glibc caches the stacks of ended threads up to
+        // 40 MiB in all.
+        constexpr std::uint64_t arena = 64ULL << 20;
+        constexpr std::uint64_t stack = 8ULL << 20;
+        constexpr std::uint64_t stackCache = 40ULL << 20;
+        const auto reused = static_cast<std::uint64_t>(
+            std::max<std::int64_t>(0, std::min<std::int64_t>(threadsBefore.load(), wanted)));
+        machine.availableMemory += reused * arena + std::min(reused * stack, stackCache);
     }
     const stats::ThreadChoice choice = stats::chooseThreads(demand, machine);
     if (choice.refusal) {

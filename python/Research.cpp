@@ -68,15 +68,26 @@ py::array_t<std::uint32_t> order(py::handle n, py::handle seed, py::handle trial
     const std::uint64_t key = arguments::checked(seed, "seed", limits::seed);
     const std::uint64_t index = arguments::checked(trial, "trial", limits::trialIndex);
     const auto cells = static_cast<std::uint64_t>(side) * static_cast<std::uint64_t>(side);
-    arguments::fitsInMemory(cells * 8, "order(" + std::to_string(side) + ")");
+    arguments::fitsInMemory(cells * 4 + ShuffledOrder::bytes(cells),
+                            "order(" + std::to_string(side) + ")");
     py::array_t<std::uint32_t> result(static_cast<py::ssize_t>(cells));
     std::uint32_t* out = result.mutable_data();
-    {
-        const py::gil_scoped_release free;
+    // A chunk at a time, so that Ctrl-C stops a large order soon; a small one (a millisecond or
+    // so) is drawn at once, without the watching thread's cost.
+    constexpr std::uint64_t chunk = std::uint64_t{1} << 16;
+    const auto draw = [&](const std::atomic<bool>* cancel) {
         ShuffledOrder shuffled = trialOrder(side, key, index);
-        for (std::uint64_t k = 0; k < cells; ++k) {
-            out[k] = shuffled.next();
+        for (std::uint64_t k = 0; k < cells && (cancel == nullptr || !*cancel); k += chunk) {
+            const auto m = static_cast<std::uint32_t>(std::min(chunk, cells - k));
+            shuffled.fill(m, out + k);
         }
+        return true;
+    };
+    if (cells <= 2 * chunk) {
+        const py::gil_scoped_release free;
+        draw(nullptr);
+    } else {
+        interruptible(draw);
     }
     return result;
 }

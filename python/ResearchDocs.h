@@ -8,8 +8,9 @@ constexpr const char* order = R"(order(n, seed=592746, trial=0)
 --
 
 The cells of an n x n grid in the order trial ``trial`` of ``seed`` opens
-them: the order every front end uses (percolation-stats, its MPI ranks,
---save and --merge, this module, the page).
+them on open boundaries: the order every front end uses (percolation-stats,
+its MPI ranks, --save and --merge, this module, the page). The trial's key
+depends on n, so orders of two sizes under one seed are independent.
 
 Parameters
 ----------
@@ -29,6 +30,8 @@ Raises
 ------
 ValueError, TypeError, MemoryError
     For a bad value, a wrong type, or an order larger than memory.
+KeyboardInterrupt
+    On Ctrl-C, within a fraction of a second.
 )";
 
 constexpr const char* estimatePc =

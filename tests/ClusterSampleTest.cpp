@@ -1,6 +1,7 @@
 #include "Models.h"
 #include "analysis/Exponents.h"
 #include "engine/ClusterSample.h"
+#include "engine/ThresholdTrials.h"
 
 #include <gtest/gtest.h>
 
@@ -81,7 +82,12 @@ TEST(ClusterSample, MatchesEveryConfigurationOfSmallGrids) {
         for (std::size_t b = 0; b < 8; ++b) {
             const double expected = exact.perSite[b];
             const double got = b < s.bins.size() ? s.bins[b].perSite.mean : 0.0;
-            const double error = b < s.bins.size() ? s.bins[b].perSite.error : 0.0;
+            // A bin of rare clusters shows few of them, and their spread underestimates its
+            // error: a Poisson count's spread from the exact mean bounds it from below (a
+            // cluster of the bin adds at most 2^(b+1) / N^2 to the trial's value).
+            const double most = std::ldexp(1.0, static_cast<int>(b) + 1) / (c.n * c.n);
+            const double error = std::max(b < s.bins.size() ? s.bins[b].perSite.error : 0.0,
+                                          std::sqrt(expected * most / 100000));
             EXPECT_NEAR(got, expected, 4.5 * error + 1e-12) << "bin " << b;
             if (!c.periodic && b < s.bins.size() && s.bins[b].clusters > 100) {
                 // The pooled mean radius of a bin's clusters.
@@ -121,7 +127,8 @@ TEST(ClusterSample, OpenSitesFollowTheBinomialLaw) {
     double squares = 0;
     constexpr int trials = 20000;
     for (std::uint64_t t = 0; t < trials; ++t) {
-        const auto k = static_cast<double>(snapshotOpenSites(3, t, 0, cells, p));
+        const auto k =
+            static_cast<double>(snapshotOpenSites(trialKey(3, t, latticeShape(20)), 0, cells, p));
         sum += k;
         squares += k * k;
     }
@@ -130,8 +137,8 @@ TEST(ClusterSample, OpenSitesFollowTheBinomialLaw) {
     const double expectedVariance = static_cast<double>(cells) * p * (1 - p);
     EXPECT_NEAR(mean, static_cast<double>(cells) * p, 4 * std::sqrt(expectedVariance / trials));
     EXPECT_NEAR(variance / expectedVariance, 1.0, 0.05);
-    EXPECT_EQ(snapshotOpenSites(3, 0, 0, cells, 0.0), 0);
-    EXPECT_EQ(snapshotOpenSites(3, 0, 0, cells, 1.0), cells);
+    EXPECT_EQ(snapshotOpenSites(3, 0, cells, 0.0), 0);
+    EXPECT_EQ(snapshotOpenSites(3, 0, cells, 1.0), cells);
 }
 
 TEST(Exponents, FitTheirPowerLaws) {

@@ -81,6 +81,32 @@ TEST(OrderLong, TorusWrapsAlikeHorizontallyAndVertically) {
     }
 }
 
+// Trials of two sizes under one seed are independent: their keys depend on the size. With
+// keys of the index alone the same stream opened the first cells of 16 and 17 a side at
+// nearly the same places, and the counts were correlated by 0.014 (20 standard errors at
+// 2 million trials). Pearson's r of independent samples has the standard error 1 / sqrt(T).
+TEST(OrderLong, SizesUnderOneSeedAreUncorrelated) {
+    constexpr std::int64_t trials = 1'000'000;
+    const std::pair<int, int> pairs[] = {{16, 17}, {32, 64}};
+    for (const auto& [a, b] : pairs) {
+        SCOPED_TRACE(std::to_string(a) + " against " + std::to_string(b));
+        const std::vector<int> x = runTrials({a, trials, 2718, allThreads()});
+        const std::vector<int> y = runTrials({b, trials, 2718, allThreads()});
+        Sample sx;
+        Sample sy;
+        double products = 0;
+        for (std::size_t t = 0; t < x.size(); ++t) {
+            sx.add(x[t]);
+            sy.add(y[t]);
+            products += static_cast<double>(x[t]) * y[t];
+        }
+        const double covariance = products / trials - sx.mean() * sy.mean();
+        const double sdx = sx.error() * std::sqrt(trials - 1.0);
+        const double sdy = sy.error() * std::sqrt(trials - 1.0);
+        EXPECT_NEAR(covariance / (sdx * sdy), 0, 4 / std::sqrt(static_cast<double>(trials)));
+    }
+}
+
 // The trial of an independent program: a std::shuffle order from mt19937_64 opened into a
 // plain union-find with virtual top and bottom sites.
 class ShuffleReference {

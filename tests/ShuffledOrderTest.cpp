@@ -48,7 +48,8 @@ TEST(ShuffledOrder, FillGivesWhatNextGivesAndRestartReplays) {
             EXPECT_EQ(order.drawn(), at);
         }
         EXPECT_EQ(filled, one);
-        if (size > 2) {
+        // Small sizes have few orders: two keys may well share one.
+        if (size > 16) {
             order.restart(7);
             EXPECT_NE(drawAll(order), one);
         }

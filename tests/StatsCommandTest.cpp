@@ -932,7 +932,7 @@ TEST(StatsCommand, SavedRectanglesMergeAndResume) {
         ASSERT_EQ(run({"--save", b, "--first-trial", "25", "--threads", "3"}, "40").status, 0);
         std::ifstream in(a);
         const auto saved = nlohmann::json::parse(in);
-        EXPECT_EQ(saved["version"], 4);
+        EXPECT_EQ(saved["version"], 5);
         EXPECT_EQ(saved.contains("width"), shaped);
         EXPECT_EQ(saved["runs"][0].contains("counts_left_right"), shape.back() == "--directions");
 
@@ -1043,11 +1043,9 @@ TEST(StatsCommand, TrialsPerSizeRunAndMerge) {
     run({"--merge", a, b, "--save", ab});
     std::ifstream saved(ab);
     const auto file = nlohmann::json::parse(saved);
-    EXPECT_EQ(file["version"], 3) << "trials a size of their own";
+    EXPECT_EQ(file["version"], 5);
     EXPECT_EQ(file["trials"], nlohmann::json::parse("[50, 80]"));
     EXPECT_EQ(machineFree(run({"--merge", ab}).out), machineFree(merged.out));
-    std::ifstream uniform(a);
-    EXPECT_EQ(nlohmann::json::parse(uniform)["version"], 2) << "one count a size: as before";
 
     // Each size's trials chain on their own.
     run({"10:30,14:20", "--save", gap});
@@ -1245,6 +1243,52 @@ TEST(StatsCommand, ExactFiguresOfTheTorusStandBesideTheTrials) {
     EXPECT_NE(svg.find("<circle"), std::string::npos);
 }
 
+// Files of the shuffled order (versions 2 to 4) hold trials this program no longer draws: they
+// merge among themselves, saved in their own version, but are not run again.
+TEST(StatsCommand, FilesOfTheShuffledOrderMergeButDoNotRunAgain) {
+    const std::string a = temporaryPath("a") + ".json";
+    const std::string b = temporaryPath("b") + ".json";
+    const std::string ab = temporaryPath("ab") + ".json";
+    ASSERT_EQ(stats({"8", "10", "--save", a}).status, 0);
+    ASSERT_EQ(stats({"8", "10", "--first-trial", "10", "--save", b}).status, 0);
+    const Result current = stats({"--merge", a, b, "--json"});
+    ASSERT_EQ(current.status, 0);
+    for (const std::string& file : {a, b}) {
+        std::ifstream in(file);
+        auto j = nlohmann::json::parse(in);
+        in.close();
+        j["version"] = 2;
+        j.erase("lattice");
+        j.erase("model");
+        j.erase("directions");
+        std::ofstream(file) << j.dump();
+    }
+    const Result earlier = stats({"--merge", a, b, "--json", "--save", ab});
+    ASSERT_EQ(earlier.status, 0) << earlier.err;
+    EXPECT_EQ(machineFree(earlier.out), machineFree(current.out));
+    std::ifstream saved(ab);
+    EXPECT_EQ(nlohmann::json::parse(saved)["version"], 2);
+    const std::string refusal =
+        "holds trials of the shuffled opening order (file version 2), which this program no "
+        "longer draws";
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{"--merge", a, b, "--verify", "3"}, "--verify: '" + a + "' " + refusal},
+        {{"--resume", a}, "'" + a + "' " + refusal + ": it cannot be resumed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        const Result r = stats(c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+}
+
 TEST(StatsCommand, MergeRefusesFilesThatDoNotFit) {
     const std::string a = temporaryPath("a") + ".json";
     const std::string other = temporaryPath("other") + ".json";
@@ -1294,8 +1338,13 @@ TEST(StatsCommand, MergeRefusesFilesThatDoNotFit) {
          "was made with the earlier opening order, which was not uniform; run its trials again",
          [&] { write(bad, "{\"format\": \"percolation-stats trials\", \"version\": 1}"); }},
         {{a, bad},
-         "is of version '5'; this program reads versions 2 to 4",
-         [&] { write(bad, "{\"format\": \"percolation-stats trials\", \"version\": 5}"); }},
+         "is of version '6'; this program reads versions 2 to 5",
+         [&] { write(bad, "{\"format\": \"percolation-stats trials\", \"version\": 6}"); }},
+        {{a, bad},
+         "cannot merge '" + a + "' with '" + bad +
+             "' holds trials of the shuffled opening order (file version 3), which this program "
+             "no longer draws and which are not its trials",
+         edited([](nlohmann::json& j) { j["version"] = 3; })},
         {{a, other},
          "lattice is triangular in '" + other + "' but square in '" + a + "'",
          [&] {
@@ -1321,10 +1370,7 @@ TEST(StatsCommand, MergeRefusesFilesThatDoNotFit) {
          })},
         {{a, bad},
          "is damaged: model is missing, expected site or bond",
-         edited([](nlohmann::json& j) {
-             j["version"] = 3;
-             j["lattice"] = "square";
-         })},
+         edited([](nlohmann::json& j) { j.erase("model"); })},
         {{a, bad},
          "is damaged: runs[0].counts[3] is '113', expected a whole number from 7 to 112 (open "
          "bonds when the grid first spans)",

@@ -30,7 +30,8 @@ TEST(Study, PeriodicCountsAreTheFirstWrapsOfTheTrialOrder) {
     const int n = 6;
     const StudyResult r = runStudy({n, 30, 9, 4, Boundary::periodic, false, 101});
     for (std::uint64_t i = 0; i < 30; ++i) {
-        ShuffledOrder order = trialOrder(n, 9, i);
+        ShuffledOrder order =
+            trialOrder(latticeShape(n, LatticeKind::square, Model::site, Boundary::periodic), 9, i);
         std::vector<bool> open(static_cast<std::size_t>(n) * n, false);
         int h = 0;
         int v = 0;
@@ -53,7 +54,9 @@ struct Sequence {
     std::vector<double> chi;
 };
 Sequence labelledSequence(int n, std::uint64_t seed, std::uint64_t index, bool periodic) {
-    ShuffledOrder order = trialOrder(n, seed, index);
+    ShuffledOrder order = trialOrder(latticeShape(n, LatticeKind::square, Model::site,
+                                                  periodic ? Boundary::periodic : Boundary::open),
+                                     seed, index);
     const double area = n * n;
     std::vector<bool> open(static_cast<std::size_t>(n) * n, false);
     Sequence s{{0.0}, {0.0}};

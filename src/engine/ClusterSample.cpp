@@ -138,11 +138,10 @@ struct PointSums {
 
 }  // namespace
 
-std::int64_t snapshotOpenSites(std::uint64_t seed, std::uint64_t index, std::size_t i,
-                               std::int64_t cells, double p) {
+std::int64_t snapshotOpenSites(std::uint64_t key, std::size_t i, std::int64_t cells, double p) {
     // A stream apart from the order's: the trial's key with a constant of its own, then the
     // point's position.
-    SplitMix64 mix(trialKey(seed, index) ^ 0x6a09e667f3bcc909ULL);
+    SplitMix64 mix(key ^ 0x6a09e667f3bcc909ULL);
     std::uint64_t word = mix.next();
     for (std::size_t k = 0; k < i; ++k) {
         word = mix.next();
@@ -169,6 +168,7 @@ std::vector<ClusterSnapshot> sampleClusters(const ClusterSettings& settings,
     const std::int64_t cells = static_cast<std::int64_t>(n) * n;
     const std::size_t points = settings.ps.size();
     const bool periodic = settings.boundary == Boundary::periodic;
+    const TrialShape shape = latticeShape(n, LatticeKind::square, Model::site, settings.boundary);
     const std::int64_t chunkTrials = (settings.trials + maxChunks - 1) / maxChunks;
     const std::int64_t chunks = (settings.trials + chunkTrials - 1) / chunkTrials;
     std::vector<std::vector<PointSums>> sums(static_cast<std::size_t>(chunks));
@@ -191,16 +191,17 @@ std::vector<ClusterSnapshot> sampleClusters(const ClusterSettings& settings,
                     throw TrialsCancelled();
                 }
                 const std::uint64_t index = settings.firstTrial + static_cast<std::uint64_t>(t);
+                const std::uint64_t key = trialKey(settings.seed, index, shape);
                 // The points in the order of their open sites, so one sweep serves them all.
                 std::vector<std::int64_t> open(points);
                 for (std::size_t i = 0; i < points; ++i) {
-                    open[i] = snapshotOpenSites(settings.seed, index, i, cells, settings.ps[i]);
+                    open[i] = snapshotOpenSites(key, i, cells, settings.ps[i]);
                 }
                 std::vector<std::size_t> byOpen(points);
                 std::iota(byOpen.begin(), byOpen.end(), 0);
                 std::stable_sort(byOpen.begin(), byOpen.end(),
                                  [&](std::size_t a, std::size_t b) { return open[a] < open[b]; });
-                worker.order.restart(trialKey(settings.seed, index));
+                worker.order.restart(key);
                 worker.labels.reset();
                 std::int64_t opened = 0;
                 for (const std::size_t i : byOpen) {
@@ -270,5 +271,6 @@ std::uint64_t clusterSumsBytes(std::int64_t trials, std::size_t points) {
 
 std::uint64_t clusterTrialBytes(int n) {
     const auto cells = static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n);
-    return cells * (4 + 8 + 24 + 4) + 4096;  // parent, size, three sums; the order
+    // A parent, a size and three sums a site, and the order.
+    return cells * (4 + 8 + 24) + ShuffledOrder::bytes(cells) + 4096;
 }

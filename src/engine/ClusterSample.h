@@ -50,10 +50,10 @@ struct ClusterSnapshot {
 std::vector<ClusterSnapshot> sampleClusters(const ClusterSettings& settings,
                                             const std::atomic<bool>* cancel = nullptr);
 
-// The number of open sites of trial `index`'s snapshot at the p of position `i` in the list:
-// Binomial(cells, p) by inversion of its window, from a generator keyed by the trial.
-std::int64_t snapshotOpenSites(std::uint64_t seed, std::uint64_t index, std::size_t i,
-                               std::int64_t cells, double p);
+// The number of open sites of the snapshot at the p of position `i` in the list of the trial
+// whose key is `key` (trialKey): Binomial(cells, p) by inversion of its window, from a
+// generator of the key's own.
+std::int64_t snapshotOpenSites(std::uint64_t key, std::size_t i, std::int64_t cells, double p);
 
 // Bytes one running snapshot trial needs.
 std::uint64_t clusterTrialBytes(int n);

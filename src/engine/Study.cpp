@@ -69,17 +69,20 @@ void observablesFromTrials(StudyResult& result, std::int64_t trials,
 
 std::uint64_t rectangleTrialBytes(int width, int height) {
     const std::int64_t cells = std::int64_t{width} * height;
-    // The sweep's word a site and the order's 4 bytes.
+    // The sweep's word a site and the order.
     const std::uint64_t word = RectangleSweep<std::uint32_t>::holds(cells) ? 4 : 8;
-    return static_cast<std::uint64_t>(cells) * (word + 4) + 4096;
+    return static_cast<std::uint64_t>(cells) * word +
+           ShuffledOrder::bytes(static_cast<std::uint64_t>(cells)) + 4096;
 }
 
 std::uint64_t studyTrialBytes(int n, Boundary boundary, LatticeKind lattice, Model model) {
     if (boundary == Boundary::periodic) {
-        // A parent and a displacement per axis a site, and the order's 4 bytes a position.
+        // A parent and a displacement per axis a site, and the order.
         const auto sites = static_cast<std::uint64_t>(latticeSites(lattice, n));
         const std::uint64_t node = lattice == LatticeKind::cubic ? 16 : 12;
-        return sites * node + static_cast<std::uint64_t>(orderSize(lattice, model, n)) * 4 + 4096;
+        return sites * node +
+               ShuffledOrder::bytes(static_cast<std::uint64_t>(orderSize(lattice, model, n))) +
+               4096;
     }
     return trialBytes(n, lattice, model);
 }

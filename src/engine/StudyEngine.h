@@ -233,6 +233,8 @@ StudyResult study(const StudySettings& settings, std::atomic<std::int64_t>* done
     const std::int64_t sites = rectangle ? cells : latticeSites(settings.lattice, n);
     const auto positions = static_cast<std::uint32_t>(
         rectangle ? cells : orderSize(settings.lattice, settings.model, n));
+    const TrialShape shape{settings.lattice, settings.model, settings.boundary, gridWidth(settings),
+                           n};
     StudyResult result;
     const auto trials = static_cast<std::size_t>(settings.trials);
     result.spans.assign(trials, 0);
@@ -285,8 +287,8 @@ StudyResult study(const StudySettings& settings, std::atomic<std::int64_t>* done
                 if (cancel != nullptr && *cancel) {
                     throw TrialsCancelled();
                 }
-                worker.order.restart(
-                    trialKey(settings.seed, settings.firstTrial + static_cast<std::uint64_t>(i)));
+                worker.order.restart(trialKey(
+                    settings.seed, settings.firstTrial + static_cast<std::uint64_t>(i), shape));
                 std::fill(trialLargest.begin(), trialLargest.end(), 0.0);
                 std::fill(trialChi.begin(), trialChi.end(), 0.0);
                 const TrialCounts counts =

@@ -14,22 +14,44 @@ std::uint64_t mix64(std::uint64_t x) {
 
 }  // namespace
 
-std::uint64_t trialKey(std::uint64_t seed, std::uint64_t index) {
-    // mix64 is a bijection, so for one seed the keys of distinct indices differ.
-    return mix64(seed) ^ mix64(~index);
+std::uint64_t trialKey(std::uint64_t seed, std::uint64_t index, const TrialShape& shape) {
+    // The shape's words folded through the mix, then the seed's: mix64 is a bijection, so for
+    // one seed and shape the keys of distinct indices differ.
+    const auto kinds = static_cast<std::uint64_t>(
+        (static_cast<int>(shape.lattice) * 2 + static_cast<int>(shape.model)) * 2 +
+        static_cast<int>(shape.boundary));
+    std::uint64_t what = mix64(kinds << 32 | static_cast<std::uint32_t>(shape.width));
+    what = mix64(what ^ static_cast<std::uint32_t>(shape.height));
+    return mix64(mix64(seed) ^ what) ^ mix64(~index);
 }
 
 ShuffledOrder trialOrder(int n, std::uint64_t seed, std::uint64_t index, LatticeKind lattice,
                          Model model) {
-    requireTrialSide("trialOrder", n, lattice, model);
-    ShuffledOrder order(static_cast<std::uint32_t>(orderSize(lattice, model, n)));
-    order.restart(trialKey(seed, index));
+    return trialOrder(latticeShape(n, lattice, model), seed, index);
+}
+
+ShuffledOrder trialOrder(const TrialShape& shape, std::uint64_t seed, std::uint64_t index) {
+    std::int64_t elements = 0;
+    if (shape.width == shape.height) {
+        requireTrialSide("trialOrder", shape.height, shape.lattice, shape.model, shape.boundary);
+        elements = orderSize(shape.lattice, shape.model, shape.height);
+    } else {
+        require(shape.lattice == LatticeKind::square && shape.model == Model::site &&
+                    shape.boundary == Boundary::open,
+                "trialOrder", "a rectangle", "of square sites on open boundaries", shape.width);
+        elements = std::int64_t{shape.width} * shape.height;
+        require(shape.width >= 1 && shape.height >= 1 && elements <= 0xffffffffLL, "trialOrder",
+                "a rectangle's sides", "at least 1, with fewer than 2^32 cells", shape.width);
+    }
+    ShuffledOrder order(static_cast<std::uint32_t>(elements));
+    order.restart(trialKey(seed, index, shape));
     return order;
 }
 
 // One sweep engine for the lattice, model and size, and the order it opens.
 struct TrialRunner::Sweeps {
     explicit Sweeps(std::uint32_t size) : order(size) {}
+    TrialShape shape;
     virtual ~Sweeps() = default;
     Sweeps(const Sweeps&) = delete;
     Sweeps& operator=(const Sweeps&) = delete;
@@ -99,6 +121,7 @@ TrialRunner::TrialRunner(int side, LatticeKind lattice, Model model) {
             }
         });
     });
+    sweeps->shape = latticeShape(side, lattice, model);
 }
 
 TrialRunner::~TrialRunner() = default;
@@ -107,18 +130,18 @@ TrialRunner& TrialRunner::operator=(TrialRunner&&) noexcept = default;
 
 int TrialRunner::run(std::uint64_t seed, std::uint64_t index, const std::atomic<bool>* cancel,
                      std::atomic<std::int64_t>* sites) {
-    sweeps->order.restart(trialKey(seed, index));
+    sweeps->order.restart(trialKey(seed, index, sweeps->shape));
     return sweeps->run(cancel, sites);
 }
 
 std::uint64_t trialBytes(int n, LatticeKind lattice, Model model) {
     const auto sites = static_cast<std::uint64_t>(latticeSites(lattice, n));
     const auto order = static_cast<std::uint64_t>(orderSize(lattice, model, n));
-    // One word per site in the sweep, and the order's 4 bytes a position.
+    // One word per site in the sweep, and the order's.
     const bool narrow = withLattice(lattice, [&](auto l) {
         return n <= LatticeOpenSweep<decltype(l), Model::site, std::uint32_t>::maxSide();
     });
-    return sites * (narrow ? 4 : 8) + order * 4 + 4096;
+    return sites * (narrow ? 4 : 8) + ShuffledOrder::bytes(order) + 4096;
 }
 
 std::vector<int> runTrials(const TrialSettings& settings, std::atomic<std::int64_t>* done,

@@ -27,16 +27,37 @@ struct TrialsCancelled : std::runtime_error {
     TrialsCancelled() : std::runtime_error("the trials were cancelled") {}
 };
 
-// The key of trial `index`'s opening order, from the seed and the index alone so that results
-// are the same whatever thread or process runs the trial; distinct indices of one seed never
-// share a key.
-std::uint64_t trialKey(std::uint64_t seed, std::uint64_t index);
+// What a trial is: its lattice, model and boundary, and its size, `width` sites across and
+// `height` high (n and n for an n-sided lattice, the cubic lattice's n^3 too).
+struct TrialShape {
+    LatticeKind lattice = LatticeKind::square;
+    Model model = Model::site;
+    Boundary boundary = Boundary::open;
+    int width = 0;
+    int height = 0;
+};
 
-// The opening order of trial `index`, at its first position: cell row*n + col (or the element
-// Lattice.h numbers so) is opened where the order gives it. Every front end draws its orders so,
-// so the same seed and index open the same cells in the same order everywhere.
+// The shape of an n-sided lattice.
+inline TrialShape latticeShape(int n, LatticeKind lattice = LatticeKind::square,
+                               Model model = Model::site, Boundary boundary = Boundary::open) {
+    return {lattice, model, boundary, n, n};
+}
+
+// The key of trial `index`'s opening order, from the seed, the index and the trial's shape
+// alone, so that results are the same whatever thread or process runs the trial. Distinct
+// indices of one seed and shape never share a key, and trials of two shapes under one seed
+// draw from unrelated streams, so a fit over sizes run with one seed sees independent sizes.
+std::uint64_t trialKey(std::uint64_t seed, std::uint64_t index, const TrialShape& shape);
+
+// The opening order of trial `index` of an n-sided lattice on open boundaries, at its first
+// position: cell row*n + col (or the element Lattice.h numbers so) is opened where the order
+// gives it. Every front end draws its orders so, so the same seed and index open the same cells
+// in the same order everywhere.
 ShuffledOrder trialOrder(int n, std::uint64_t seed, std::uint64_t index,
                          LatticeKind lattice = LatticeKind::square, Model model = Model::site);
+// The same for a trial of any shape: a rectangle's (square sites on open boundaries, width
+// other than height) numbers its cells row*width + col.
+ShuffledOrder trialOrder(const TrialShape& shape, std::uint64_t seed, std::uint64_t index);
 
 // Runs trials of one size one after another, keeping its sweep's memory from trial to trial.
 class TrialRunner {

@@ -127,6 +127,10 @@ Prepared prepare(Plan plan, const StatsEnvironment& env) {
     Prepared prepared;
     if (plan.command == Command::resume) {
         SavedRange checkpoint = readSavedRun(*plan.resumeFile);
+        if (checkpoint.shuffledOrder()) {
+            throw RunError(shuffledOrderRefusal(checkpoint) +
+                           ": it cannot be resumed; run its trials again");
+        }
         if (checkpoint.args.empty()) {
             // A merge saves none, as did the versions before checkpoints: both are complete.
             throw RunError(shownArgument(*plan.resumeFile) +

@@ -39,6 +39,9 @@ struct RunDescription {
     int width = 0;
     bool directions = false;
     bool counts = false;  // each trial's count printed
+    // With --merge of files of versions 2 to 4: trials of the shuffled order, which are saved
+    // as such.
+    bool shuffledOrder = false;
 };
 
 constexpr std::uint64_t defaultSeed = limits::defaultSeed;

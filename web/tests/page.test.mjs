@@ -894,7 +894,7 @@ test("axe-core finds no serious or critical violation in any of the page's state
     "as loaded": async () => {},
     "an 8 x 8 grid percolating, its forest drawn, clusters in colour": async () => {
       await newGrid(8);
-      await field("Fraction open").fill("0.7");
+      await field("Fraction open").fill("0.9");
       await status().filter({ hasText: "Percolates" }).waitFor();
       await field("Colour clusters").check();
       await page.locator("details.definitions").first().locator("summary").click();

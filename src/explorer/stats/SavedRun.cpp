@@ -30,11 +30,26 @@ constexpr const char* savedFormat = "percolation-stats trials";
 // Version 4 files are of --shape or --directions: "width" (with --shape; the one size is the
 // height), "directions" and each run's "counts_left_right"; programs before them refuse them
 // rather than take a rectangle for a square.
+// Version 5: trials open their cells in the order without its array, keyed by what the trial
+// is as well as its index, so the counts of versions 2 to 4 (the shuffled order) are not its
+// trials: they still merge among themselves, never with version 5's, and neither resume nor
+// verify. Every version 5 file names its lattice, model, width (when shaped) and directions.
 constexpr int savedVersion = 2;
 constexpr int latticeVersion = 3;
-constexpr int latestVersion = 4;
+constexpr int rectangleVersion = 4;
+constexpr int latestVersion = 5;
 
 }  // namespace
+
+bool SavedRange::shuffledOrder() const {
+    return version < latestVersion;
+}
+
+std::string shuffledOrderRefusal(const SavedRange& range) {
+    return shownArgument(range.file) +
+           " holds trials of the shuffled opening order (file version " +
+           std::to_string(range.version) + "), which this program no longer draws";
+}
 
 std::string savedRunText(const Plan& plan, const std::vector<SizeTrials>& runs, bool complete) {
     nlohmann::ordered_json j;
@@ -46,16 +61,20 @@ std::string savedRunText(const Plan& plan, const std::vector<SizeTrials>& runs, 
     const bool oneCount = std::all_of(trials.begin(), trials.end(),
                                       [&](std::int64_t t) { return t == trials.front(); });
     const bool rectangle = onRectangle(plan);
-    const bool latest = !squareSites || !oneCount || rectangle;
+    // A merge of the shuffled order's files keeps their layout and version.
+    const bool latest = !plan.shuffledOrder || !squareSites || !oneCount || rectangle;
     j["format"] = savedFormat;
-    j["version"] = rectangle ? latestVersion : latest ? latticeVersion : savedVersion;
+    j["version"] = !plan.shuffledOrder ? latestVersion
+                   : rectangle         ? rectangleVersion
+                   : latest            ? latticeVersion
+                                       : savedVersion;
     j["sizes"] = plan.sizes;
     j["boundary"] = plan.boundary == Boundary::open ? "open" : "periodic";
     if (latest) {
         j["lattice"] = limits::latticeName(plan.lattice);
         j["model"] = limits::modelName(plan.model);
     }
-    if (rectangle) {
+    if (rectangle || !plan.shuffledOrder) {
         if (plan.width > 0) {
             j["width"] = plan.width;
         }
@@ -202,7 +221,7 @@ SavedRange readSavedRun(const std::string& file) {
                            " to " + std::to_string(latestVersion));
         }
         const bool latest = number != savedVersion;
-        const bool rectangle = number == latestVersion;
+        range.version = static_cast<int>(number);
         const bool perSize = latest && j.contains("trials") && j.at("trials").is_array();
         const nlohmann::json& sizes = read.at(j, "sizes", "sizes", "a list of grid sides");
         if (!sizes.is_array() || sizes.empty() || sizes.size() > limits::maxSizes) {
@@ -237,13 +256,7 @@ SavedRange readSavedRun(const std::string& file) {
             range.lattice = *kind;
             range.model = *opens;
         }
-        if (rectangle) {
-            // Square sites on open boundaries, one size: the height, with a width if shaped.
-            if (range.lattice != LatticeKind::square || range.model != Model::site ||
-                range.boundary != Boundary::open) {
-                read.refuse("lattice", std::string("'") + limits::latticeName(range.lattice) + "'",
-                            "square sites on open boundaries in a file of version 4");
-            }
+        if (number >= rectangleVersion) {
             const nlohmann::json& directions =
                 read.at(j, "directions", "directions", "true or false");
             if (!directions.is_boolean()) {
@@ -252,13 +265,22 @@ SavedRange readSavedRun(const std::string& file) {
             range.directions = directions.get<bool>();
             if (j.contains("width")) {
                 range.width = read.wholeAt<int>(j, "width", 1, limits::side.high);
-                if (range.sizes.size() != 1 || !limits::shapeHolds(range.width, range.sizes[0])) {
-                    read.refuse(
-                        "width", std::to_string(range.width),
-                        "the width of one size within " + std::string(limits::acceptedShapeSides));
-                }
-            } else if (!range.directions) {
+            } else if (number == rectangleVersion && !range.directions) {
                 read.refuse("directions", directions, "true in a file without a width");
+            }
+        }
+        if (range.directions || range.width > 0) {
+            // Square sites on open boundaries, one size: the height, with a width if shaped.
+            if (range.lattice != LatticeKind::square || range.model != Model::site ||
+                range.boundary != Boundary::open) {
+                read.refuse("lattice", std::string("'") + limits::latticeName(range.lattice) + "'",
+                            "square sites on open boundaries with a width or directions");
+            }
+            if (range.width > 0 &&
+                (range.sizes.size() != 1 || !limits::shapeHolds(range.width, range.sizes[0]))) {
+                read.refuse(
+                    "width", std::to_string(range.width),
+                    "the width of one size within " + std::string(limits::acceptedShapeSides));
             }
         }
         range.seed = read.wholeAt<std::uint64_t>(j, "seed", 0, UINT64_MAX);

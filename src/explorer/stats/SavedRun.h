@@ -30,7 +30,14 @@ struct SavedRange {
     std::vector<SizeTrials> runs;   // a checkpoint's: the sizes begun, the last perhaps in part
     bool complete = true;           // false for a checkpoint of a run not yet finished
     std::vector<std::string> args;  // the run's command line, to resume it
+    int version = 0;                // the file's
+    // Whether its trials are of the shuffled order (versions 2 to 4), which this program no
+    // longer draws: such files merge among themselves only, and neither resume nor verify.
+    bool shuffledOrder() const;
 };
+
+// What a file of the shuffled order is refused with where its trials would be run again.
+std::string shuffledOrderRefusal(const SavedRange& range);
 
 // The file's text for the plan's trials, one SizeTrials per size in the plan's order; a
 // checkpoint (not complete) holds the sizes begun, the last with the trials finished so far.

@@ -212,6 +212,12 @@ SavedTrials::SavedTrials(const std::vector<std::string>& files, bool allowGaps) 
               [](const SavedRange& a, const SavedRange& b) { return a.first < b.first; });
     const SavedRange& base = ranges.front();
     for (const SavedRange& r : ranges) {
+        if (r.shuffledOrder() != base.shuffledOrder()) {
+            const SavedRange& earlier = r.shuffledOrder() ? r : base;
+            const SavedRange& later = r.shuffledOrder() ? base : r;
+            throw RunError("cannot merge " + shownArgument(later.file) + " with " +
+                           shuffledOrderRefusal(earlier) + " and which are not its trials");
+        }
         if (const auto differs = difference(r, base)) {
             throw RunError("cannot merge " + shownArgument(r.file) + " with " +
                            shownArgument(base.file) + ": " + *differs);
@@ -226,6 +232,10 @@ SavedTrials::SavedTrials(const std::vector<std::string>& files, bool allowGaps) 
     directions_ = base.directions;
     seed_ = base.seed;
     first_ = base.first;
+    shuffledOrder_ = base.shuffledOrder();
+    if (shuffledOrder_) {
+        shuffledRefusal_ = shuffledOrderRefusal(base);
+    }
     ranges_.resize(sizes_.size());
     merged_.resize(sizes_.size());
     for (std::size_t k = 0; k < sizes_.size(); ++k) {
@@ -294,6 +304,7 @@ void SavedTrials::completePlan(Plan& plan) const {
     plan.directions = directions_;
     plan.seed = seed_;
     plan.firstTrial = first_;
+    plan.shuffledOrder = shuffledOrder_;
     plan.sizeTrials = sizeTrials_;
     plan.trials = *std::max_element(sizeTrials_.begin(), sizeTrials_.end());
     if (plan.exact && onRectangle(plan)) {
@@ -312,6 +323,9 @@ void SavedTrials::completePlan(Plan& plan) const {
 }
 
 void SavedTrials::verify(std::int64_t count) const {
+    if (shuffledOrder_) {
+        throw RunError("--verify: " + shuffledRefusal_ + "; merge it without --verify");
+    }
     std::mt19937_64 random(std::random_device{}());
     for (std::size_t k = 0; k < merged_.size(); ++k) {
         // Positions among the size's merged trials, then their trial indices and files.

@@ -106,6 +106,8 @@ private:
     bool directions_ = false;
     std::uint64_t seed_ = 0;
     std::uint64_t first_ = 0;
+    bool shuffledOrder_ = false;  // the files' trials are of the shuffled order
+    std::string shuffledRefusal_;
     std::vector<std::int64_t> sizeTrials_;  // merged, one a size
     std::vector<SizeTrials> merged_;
 };
