@@ -22,14 +22,18 @@ extern char** environ;
 
 namespace {
 
-// Peak resident memory of `percolation-stats 4096 1 --threads 1`, in bytes per cell.
-double explorerBytesPerCell() {
+// Peak resident memory of `percolation-stats 4096 1 --threads 1 --boundary B`, in bytes per
+// cell.
+double explorerBytesPerCell(const char* boundary) {
     char program[] = PERCOLATION_STATS;
     char n[] = "4096";
     char trials[] = "1";
     char threadsOption[] = "--threads";
     char one[] = "1";
-    char* argv[] = {program, n, trials, threadsOption, one, nullptr};
+    char boundaryOption[] = "--boundary";
+    std::string boundaryName(boundary);
+    char* argv[] = {program, n, trials, threadsOption, one, boundaryOption, boundaryName.data(),
+                    nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", 0x1 /* O_WRONLY */, 0);
@@ -103,7 +107,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     // Measured first: a child started later would report this process's own peak as its own.
-    const double bytesPerCell = explorerBytesPerCell();
+    const double bytesPerCell = explorerBytesPerCell("open");
+    const double torusBytesPerCell = explorerBytesPerCell("periodic");
     const unsigned cores = std::thread::hardware_concurrency();
     const double independent = independentPerCore(cores);
     RecordingReporter reporter;
@@ -139,7 +144,7 @@ int main(int argc, char** argv) {
     row("trial loop N = 512: ours / the console grid's loop",
         ratio("trialLoopOurs" + loop, "trialLoopConsoleGrid" + loop), "<= 0.8");
     row("trial loop N = 512, per site: periodic / open",
-        ratio("trialLoopPeriodic" + loop, "trialLoopOurs" + loop), "<= 1.4");
+        ratio("trialLoopPeriodic" + loop, "trialLoopOurs" + loop), "<= 1.3");
     // An iteration runs the same number of trials per thread, so the time ratio of one thread
     // to all of them is the rate ratio per core.
     const double threads = ratio("trialsOnThreads/1/min_time:3.000/real_time", all);
@@ -155,7 +160,7 @@ int main(int argc, char** argv) {
         const std::string suffix = std::string("/") + n + "/min_time:2.000/real_time";
         row((std::string("sweep N = ") + n + ", per site: ours / reference").c_str(),
             ratio("sweepOurs" + suffix, "sweepReference" + suffix),
-            std::strcmp(n, "512") == 0 ? "<= 1.5" : "<= 1.3");
+            std::strcmp(n, "512") == 0 ? "<= 1.1" : "<= 1.0");
     }
     for (const char* n : {"512", "4096"}) {
         const std::string suffix = std::string("/") + n + "/min_time:2.000/real_time";
@@ -194,6 +199,7 @@ int main(int argc, char** argv) {
                         x->second * 1e9);
         }
     }
-    row("explorer 4096 x 4096, one thread: peak bytes per cell", bytesPerCell, "<= 8.5");
+    row("explorer 4096 x 4096, one thread: peak bytes per cell", bytesPerCell, "<= 4.5");
+    row("the same on the torus", torusBytesPerCell, "<= 12.5");
     return 0;
 }
