@@ -1243,6 +1243,62 @@ TEST(StatsCommand, ExactFiguresOfTheTorusStandBesideTheTrials) {
     EXPECT_NE(svg.find("<circle"), std::string::npos);
 }
 
+// A requeued job runs its command again over its own checkpoint: the run goes on from it and
+// ends as the uninterrupted run; another command's checkpoint is refused and left as it was.
+TEST(StatsCommand, ARunOverItsOwnCheckpointGoesOnFromIt) {
+    const std::string file = temporaryPath("requeued") + ".json";
+    const std::vector<std::string> command = {"8", "30", "--save", file, "--json"};
+    const Result whole = stats(command);
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    std::ifstream in(file);
+    const auto saved = nlohmann::json::parse(in);
+    in.close();
+    auto checkpoint = [&](int version) {
+        auto part = saved;
+        part["complete"] = false;
+        part["version"] = version;
+        auto& counts = part["runs"][0]["counts"];
+        counts.erase(counts.begin() + 10, counts.end());
+        std::ofstream(file) << part.dump();
+        return part.dump();
+    };
+    checkpoint(5);
+    const Result again = stats(command);
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.err.find("is the checkpoint of this command, not finished: going on from it"),
+              std::string::npos)
+        << again.err;
+    EXPECT_EQ(machineFree(again.out), machineFree(whole.out));
+    std::ifstream continued(file);
+    EXPECT_EQ(nlohmann::json::parse(continued)["runs"][0]["counts"], saved["runs"][0]["counts"]);
+
+    const std::string shown = "'" + file + "'";
+    struct Case {
+        int version;
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {5,
+         {"8", "31", "--save", file},
+         shown + " is the checkpoint of an unfinished run of '8 30 --save " + file +
+             " --json', not of '8 31 --save " + file + "': continue it with --resume " + shown +
+             ", or save elsewhere"},
+        {4, command,
+         shown + " is the checkpoint of an unfinished run of the shuffled opening order (file "
+                 "version 4), which this program no longer draws: remove it, or save elsewhere"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const std::string before = checkpoint(c.version);
+        const Result r = stats(c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "percolation-stats: " + c.message + "\n");
+        std::ifstream left(file);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(left), {}), before);
+    }
+}
+
 // Files of the shuffled order (versions 2 to 4) hold trials this program no longer draws: they
 // merge among themselves, saved in their own version, but are not run again.
 TEST(StatsCommand, FilesOfTheShuffledOrderMergeButDoNotRunAgain) {

@@ -1,6 +1,7 @@
 #include "base/Interrupt.h"
 
 #include <csignal>
+#include <initializer_list>
 
 namespace stats {
 
@@ -29,8 +30,24 @@ void installInterruptHandlers(Interrupt& interrupt) {
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGUSR1}) {
+        sigaction(signal, &action, nullptr);
+    }
+}
+
+const char* interruptName(int signal) {
+    switch (signal) {
+    case SIGINT:
+        return "SIGINT";
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGHUP:
+        return "SIGHUP";
+    case SIGUSR1:
+        return "SIGUSR1";
+    default:
+        return "a signal";
+    }
 }
 
 }  // namespace stats

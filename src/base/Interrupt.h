@@ -2,9 +2,11 @@
 
 #include <atomic>
 
-// SIGINT and SIGTERM as a request to stop: no new trials start, the running ones are dropped,
-// and the command keeps what it has (a checkpoint with --save) before it exits with 128 plus
-// the signal's number. A second signal ends the process at once.
+// SIGINT, SIGTERM, SIGHUP (the terminal gone) and SIGUSR1 (what a batch scheduler sends before
+// a job's time runs out) as a request to stop: no new trials start, the running ones are
+// dropped, and the command keeps what it has (a checkpoint with --save) before it exits with 128
+// plus the signal's number (130, 143, 129 and 138 on Linux). A second signal ends the process
+// at once.
 namespace stats {
 
 struct Interrupt {
@@ -13,7 +15,10 @@ struct Interrupt {
     std::atomic<int> signal{0};  // the first signal's number
 };
 
-// Points both signals' handlers at `interrupt`, which must outlive the process's use of them.
+// Points the four signals' handlers at `interrupt`, which must outlive the process's use of them.
 void installInterruptHandlers(Interrupt& interrupt);
+
+// "SIGINT", "SIGTERM", "SIGHUP" or "SIGUSR1", for the lines that say what stopped a run.
+const char* interruptName(int signal);
 
 }  // namespace stats

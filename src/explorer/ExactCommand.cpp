@@ -272,10 +272,7 @@ int runExactCommand(const std::vector<std::string>& args, std::ostream& out, std
         return 0;
     } catch (const ExactCancelled&) {
         const int signal = interrupt != nullptr ? interrupt->signal.load() : SIGINT;
-        err << "percolation-exact: stopped by "
-            << (signal == SIGINT    ? "SIGINT"
-                : signal == SIGTERM ? "SIGTERM"
-                                    : "a signal")
+        err << "percolation-exact: stopped by " << stats::interruptName(signal)
             << " before the counts finished; nothing is written\n";
         return 128 + signal;
     } catch (const ExactMemoryExceeded& e) {

@@ -68,10 +68,6 @@ CostReport runCost(const Plan& plan, int threads, const ProgressDisplay& progres
     return report;
 }
 
-const char* signalName(int signal) {
-    return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal";
-}
-
 // A checkpoint's trials: the sizes finished and the one in progress, if it has any.
 std::vector<SizeTrials> kept(const std::vector<SizeRun>& finished, const SizeTrials* partial) {
     std::vector<SizeTrials> trials(finished.begin(), finished.end());
@@ -85,7 +81,7 @@ std::vector<SizeTrials> kept(const std::vector<SizeRun>& finished, const SizeTri
 int stopped(const Plan& plan, const std::vector<SizeRun>& finished, const SizeTrials& partial,
             const StatsEnvironment& env) {
     const int signal = env.interrupt != nullptr ? env.interrupt->signal.load() : SIGINT;
-    env.err << env.program << ": stopped by " << signalName(signal);
+    env.err << env.program << ": stopped by " << interruptName(signal);
     if (!plan.save) {
         // Snapshots cannot be saved: pointing to --save would send the user to a refusal.
         env.err << " before the trials finished; nothing is kept"
@@ -123,8 +119,48 @@ struct Prepared {
     bool inBlocks = false;
 };
 
+std::string joined(const std::vector<std::string>& args) {
+    std::string text;
+    for (const std::string& arg : args) {
+        text += (text.empty() ? "" : " ") + arg;
+    }
+    return text;
+}
+
+// A run whose --save names the checkpoint of a run not finished: a requeued job runs its
+// command again, and goes on from the checkpoint; another command's checkpoint is not
+// overwritten.
+void continueCheckpoint(Plan& plan, const StatsEnvironment& env) {
+    if (plan.command != Command::threshold || !plan.save) {
+        return;
+    }
+    const std::optional<SavedHeader> header = savedHeader(*plan.save);
+    if (!header || header->complete) {
+        return;
+    }
+    const std::string file = shownArgument(*plan.save);
+    if (header->shuffledOrder()) {
+        throw RunError(file +
+                       " is the checkpoint of an unfinished run of the shuffled opening "
+                       "order (file version " +
+                       std::to_string(header->version) +
+                       "), which this program no longer draws: remove it, or save elsewhere");
+    }
+    if (header->args != plan.args) {
+        throw RunError(file + " is the checkpoint of an unfinished run of " +
+                       shownArgument(joined(header->args)) + ", not of " +
+                       shownArgument(joined(plan.args)) + ": continue it with --resume " + file +
+                       ", or save elsewhere");
+    }
+    env.err << env.program << ": " << file
+            << " is the checkpoint of this command, not finished: going on from it\n";
+    plan.command = Command::resume;
+    plan.resumeFile = plan.save;
+}
+
 Prepared prepare(Plan plan, const StatsEnvironment& env) {
     Prepared prepared;
+    continueCheckpoint(plan, env);
     if (plan.command == Command::resume) {
         SavedRange checkpoint = readSavedRun(*plan.resumeFile);
         if (checkpoint.shuffledOrder()) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Real runs of percolation-stats stopped by SIGINT, SIGTERM and SIGKILL at random moments, over
-# an existing --save file, then resumed (and stopped again) until done: the saved file, the
-# output and the plot must be those of one uninterrupted run, counts to the bit.
+# Real runs of percolation-stats stopped by SIGINT, SIGTERM, SIGHUP, SIGUSR1 and SIGKILL at
+# random moments, over an existing --save file, then resumed (and stopped again) until done,
+# once by running the same command again over its checkpoint, as a requeued job does: the saved
+# file, the output and the plot must be those of one uninterrupted run, counts to the bit.
 # Usage: stats_resume.sh PERCOLATION_STATS
 set -u
 program=$1
@@ -31,7 +32,7 @@ stop_and_resume() {
     (
         cd "$dir" || exit 1
         "$program" "$@" > stdout.txt 2> stderr.txt &
-        for _ in 1 2 3; do
+        for time in 1 2 3; do
             sleep "0.$((RANDOM % 9 + 1))"
             kill "-$signal" $! 2> /dev/null
             wait $! 2> /dev/null
@@ -42,6 +43,8 @@ stop_and_resume() {
                 # Killed before its first checkpoint: the earlier file is untouched.
                 grep -q '"an earlier"' run.json || echo "earlier file lost"
                 "$program" "$@" > stdout.txt 2> stderr.txt &
+            elif [[ $time -eq 2 ]]; then
+                "$program" "$@" > stdout.txt 2> stderr.txt &
             else
                 "$program" --resume run.json --threads 2 > stdout.txt 2> stderr.txt &
             fi
@@ -51,7 +54,7 @@ stop_and_resume() {
     )
 }
 
-for signal in INT TERM KILL; do
+for signal in INT TERM HUP USR1 KILL; do
     statuses=$(stop_and_resume "stopped-$signal" "$signal" "${args[@]}")
     echo "$signal: statuses" $statuses
     expected=$((128 + $(kill -l "$signal")))

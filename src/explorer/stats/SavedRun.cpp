@@ -45,10 +45,55 @@ bool SavedRange::shuffledOrder() const {
     return version < latestVersion;
 }
 
+bool SavedHeader::shuffledOrder() const {
+    return version < latestVersion;
+}
+
 std::string shuffledOrderRefusal(const SavedRange& range) {
     return shownArgument(range.file) +
            " holds trials of the shuffled opening order (file version " +
            std::to_string(range.version) + "), which this program no longer draws";
+}
+
+std::optional<SavedHeader> savedHeader(const std::string& file) {
+    // The writer puts "runs", which holds every count, last: the fields before it are short,
+    // and a file of many trials need not be parsed whole to know what it is. Inside a string
+    // the key's quotes would be escaped, so the first ,"runs": is the key itself. A file whose
+    // keys were put in another order (by another program) is parsed whole, its runs dropped.
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    std::string head(std::size_t{1} << 20, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    const auto read = [](const nlohmann::json& j) -> std::optional<SavedHeader> {
+        if (!j.is_object() || j.value("format", "") != savedFormat || !j.contains("version")) {
+            return std::nullopt;
+        }
+        SavedHeader header;
+        header.version = j.value("version", 0);
+        header.complete = j.value("complete", true);
+        header.args = j.value("args", std::vector<std::string>{});
+        return header;
+    };
+    try {
+        const std::size_t runs = head.find(",\"runs\":");
+        if (runs != std::string::npos) {
+            if (auto header = read(nlohmann::json::parse(head.substr(0, runs) + "}"))) {
+                return header;
+            }
+        }
+        in.clear();
+        in.seekg(0);
+        const auto dropRuns = [](int depth, nlohmann::json::parse_event_t event,
+                                 nlohmann::json& parsed) {
+            return !(event == nlohmann::json::parse_event_t::key && depth == 1 && parsed == "runs");
+        };
+        return read(nlohmann::json::parse(in, dropRuns));
+    } catch (const nlohmann::json::exception&) {
+        return std::nullopt;
+    }
 }
 
 std::string savedRunText(const Plan& plan, const std::vector<SizeTrials>& runs, bool complete) {

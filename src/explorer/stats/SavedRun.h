@@ -4,6 +4,7 @@
 #include "explorer/stats/TrialSource.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,17 @@ struct SavedRange {
 
 // What a file of the shuffled order is refused with where its trials would be run again.
 std::string shuffledOrderRefusal(const SavedRange& range);
+
+// The beginning of a saved file, read without its trials: whether it is the checkpoint of a
+// run not finished, and that run's command line.
+struct SavedHeader {
+    int version = 0;
+    bool complete = true;
+    std::vector<std::string> args;
+    bool shuffledOrder() const;  // as SavedRange's
+};
+// The header of `file` if it is a file --save writes; none if it is missing or anything else.
+std::optional<SavedHeader> savedHeader(const std::string& file);
 
 // The file's text for the plan's trials, one SizeTrials per size in the plan's order; a
 // checkpoint (not complete) holds the sizes begun, the last with the trials finished so far.
