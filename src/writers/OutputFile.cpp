@@ -3,12 +3,14 @@
 #include "base/Errors.h"
 #include "cli/CommandLine.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace stats {
@@ -51,6 +53,32 @@ std::string baseOf(const std::string& file) {
     return slash == std::string::npos ? file : file.substr(slash + 1);
 }
 
+// The file a name stands for: through every symbolic link (each relative to its own
+// directory), so that writing a link replaces its target and the link stays. A name that is
+// not a link, or a dangling link's missing end, is itself.
+std::string resolved(std::string file) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat status {};
+        if (::lstat(file.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+            return file;
+        }
+        std::vector<char> target(static_cast<std::size_t>(status.st_size) + 256);
+        const ssize_t length = ::readlink(file.c_str(), target.data(), target.size());
+        if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) {
+            return file;
+        }
+        std::string next(target.data(), static_cast<std::size_t>(length));
+        if (next.front() != '/') {
+            const std::size_t slash = file.rfind('/');
+            if (slash != std::string::npos) {
+                next = file.substr(0, slash + 1) + next;
+            }
+        }
+        file = next;
+    }
+    return file;
+}
+
 // Whether `file` exists and is something other than a regular file.
 bool isSpecial(const std::string& file) {
     struct stat status {};
@@ -87,6 +115,23 @@ int temporaryBeside(const std::string& file, std::string& name) {
     return fd;
 }
 
+// Removes what a run killed while writing `file` left: its temporary files, named as
+// temporaryBeside names them.
+void removeLeftovers(const std::string& file) {
+    const std::string directory = directoryOf(file);
+    const std::string prefix = "." + baseOf(file) + ".partial-";
+    std::unique_ptr<DIR, int (*)(DIR*)> entries(::opendir(directory.c_str()), ::closedir);
+    if (!entries) {
+        return;
+    }
+    while (const dirent* entry = ::readdir(entries.get())) {
+        const std::string name = entry->d_name;
+        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0) {
+            (void)::unlink(((directory == "/" ? "" : directory) + "/" + name).c_str());
+        }
+    }
+}
+
 void writeInPlace(const std::string& file, const std::string& text) {
     Descriptor out(::open(file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
     if (out.fd < 0) {
@@ -102,23 +147,26 @@ void writeInPlace(const std::string& file, const std::string& text) {
 
 }  // namespace
 
-void checkWritable(const std::string& file) {
+void checkWritable(const std::string& name) {
+    const std::string file = resolved(name);
     if (isSpecial(file)) {
         Descriptor out(::open(file.c_str(), O_WRONLY | O_CLOEXEC));
         if (out.fd < 0) {
-            fail(file, errno);
+            fail(name, errno);
         }
         return;
     }
+    removeLeftovers(file);
     std::string temporary;
     Descriptor probe(temporaryBeside(file, temporary));
     if (probe.fd < 0) {
-        fail(file, errno);
+        fail(name, errno);
     }
     ::unlink(temporary.c_str());
 }
 
-void replaceFile(const std::string& file, const std::string& text) {
+void replaceFile(const std::string& name, const std::string& text) {
+    const std::string file = resolved(name);
     if (isSpecial(file)) {
         writeInPlace(file, text);
         return;
@@ -126,12 +174,23 @@ void replaceFile(const std::string& file, const std::string& text) {
     std::string temporary;
     Descriptor out(temporaryBeside(file, temporary));
     if (out.fd < 0) {
-        fail(file, errno);
+        fail(name, errno);
     }
-    // A new file as the process would create it, not mkstemp's owner-only mode.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    int error = ::fchmod(out.fd, 0666 & ~mask) != 0 ? errno : 0;
+    // An existing file keeps its mode, and its owner and group where the process may set them;
+    // a new one is as the process would create it, not mkstemp's owner-only mode.
+    struct stat earlier {};
+    mode_t mode = 0;
+    if (::stat(file.c_str(), &earlier) == 0) {
+        mode = earlier.st_mode & 07777;
+        if (::fchown(out.fd, earlier.st_uid, earlier.st_gid) != 0) {
+            (void)::fchown(out.fd, static_cast<uid_t>(-1), earlier.st_gid);
+        }
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    int error = ::fchmod(out.fd, mode) != 0 ? errno : 0;
     if (error == 0) {
         error = writeAll(out.fd, text);
     }
@@ -146,7 +205,7 @@ void replaceFile(const std::string& file, const std::string& text) {
     }
     if (error != 0) {
         ::unlink(temporary.c_str());
-        fail(file, error);
+        fail(name, error);
     }
     // The rename itself is durable once the directory is flushed too.
     Descriptor directory(::open(directoryOf(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

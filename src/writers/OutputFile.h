@@ -6,6 +6,9 @@
 // goes to a temporary file beside the target, is flushed to the disk and then renamed over it,
 // so a full disk, a file system gone read-only or a killed run leaves the earlier file as it
 // was. A target that exists and is not a regular file (a device, a pipe) is written in place.
+// A symbolic link's target is replaced (the link stays), an existing file keeps its mode (and
+// its owner and group where the process may set them), and the temporary files a killed run
+// left beside the target are removed when the next run checks it.
 namespace stats {
 
 // Throws RunError unless `file` could be written: its directory takes a new file, or it opens

@@ -23,6 +23,26 @@ grep -q '<svg' plot.svg || fail "plot.svg not replaced"
 partials=(.*partial* *partial*)
 [[ ! -e ${partials[0]} && ! -e ${partials[1]} ]] || fail "temporary files left: $(ls -A)"
 
+# Through a symbolic link the target is replaced and the link stays; an existing file keeps its
+# mode and group; what a killed run left beside the target goes, and nothing else.
+mkdir linked && cd linked || exit 1
+echo earlier > target.json
+chmod 640 target.json
+chgrp "$(id -gn)" target.json
+ln -s target.json link.json
+touch .target.json.partial-Ab12Cd .target.json.partial-x other.partial-Ab12Cd
+"$program" 16 10 --save link.json > /dev/null 2> err.txt || fail "through a link: $(cat err.txt)"
+[[ -L link.json ]] || fail "the link was replaced by a file"
+grep -q '"format":"percolation-stats trials"' target.json || fail "the link's target not written"
+[[ $(stat -c %a target.json) == 640 ]] || fail "the mode became $(stat -c %a target.json)"
+[[ ! -e .target.json.partial-Ab12Cd ]] || fail "a killed run's temporary file is left"
+[[ -e .target.json.partial-x && -e other.partial-Ab12Cd ]] || fail "other files were removed"
+echo earlier > kept.json
+chmod 604 kept.json
+"$program" 16 10 --save kept.json > /dev/null 2> err.txt || fail "a kept mode: $(cat err.txt)"
+[[ $(stat -c %a kept.json) == 604 ]] || fail "the mode 604 became $(stat -c %a kept.json)"
+cd .. || exit 1
+
 # A full device: one line naming the file, the summary still printed, status 1.
 for option in --save --plot --output; do
     "$program" 32 50 "$option" /dev/full > out.txt 2> err.txt
