@@ -3,6 +3,7 @@
 #include "analysis/ThresholdStatistics.h"
 #include "arguments/Limits.h"
 #include "base/Interrupt.h"
+#include "base/Machine.h"
 #include "cli/CommandLine.h"
 #include "exact/ExactFigures.h"
 #include "exact/ExactRun.h"
@@ -46,7 +47,8 @@ const char* const usage =
     "  --memory GIB      at most GIB GiB for the counts (default what is available; the\n"
     "                    frontiers and their hash take about a third more; the open grid\n"
     "                    counts more moduli in one pass the more it has)\n"
-    "  --threads T       threads for the counting (default and at most all the hardware's;\n"
+    "  --threads T       threads for the counting (default the job's CPUs: affinity, cgroup\n"
+    "                    quota, SLURM_CPUS_PER_TASK, OMP_NUM_THREADS; at most the hardware's;\n"
     "                    the counts are the same for any number)\n"
     "  --points M        R_N(p) at M evenly spaced p from 0 to 1 (default 101, 2 to 1000000)\n"
     "  --json            one JSON object: n, boundary, cells, spanning (S(k) as decimal\n"
@@ -228,7 +230,15 @@ int runExactCommand(const std::vector<std::string>& args, std::ostream& out, std
     }
     try {
         const auto start = std::chrono::steady_clock::now();
-        const std::uint64_t available = stats::availableMemory();
+        // The job's CPUs (affinity, cgroup quota, SLURM_CPUS_PER_TASK, OMP_NUM_THREADS) by
+        // default; under an address-space limit each thread's stack and arena come out of what
+        // the counts may take.
+        const stats::Machine machine = stats::thisMachine();
+        const int threads =
+            options.threads > 0 ? options.threads : static_cast<int>(machine.hardwareThreads);
+        const std::uint64_t overhead = machine.threadOverhead * static_cast<std::uint64_t>(threads);
+        const std::uint64_t available =
+            machine.availableMemory > overhead ? machine.availableMemory - overhead : 0;
         const std::uint64_t memory =
             options.memoryGib > 0 ? std::min(available, std::uint64_t(options.memoryGib) << 30)
                                   : available;
@@ -247,7 +257,7 @@ int runExactCommand(const std::vector<std::string>& args, std::ostream& out, std
             interrupt->watched = true;
         }
         const SpanningCounts counts =
-            exactCounts(options.n, options.periodic, memory, options.threads, cancel);
+            exactCounts(options.n, options.periodic, memory, threads, cancel);
         if (interrupt != nullptr) {
             interrupt->watched = false;  // counted: a signal now just ends it
         }
