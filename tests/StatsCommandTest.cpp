@@ -854,6 +854,8 @@ TEST(StatsCommand, JsonLinesAndProgressOffATerminal) {
     ASSERT_EQ(slow.status, 0);
     EXPECT_EQ(slow.err.rfind("percolation-stats: trials ", 0), 0U) << slow.err;
     EXPECT_NE(slow.err.find("/500 ("), std::string::npos);
+    EXPECT_NE(slow.err.find("%) of 128 x 128, 0:0"), std::string::npos) << slow.err;
+    EXPECT_NE(slow.err.find(" in, "), std::string::npos);
     EXPECT_NE(slow.err.find(" a second"), std::string::npos);
     EXPECT_EQ(slow.err.find('\r'), std::string::npos);
     EXPECT_EQ(stats({"128", "500", "--threads", "1", "--progress", "0"}).err, "");

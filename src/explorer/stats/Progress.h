@@ -32,9 +32,12 @@ inline std::string clockTime(double seconds) {
 }
 
 // What a running job reports: trials finished, and sites opened in the trials still running.
+// `before` says how many of the trials were finished by an earlier process (a checkpoint
+// resumed): they count towards the fraction done, not towards this process's rate.
 struct ProgressCounters {
     std::atomic<std::int64_t> trials{0};
     std::atomic<std::int64_t> sites{0};
+    std::atomic<std::int64_t> before{0};
 };
 
 // The fraction of `total` trials done, a running trial counted by its sites opened over the
@@ -51,10 +54,12 @@ inline double doneFraction(std::int64_t trials, std::int64_t sites, std::int64_t
 // Runs job(counters), where job advances counters->trials towards `total` (and, for progress
 // within a trial, counters->sites) as it goes; on a terminal, shows one self-updating progress
 // line meanwhile (at most ten updates a second) and clears it at the end; elsewhere (a batch
-// log), writes a line every display.interval seconds.
+// log), writes a line every display.interval seconds, with the time since this process began
+// the job and its own rate. `what` (the grid, say) follows the trials' count when given. The
+// time left is reckoned from this process's own rate.
 template <typename Job>
 auto runWithProgress(std::int64_t total, const ProgressDisplay& display, Job job,
-                     double sitesPerTrial = 0) {
+                     double sitesPerTrial = 0, const std::string& what = "") {
     using Result = decltype(job(nullptr));
     const bool lines = !display.terminal && display.interval > 0;
     if ((!display.terminal && !lines) || display.err == nullptr) {
@@ -83,24 +88,27 @@ auto runWithProgress(std::int64_t total, const ProgressDisplay& display, Job job
     std::unique_lock<std::mutex> lock(mutex);
     while (!finishedSignal.wait_for(lock, wait, [&] { return finished; })) {
         const std::int64_t now = std::min<std::int64_t>(counters.trials, total);
+        const std::int64_t earlier = std::min<std::int64_t>(counters.before, now);
         const double fraction = doneFraction(now, counters.sites, total, sitesPerTrial);
+        const double fresh = fraction - static_cast<double>(earlier) / static_cast<double>(total);
         const double elapsed =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const std::string left =
-            fraction > 0 ? clockTime(elapsed * (1 - fraction) / fraction) : std::string();
+            fresh > 0 ? clockTime(elapsed * (1 - fraction) / fresh) : std::string();
         const auto percent = static_cast<int>(fraction * 100);
+        const std::string of = what.empty() ? std::string() : " of " + what;
         if (lines) {
             std::ostringstream rate;
             rate << std::fixed << std::setprecision(1)
-                 << (elapsed > 0 ? static_cast<double>(now) / elapsed : 0.0);
-            err << display.program << ": trials " << now << '/' << total << " (" << percent
-                << "%), " << rate.str() << " a second"
-                << (fraction > 0 ? ", about " + left + " left" : std::string()) << '\n'
+                 << (elapsed > 0 ? static_cast<double>(now - earlier) / elapsed : 0.0);
+            err << display.program << ": trials " << now << '/' << total << " (" << percent << "%)"
+                << of << ", " << clockTime(elapsed) << " in, " << rate.str() << " a second"
+                << (fresh > 0 ? ", about " + left + " left" : std::string()) << '\n'
                 << std::flush;
             continue;
         }
-        err << "\rtrials " << now << '/' << total << " (" << percent << "%)";
-        if (fraction > 0) {
+        err << "\rtrials " << now << '/' << total << " (" << percent << "%)" << of;
+        if (fresh > 0) {
             err << ", about " << left << " left";
         }
         err << "\x1b[K" << std::flush;

@@ -76,12 +76,13 @@ SizeTrials LocalTrials::size(const Plan& plan, std::size_t index) {
             trials, progress_,
             [&](ProgressCounters* counters) {
                 if (counters != nullptr) {
+                    counters->before += have;
                     counters->trials += have;
                 }
                 runBlocks(plan, trials, run, counters);
                 return 0;
             },
-            sitesPerTrial(plan, n));
+            sitesPerTrial(plan, n), gridName(plan, n));
     } catch (const TrialsCancelled&) {
         throw TrialsInterrupted(std::move(run));
     } catch (const std::bad_alloc&) {
