@@ -9,15 +9,15 @@
 
 // A uniformly random order of 0 .. size-1, drawn a position at a time as it is used, with no
 // array of the elements. While most elements are still to come, each position draws an
-// element uniformly from all of them (xoshiro256**, Lemire's method) and passes over those
-// already given, one bit an element telling which (the candidates a batch at a time, two from
-// each word of the generator); once three quarters are given, the draws
-// passed over would cost more than shuffling the rest, so the elements left are gathered once,
-// in increasing order, and given by the Fisher-Yates shuffle in Durstenfeld's form (Knuth, TAOCP
-// vol. 2, Algorithm 3.4.2 P). Both phases draw uniformly from the elements not yet given, so
-// every order is as likely as any other as far as the generator is random; the order is a
-// function of the key alone. It holds 1 bit an element, and the quarter left, 4 bytes each, only
-// from the switch on: an order used to the threshold never touches that memory.
+// element uniformly from all of them (xoshiro256**, Lemire's method; the candidates a batch at
+// a time, two from each word of the generator) and passes over those already given, one bit an
+// element telling which. Once three quarters are given, the draws passed over would cost more
+// than shuffling the rest, so the elements left are gathered once, in increasing order, and
+// given by the Fisher-Yates shuffle in Durstenfeld's form (Knuth, TAOCP vol. 2, Algorithm
+// 3.4.2 P). Both phases draw uniformly from the elements not yet given, so every order is as
+// likely as any other as far as the generator is random; the order is a function of the key
+// alone. It holds 1 bit an element, and the quarter left, 4 bytes each, only from the switch
+// on: an order used to the threshold never touches that memory.
 class ShuffledOrder {
 public:
     explicit ShuffledOrder(std::uint32_t size)
