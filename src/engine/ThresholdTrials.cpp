@@ -17,9 +17,10 @@ std::uint64_t mix64(std::uint64_t x) {
 std::uint64_t trialKey(std::uint64_t seed, std::uint64_t index, const TrialShape& shape) {
     // The shape's words folded through the mix, then the seed's: mix64 is a bijection, so for
     // one seed and shape the keys of distinct indices differ.
-    const auto kinds = static_cast<std::uint64_t>(
-        (static_cast<int>(shape.lattice) * 2 + static_cast<int>(shape.model)) * 2 +
-        static_cast<int>(shape.boundary));
+    const std::uint64_t kinds =
+        (static_cast<std::uint64_t>(shape.lattice) * 2 + static_cast<std::uint64_t>(shape.model)) *
+            2 +
+        static_cast<std::uint64_t>(shape.boundary);
     std::uint64_t what = mix64(kinds << 32 | static_cast<std::uint32_t>(shape.width));
     what = mix64(what ^ static_cast<std::uint32_t>(shape.height));
     return mix64(mix64(seed) ^ what) ^ mix64(~index);

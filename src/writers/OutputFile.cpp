@@ -71,7 +71,7 @@ std::string resolved(std::string file) {
         if (next.front() != '/') {
             const std::size_t slash = file.rfind('/');
             if (slash != std::string::npos) {
-                next = file.substr(0, slash + 1) + next;
+                next.insert(0, file, 0, slash + 1);
             }
         }
         file = next;
@@ -147,40 +147,40 @@ void writeInPlace(const std::string& file, const std::string& text) {
 
 }  // namespace
 
-void checkWritable(const std::string& name) {
-    const std::string file = resolved(name);
-    if (isSpecial(file)) {
-        Descriptor out(::open(file.c_str(), O_WRONLY | O_CLOEXEC));
+void checkWritable(const std::string& file) {
+    const std::string target = resolved(file);
+    if (isSpecial(target)) {
+        Descriptor out(::open(target.c_str(), O_WRONLY | O_CLOEXEC));
         if (out.fd < 0) {
-            fail(name, errno);
+            fail(file, errno);
         }
         return;
     }
-    removeLeftovers(file);
+    removeLeftovers(target);
     std::string temporary;
-    Descriptor probe(temporaryBeside(file, temporary));
+    Descriptor probe(temporaryBeside(target, temporary));
     if (probe.fd < 0) {
-        fail(name, errno);
+        fail(file, errno);
     }
     ::unlink(temporary.c_str());
 }
 
-void replaceFile(const std::string& name, const std::string& text) {
-    const std::string file = resolved(name);
-    if (isSpecial(file)) {
-        writeInPlace(file, text);
+void replaceFile(const std::string& file, const std::string& text) {
+    const std::string target = resolved(file);
+    if (isSpecial(target)) {
+        writeInPlace(target, text);
         return;
     }
     std::string temporary;
-    Descriptor out(temporaryBeside(file, temporary));
+    Descriptor out(temporaryBeside(target, temporary));
     if (out.fd < 0) {
-        fail(name, errno);
+        fail(file, errno);
     }
     // An existing file keeps its mode, and its owner and group where the process may set them;
     // a new one is as the process would create it, not mkstemp's owner-only mode.
     struct stat earlier {};
     mode_t mode = 0;
-    if (::stat(file.c_str(), &earlier) == 0) {
+    if (::stat(target.c_str(), &earlier) == 0) {
         mode = earlier.st_mode & 07777;
         if (::fchown(out.fd, earlier.st_uid, earlier.st_gid) != 0) {
             (void)::fchown(out.fd, static_cast<uid_t>(-1), earlier.st_gid);
@@ -200,15 +200,15 @@ void replaceFile(const std::string& name, const std::string& text) {
     if (error == 0 && out.release() != 0) {
         error = errno;
     }
-    if (error == 0 && ::rename(temporary.c_str(), file.c_str()) != 0) {
+    if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) {
         error = errno;
     }
     if (error != 0) {
         ::unlink(temporary.c_str());
-        fail(name, error);
+        fail(file, error);
     }
     // The rename itself is durable once the directory is flushed too.
-    Descriptor directory(::open(directoryOf(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Descriptor directory(::open(directoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (directory.fd >= 0) {
         ::fsync(directory.fd);
     }
