@@ -411,11 +411,11 @@ TEST(StatsCommand, ShapeAndDirections) {
     const StudyResult r = runStudy(settings);
     EXPECT_EQ(j["counts"].get<std::vector<int>>(), r.spans);
     EXPECT_EQ(j["counts_left_right"].get<std::vector<int>>(), r.spansLR);
-    double leftRight = 0;
+    long leftRight = 0;
     for (const int c : r.spansLR) {
-        leftRight += c / 21.0;
+        leftRight += c;
     }
-    EXPECT_DOUBLE_EQ(j["left_right"]["mean"].get<double>(), leftRight / 400);
+    EXPECT_DOUBLE_EQ(j["left_right"]["mean"].get<double>(), static_cast<double>(leftRight) / 8400);
     for (const char* key : {"left_right", "either", "both"}) {
         EXPECT_EQ(j[key].size(), 3U) << key;
     }

@@ -21,21 +21,24 @@ std::vector<int> spanBothCounts(const StudyResult& result) {
     return both;
 }
 
-DirectionsCurve directionsCurve(const StudyResult& result, std::int64_t cells,
+DirectionsCurve directionsCurve(const TrialCounts& counts, std::int64_t cells,
                                 const std::vector<double>& ps, const std::atomic<bool>* cancel) {
     DirectionsCurve curve;
     curve.p = ps;
-    const auto into = [&](std::vector<int> counts, std::vector<double>& values,
-                          std::vector<double>& errors) {
-        std::sort(counts.begin(), counts.end());
-        for (const Estimate& at : convolvedCurve(counts, cells, ps, cancel)) {
+    const auto into = [&](Event e, std::vector<double>& values, std::vector<double>& errors) {
+        for (const Estimate& at : convolvedCurve(counts.all(e), cells, ps, cancel)) {
             values.push_back(at.mean);
             errors.push_back(at.error);
         }
     };
-    into(result.spans, curve.topBottom, curve.topBottomError);
-    into(result.spansLR, curve.leftRight, curve.leftRightError);
-    into(spanEitherCounts(result), curve.either, curve.eitherError);
-    into(spanBothCounts(result), curve.both, curve.bothError);
+    into(Event::spans, curve.topBottom, curve.topBottomError);
+    into(Event::leftRight, curve.leftRight, curve.leftRightError);
+    into(Event::spanEither, curve.either, curve.eitherError);
+    into(Event::spanBoth, curve.both, curve.bothError);
     return curve;
+}
+
+DirectionsCurve directionsCurve(const StudyResult& result, std::int64_t cells,
+                                const std::vector<double>& ps, const std::atomic<bool>* cancel) {
+    return directionsCurve(TrialCounts::of(result, 0, 1), cells, ps, cancel);
 }

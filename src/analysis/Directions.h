@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/Counts.h"
 #include "engine/Study.h"
 
 #include <atomic>
@@ -22,6 +23,9 @@ std::vector<int> spanBothCounts(const StudyResult& result);
 
 // At the p asked, in their order; `cells` the grid's sites. Once `cancel` (if given) is set,
 // throws TrialsCancelled.
+DirectionsCurve directionsCurve(const TrialCounts& counts, std::int64_t cells,
+                                const std::vector<double>& ps,
+                                const std::atomic<bool>* cancel = nullptr);
 DirectionsCurve directionsCurve(const StudyResult& result, std::int64_t cells,
                                 const std::vector<double>& ps,
                                 const std::atomic<bool>* cancel = nullptr);

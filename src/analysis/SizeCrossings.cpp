@@ -14,8 +14,8 @@ namespace {
 
 // Below p_c the smaller torus wraps more often, above it less: the difference changes sign once
 // between where the larger one hardly wraps and where it nearly always does, [low, high].
-double sortedCrossing(const std::vector<int>& small, std::int64_t smallElements,
-                      const std::vector<int>& large, std::int64_t largeElements, double low,
+double sortedCrossing(const CountHistogram& small, std::int64_t smallElements,
+                      const CountHistogram& large, std::int64_t largeElements, double low,
                       double high) {
     auto difference = [&](double p) {
         return convolvedFraction(small, smallElements, p) -
@@ -26,11 +26,6 @@ double sortedCrossing(const std::vector<int>& small, std::int64_t smallElements,
         (difference(mid) > 0 ? low : high) = mid;
     }
     return (low + high) / 2;
-}
-
-std::vector<int> sortedCopy(std::vector<int> counts) {
-    std::sort(counts.begin(), counts.end());
-    return counts;
 }
 
 // The intercept of the least-squares line of p against x.
@@ -54,67 +49,58 @@ double intercept(const std::vector<std::pair<double, double>>& points) {
 }
 
 // Where the larger size's R_e is 0.02 and 0.98.
-std::pair<double, double> bracket(const SizeCounts& large) {
-    return {crossing(large.counts, large.n, 0.02, large.elements),
-            crossing(large.counts, large.n, 0.98, large.elements)};
+std::pair<double, double> bracket(const CountHistogram& large, int n, std::int64_t elements) {
+    return {crossing(large, n, 0.02, elements), crossing(large, n, 0.98, elements)};
 }
 
-}  // namespace
+// A size's counts: N, the binomial's size and its trials' counts at the first wrap.
+struct Counted {
+    int n = 0;
+    std::int64_t elements = 0;
+    const TrialCounts* counts = nullptr;
+};
 
-double sizeCrossing(const SizeCounts& small, const SizeCounts& large) {
-    const auto [low, high] = bracket(large);
-    return sortedCrossing(sortedCopy(small.counts), small.elements, sortedCopy(large.counts),
-                          large.elements, low, high);
-}
-
-ThresholdEstimate estimateFromSizeCrossings(std::vector<SizeCounts> sizes,
-                                            CrossingExponents exponents, int groups) {
+ThresholdEstimate fromSizeCrossings(std::vector<Counted> sizes, CrossingExponents exponents,
+                                    int groups) {
     std::sort(sizes.begin(), sizes.end(),
-              [](const SizeCounts& a, const SizeCounts& b) { return a.n < b.n; });
+              [](const Counted& a, const Counted& b) { return a.n < b.n; });
     sizes.erase(std::unique(sizes.begin(), sizes.end(),
-                            [](const SizeCounts& a, const SizeCounts& b) { return a.n == b.n; }),
+                            [](const Counted& a, const Counted& b) { return a.n == b.n; }),
                 sizes.end());
     ThresholdEstimate result;
     result.sizeCrossings = true;
     result.exponent = -exponents.omega - exponents.inverseNu;
-    std::size_t trials = std::numeric_limits<std::size_t>::max();
-    for (const SizeCounts& size : sizes) {
-        trials = std::min(trials, size.counts.size());
+    std::int64_t g = groups;
+    for (const Counted& size : sizes) {
+        g = std::min(g, size.counts->jackknifeGroupCount(groups));
     }
-    result.groups =
-        static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(groups), trials));
-    const auto g = static_cast<std::size_t>(result.groups);
+    result.groups = static_cast<int>(std::max<std::int64_t>(g, 1));
 
-    // Each size's counts sorted, whole and without each group of trials in turn.
-    auto without = [&](const std::vector<int>& counts, std::size_t j) {
-        const std::size_t from = j * counts.size() / g;
-        const std::size_t to = (j + 1) * counts.size() / g;
-        std::vector<int> rest(counts.begin(), counts.begin() + static_cast<std::ptrdiff_t>(from));
-        rest.insert(rest.end(), counts.begin() + static_cast<std::ptrdiff_t>(to), counts.end());
-        return sortedCopy(std::move(rest));
-    };
-    std::vector<std::vector<int>> whole;
-    std::vector<std::vector<std::vector<int>>> parts(sizes.size());
+    // Each size's counts, whole and without each group of trials in turn.
+    std::vector<CountHistogram> whole;
+    std::vector<std::vector<CountHistogram>> parts(sizes.size());
     for (std::size_t i = 0; i < sizes.size(); ++i) {
-        whole.push_back(sortedCopy(sizes[i].counts));
-        for (std::size_t j = 0; j < g && g > 1; ++j) {
-            parts[i].push_back(without(sizes[i].counts, j));
+        whole.push_back(sizes[i].counts->all(Event::spans));
+        if (g > 1) {
+            for (const CountHistogram& group : sizes[i].counts->jackknifeGroups(Event::spans, g)) {
+                parts[i].push_back(whole[i].without(group));
+            }
         }
     }
     std::vector<std::pair<double, double>> full;
-    std::vector<std::vector<std::pair<double, double>>> leftOut(g);
+    std::vector<std::vector<std::pair<double, double>>> leftOut(static_cast<std::size_t>(g));
     for (std::size_t i = 0; i + 1 < sizes.size(); ++i) {
-        const SizeCounts& a = sizes[i];
-        const SizeCounts& b = sizes[i + 1];
+        const Counted& a = sizes[i];
+        const Counted& b = sizes[i + 1];
         const double ratio = static_cast<double>(b.n) / a.n;
         const double x = std::pow(static_cast<double>(a.n), result.exponent) *
                          (1 - std::pow(ratio, -exponents.omega)) /
                          (std::pow(ratio, exponents.inverseNu) - 1);
-        const auto [low, high] = bracket(b);
+        const auto [low, high] = bracket(whole[i + 1], b.n, b.elements);
         const double p = sortedCrossing(whole[i], a.elements, whole[i + 1], b.elements, low, high);
         full.emplace_back(x, p);
         std::vector<double> jack;
-        for (std::size_t j = 0; j < g && g > 1; ++j) {
+        for (std::size_t j = 0; j < parts[i].size(); ++j) {
             const double q =
                 sortedCrossing(parts[i][j], a.elements, parts[i + 1][j], b.elements, low, high);
             jack.push_back(q);
@@ -134,11 +120,66 @@ ThresholdEstimate estimateFromSizeCrossings(std::vector<SizeCounts> sizes,
     return result;
 }
 
+std::vector<TrialCounts> countsOf(const std::vector<SizeCounts>& sizes, int groups) {
+    std::size_t fewest = std::numeric_limits<std::size_t>::max();
+    for (const SizeCounts& size : sizes) {
+        fewest = std::min(fewest, size.counts.size());
+    }
+    const auto g = static_cast<std::int64_t>(std::min<std::size_t>(
+        static_cast<std::size_t>(std::max(groups, 1)), std::max<std::size_t>(fewest, 1)));
+    std::vector<TrialCounts> counts;
+    for (const SizeCounts& size : sizes) {
+        StudyResult study;
+        study.spans = size.counts;
+        counts.push_back(TrialCounts::of(study, 0, g));
+    }
+    return counts;
+}
+
+}  // namespace
+
+double sizeCrossing(const SizeCounts& small, const SizeCounts& large) {
+    const CountHistogram a(small.counts);
+    const CountHistogram b(large.counts);
+    const auto [low, high] = bracket(b, large.n, large.elements);
+    return sortedCrossing(a, small.elements, b, large.elements, low, high);
+}
+
+ThresholdEstimate estimateFromSizeCrossings(std::vector<SizeCounts> sizes,
+                                            CrossingExponents exponents, int groups) {
+    const std::vector<TrialCounts> counts = countsOf(sizes, groups);
+    std::vector<Counted> counted;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        counted.push_back({sizes[i].n, sizes[i].elements, &counts[i]});
+    }
+    return fromSizeCrossings(std::move(counted), exponents, groups);
+}
+
+ThresholdEstimate estimateOnTorus(LatticeKind lattice, Model model,
+                                  const std::vector<std::pair<int, const TrialCounts*>>& sizes,
+                                  int groups, bool withCorrection) {
+    if (lattice == LatticeKind::square) {
+        // The square torus: its R at p_c are known.
+        ThresholdEstimate estimate = estimateThreshold(sizes, groups, withCorrection, model);
+        estimate.known = knownThreshold(lattice, model);
+        return estimate;
+    }
+    std::vector<Counted> counted;
+    counted.reserve(sizes.size());
+    for (const auto& [n, counts] : sizes) {
+        counted.push_back({n, elementCount(lattice, model, Boundary::periodic, n), counts});
+    }
+    ThresholdEstimate estimate =
+        fromSizeCrossings(std::move(counted),
+                          lattice == LatticeKind::cubic ? spaceExponents : planeExponents, groups);
+    estimate.known = knownThreshold(lattice, model);
+    return estimate;
+}
+
 ThresholdEstimate estimateOnTorus(LatticeKind lattice, Model model,
                                   const std::vector<std::pair<int, const StudyResult*>>& sizes,
                                   int groups, bool withCorrection) {
     if (lattice == LatticeKind::square) {
-        // The square torus: its R at p_c are known.
         ThresholdEstimate estimate = estimateThreshold(sizes, groups, withCorrection, model);
         estimate.known = knownThreshold(lattice, model);
         return estimate;

@@ -40,10 +40,14 @@ double sizeCrossing(const SizeCounts& small, const SizeCounts& large);
 ThresholdEstimate estimateFromSizeCrossings(std::vector<SizeCounts> sizes,
                                             CrossingExponents exponents, int groups = 20);
 
-// --estimate-pc on the torus of any lattice and model, the sizes' studies in the order run: on
+// --estimate-pc on the torus of any lattice and model, the sizes' counts in the order run: on
 // the square lattice (sites or bonds) from the crossings of the known R at p_c with R_h and R_b
 // as checks (estimateThreshold), elsewhere from the crossings of successive sizes; `known` is
 // the lattice's threshold of KnownThresholds.h.
+ThresholdEstimate estimateOnTorus(LatticeKind lattice, Model model,
+                                  const std::vector<std::pair<int, const TrialCounts*>>& sizes,
+                                  int groups, bool withCorrection);
+// The same from the sizes' studies.
 ThresholdEstimate estimateOnTorus(LatticeKind lattice, Model model,
                                   const std::vector<std::pair<int, const StudyResult*>>& sizes,
                                   int groups, bool withCorrection);

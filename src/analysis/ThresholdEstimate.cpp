@@ -12,49 +12,36 @@
 
 namespace {
 
-// One size's trials sorted, and each jackknife group's (trials [j T / g, (j + 1) T / g), in
-// trial order) sorted on its own, so that leaving a group out costs no new sort.
+// One size's histogram and its jackknife groups', so that leaving a group out costs a walk.
 struct Grouped {
     int n = 0;
     std::int64_t cells = 0;  // the binomial's size: sites, or the square torus's 2 n^2 bonds
-    std::vector<int> all;
-    std::vector<std::vector<int>> groups;
+    CountHistogram all;
+    std::vector<CountHistogram> groups;
 };
 
-Grouped grouped(int n, const std::vector<int>& counts, std::size_t g, Model model) {
+Grouped grouped(int n, const TrialCounts& counts, Event event, std::int64_t g, Model model) {
     const std::int64_t cells = static_cast<std::int64_t>(n) * n * (model == Model::bond ? 2 : 1);
-    Grouped s{n, cells, counts, {}};
-    std::sort(s.all.begin(), s.all.end());
-    for (std::size_t j = 0; j < g; ++j) {
-        const std::size_t from = j * counts.size() / g;
-        const std::size_t to = (j + 1) * counts.size() / g;
-        std::vector<int> group(counts.begin() + static_cast<std::ptrdiff_t>(from),
-                               counts.begin() + static_cast<std::ptrdiff_t>(to));
-        std::sort(group.begin(), group.end());
-        s.groups.push_back(std::move(group));
-    }
-    return s;
+    return {n, cells, counts.all(event), counts.jackknifeGroups(event, g)};
 }
 
-// The convolved fraction at p of the trials less those in `without` (sorted, a subset).
-double fractionWithout(const std::vector<int>& all, const std::vector<int>& without,
-                       std::int64_t cells, double p) {
+// The convolved fraction at p of the trials less those in `without` (a part of `all`).
+double fractionWithout(const CountHistogram& all, const CountHistogram& without, std::int64_t cells,
+                       double p) {
     const BinomialWindow window = binomialWindow(cells, p);
-    const auto trials = static_cast<double>(all.size() - without.size());
-    auto at = std::upper_bound(all.begin(), all.end(), window.first);
-    auto out = std::upper_bound(without.begin(), without.end(), window.first);
+    const auto trials = static_cast<double>(all.trials() - without.trials());
+    AtMost at(all);
+    AtMost out(without);
     double result = 0;
     for (std::size_t i = 0; i < window.weights.size(); ++i) {
         const std::int64_t k = window.first + static_cast<std::int64_t>(i);
-        at = firstAbove(at, all.end(), k);
-        out = firstAbove(out, without.end(), k);
-        const auto kept = (at - all.begin()) - (out - without.begin());
+        const std::int64_t kept = at(k) - out(k);
         result += window.weights[i] * static_cast<double>(kept) / trials;
     }
     return result;
 }
 
-double crossingWithout(const Grouped& s, const std::vector<int>& without, double target) {
+double crossingWithout(const Grouped& s, const CountHistogram& without, double target) {
     const std::int64_t cells = s.cells;
     double low = 0;
     double high = 1;
@@ -127,8 +114,14 @@ CrossingFit fitCrossings(const std::vector<Grouped>& sizes, const char* observab
     return fit;
 }
 
-std::size_t groupsFor(std::size_t asked, std::size_t fewestTrials) {
-    return std::min(asked, fewestTrials);
+// The groups every size can give: the fewest any gives of those asked.
+std::int64_t groupsFor(const std::vector<std::pair<int, const TrialCounts*>>& sizes,
+                       std::int64_t asked) {
+    std::int64_t g = asked;
+    for (const auto& size : sizes) {
+        g = std::min(g, size.second->jackknifeGroupCount(asked));
+    }
+    return std::max<std::int64_t>(g, 1);
 }
 
 }  // namespace
@@ -146,21 +139,19 @@ double jackknifeError(const std::vector<double>& leaveOneOut) {
     return std::sqrt((g - 1) / g * squares);
 }
 
-ThresholdEstimate estimateThreshold(const std::vector<std::pair<int, std::vector<int>>>& sizes,
+ThresholdEstimate estimateThreshold(const std::vector<std::pair<int, const TrialCounts*>>& sizes,
                                     int groups, bool withCorrection, Model model) {
-    std::size_t fewest = std::numeric_limits<std::size_t>::max();
-    for (const auto& size : sizes) {
-        fewest = std::min(fewest, size.second.size());
-    }
-    const std::size_t g = groupsFor(static_cast<std::size_t>(groups), fewest);
-    std::vector<Grouped> either;
-    either.reserve(sizes.size());
-    for (const auto& [n, counts] : sizes) {
-        either.push_back(grouped(n, counts, g, model));
-    }
+    const std::int64_t g = groupsFor(sizes, groups);
+    auto fit = [&](Event event, const char* name, double target) {
+        std::vector<Grouped> each;
+        each.reserve(sizes.size());
+        for (const auto& [n, counts] : sizes) {
+            each.push_back(grouped(n, *counts, event, g, model));
+        }
+        return fitCrossings(each, name, target, static_cast<std::size_t>(g), withCorrection);
+    };
     ThresholdEstimate e;
-    static_cast<CrossingFit&>(e) =
-        fitCrossings(either, "R_e", wrappingEitherAtThreshold, g, withCorrection);
+    static_cast<CrossingFit&>(e) = fit(Event::spans, "R_e", wrappingEitherAtThreshold);
     e.groups = static_cast<int>(g);
     e.withCorrection = withCorrection;
     int smallest = std::numeric_limits<int>::max();
@@ -173,26 +164,64 @@ ThresholdEstimate estimateThreshold(const std::vector<std::pair<int, std::vector
                     " this fit serves" + (withCorrection ? "" : " without --fit-correction") +
                     ": its crossing still carries corrections the fit lacks, so p_c is biased";
     }
+    if (std::all_of(sizes.begin(), sizes.end(),
+                    [](const auto& size) { return size.second->has(Event::wrapH); })) {
+        e.checks.push_back(fit(Event::wrapH, "R_h", wrappingHorizontalAtThreshold));
+        e.checks.push_back(fit(Event::wrapAll, "R_b", wrappingBothAtThreshold));
+    }
     return e;
+}
+
+namespace {
+
+// Each size's trials in the groups the estimate takes: the fewest trials of any size, at most.
+std::vector<TrialCounts> countsOf(const std::vector<const StudyResult*>& results, int groups) {
+    std::size_t fewest = std::numeric_limits<std::size_t>::max();
+    for (const StudyResult* r : results) {
+        fewest = std::min(fewest, r->spans.size());
+    }
+    const auto g = static_cast<std::int64_t>(std::min<std::size_t>(
+        static_cast<std::size_t>(std::max(groups, 1)), std::max<std::size_t>(fewest, 1)));
+    std::vector<TrialCounts> counts;
+    counts.reserve(results.size());
+    for (const StudyResult* r : results) {
+        counts.push_back(TrialCounts::of(*r, 0, g));
+    }
+    return counts;
+}
+
+ThresholdEstimate estimateOf(const std::vector<int>& ns, const std::vector<TrialCounts>& counts,
+                             int groups, bool withCorrection, Model model) {
+    std::vector<std::pair<int, const TrialCounts*>> sizes;
+    sizes.reserve(ns.size());
+    for (std::size_t i = 0; i < ns.size(); ++i) {
+        sizes.emplace_back(ns[i], &counts[i]);
+    }
+    return estimateThreshold(sizes, groups, withCorrection, model);
+}
+
+}  // namespace
+
+ThresholdEstimate estimateThreshold(const std::vector<std::pair<int, std::vector<int>>>& sizes,
+                                    int groups, bool withCorrection, Model model) {
+    std::vector<StudyResult> studies(sizes.size());
+    std::vector<const StudyResult*> results;
+    std::vector<int> ns;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        studies[i].spans = sizes[i].second;
+        results.push_back(&studies[i]);
+        ns.push_back(sizes[i].first);
+    }
+    return estimateOf(ns, countsOf(results, groups), groups, withCorrection, model);
 }
 
 ThresholdEstimate estimateThreshold(const std::vector<std::pair<int, const StudyResult*>>& sizes,
                                     int groups, bool withCorrection, Model model) {
-    std::vector<std::pair<int, std::vector<int>>> either;
-    either.reserve(sizes.size());
+    std::vector<const StudyResult*> results;
+    std::vector<int> ns;
     for (const auto& [n, result] : sizes) {
-        either.emplace_back(n, result->spans);
+        results.push_back(result);
+        ns.push_back(n);
     }
-    ThresholdEstimate e = estimateThreshold(either, groups, withCorrection, model);
-    const auto g = static_cast<std::size_t>(e.groups);
-    std::vector<Grouped> horizontal;
-    std::vector<Grouped> both;
-    for (const auto& [n, result] : sizes) {
-        horizontal.push_back(grouped(n, result->wrapH, g, model));
-        both.push_back(grouped(n, wrapBothCounts(*result), g, model));
-    }
-    e.checks.push_back(
-        fitCrossings(horizontal, "R_h", wrappingHorizontalAtThreshold, g, withCorrection));
-    e.checks.push_back(fitCrossings(both, "R_b", wrappingBothAtThreshold, g, withCorrection));
-    return e;
+    return estimateOf(ns, countsOf(results, groups), groups, withCorrection, model);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/Counts.h"
 #include "base/KnownThresholds.h"
 #include "engine/Study.h"
 
@@ -64,6 +65,11 @@ inline constexpr int smallestCorrectedFitSize = 16;
 ThresholdEstimate estimateThreshold(const std::vector<std::pair<int, std::vector<int>>>& sizes,
                                     int groups = defaultJackknifeGroups,
                                     bool withCorrection = false, Model model = Model::site);
+
+// From R_e, with R_h and R_b beside it as checks where the counts hold them: sizes are (N, its
+// trials' counts), the jackknife's groups joined from theirs.
+ThresholdEstimate estimateThreshold(const std::vector<std::pair<int, const TrialCounts*>>& sizes,
+                                    int groups, bool withCorrection, Model model = Model::site);
 
 // From R_e, with R_h and R_b beside it as checks: sizes are (N, its periodic study).
 ThresholdEstimate estimateThreshold(const std::vector<std::pair<int, const StudyResult*>>& sizes,

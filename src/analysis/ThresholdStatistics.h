@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/Counts.h"
 #include "base/Binomial.h"
 #include "engine/Study.h"
 
@@ -20,6 +21,7 @@ struct ThresholdSummary {
 };
 
 // `elements` is the count's whole where it is not n * n (other lattices, bonds).
+ThresholdSummary summarize(const CountHistogram& counts, int n, std::int64_t elements = 0);
 ThresholdSummary summarize(const std::vector<int>& counts, int n, std::int64_t elements = 0);
 
 // The spanning probability R(p) at `points` evenly spaced p from 0 to 1 (points >= 2), from
@@ -48,14 +50,20 @@ Iterator firstAbove(Iterator from, Iterator end, std::int64_t k) {
 
 // sum_k B(cells, k, p) F(k), F(k) the fraction of the sorted counts that are at most k: the
 // probability that a property first seen at those counts holds at occupation p.
+// The sorted vectors' versions hold the same from each trial's count.
+double convolvedFraction(const CountHistogram& counts, std::int64_t cells, double p);
 double convolvedFraction(const std::vector<int>& sortedCounts, std::int64_t cells, double p);
 
 // convolvedFraction with its standard error: trial t's own value at p is its convolved
 // indicator, sum_{k >= c_t} B(cells, k, p), whose mean over the trials is the fraction; the
 // error is the spread of those values over the square root of the trials (0 for one trial).
+Estimate convolvedEstimate(const CountHistogram& counts, std::int64_t cells, double p);
 Estimate convolvedEstimate(const std::vector<int>& sortedCounts, std::int64_t cells, double p);
 
 // The convolved fraction with its error at each p asked, in their order.
+std::vector<Estimate> convolvedCurve(const CountHistogram& counts, std::int64_t cells,
+                                     const std::vector<double>& ps,
+                                     const std::atomic<bool>* cancel = nullptr);
 std::vector<Estimate> convolvedCurve(const std::vector<int>& sortedCounts, std::int64_t cells,
                                      const std::vector<double>& ps,
                                      const std::atomic<bool>* cancel = nullptr);

@@ -24,43 +24,42 @@ WrappingCurve wrappingCurve(const StudyResult& result, int n, int points,
     return wrappingCurve(result, n, evenGrid(points), cancel, elements);
 }
 
-WrappingCurve wrappingCurve(const StudyResult& result, int n, const std::vector<double>& ps,
+WrappingCurve wrappingCurve(const TrialCounts& counts, int n, const std::vector<double>& ps,
                             const std::atomic<bool>* cancel, std::int64_t elements) {
     const std::int64_t cells = elements > 0 ? elements : static_cast<std::int64_t>(n) * n;
-    auto sorted = [](std::vector<int> counts) {
-        std::sort(counts.begin(), counts.end());
-        return counts;
-    };
-    const std::vector<int> h = sorted(result.wrapH);
-    const std::vector<int> v = sorted(result.wrapV);
-    const std::vector<int> e = sorted(result.spans);
-    const std::vector<int> b = sorted(wrapBothCounts(result));
     WrappingCurve curve;
     curve.p = ps;
-    const auto into = [&](const std::vector<int>& counts, std::vector<double>& values,
-                          std::vector<double>& errors) {
-        for (const Estimate& at : convolvedCurve(counts, cells, ps, cancel)) {
+    const auto into = [&](Event e, std::vector<double>& values, std::vector<double>& errors) {
+        for (const Estimate& at : convolvedCurve(counts.all(e), cells, ps, cancel)) {
             values.push_back(at.mean);
             errors.push_back(at.error);
         }
     };
-    into(h, curve.horizontal, curve.horizontalError);
-    into(v, curve.vertical, curve.verticalError);
-    into(e, curve.either, curve.eitherError);
-    into(b, curve.both, curve.bothError);
+    into(Event::wrapH, curve.horizontal, curve.horizontalError);
+    into(Event::wrapV, curve.vertical, curve.verticalError);
+    into(Event::spans, curve.either, curve.eitherError);
+    into(Event::wrapAll, curve.both, curve.bothError);
     return curve;
 }
 
-double crossing(const std::vector<int>& firstWrapCounts, int n, double target,
+WrappingCurve wrappingCurve(const StudyResult& result, int n, const std::vector<double>& ps,
+                            const std::atomic<bool>* cancel, std::int64_t elements) {
+    return wrappingCurve(TrialCounts::of(result, 0, 1), n, ps, cancel, elements);
+}
+
+double crossing(const CountHistogram& firstWrapCounts, int n, double target,
                 std::int64_t elements) {
-    std::vector<int> sorted = firstWrapCounts;
-    std::sort(sorted.begin(), sorted.end());
     const std::int64_t cells = elements > 0 ? elements : static_cast<std::int64_t>(n) * n;
     double low = 0;
     double high = 1;
     for (int step = 0; step < 60; ++step) {
         const double mid = (low + high) / 2;
-        (convolvedFraction(sorted, cells, mid) < target ? low : high) = mid;
+        (convolvedFraction(firstWrapCounts, cells, mid) < target ? low : high) = mid;
     }
     return (low + high) / 2;
+}
+
+double crossing(const std::vector<int>& firstWrapCounts, int n, double target,
+                std::int64_t elements) {
+    return crossing(CountHistogram(firstWrapCounts), n, target, elements);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/Counts.h"
 #include "analysis/ThresholdEstimate.h"
 #include "engine/Study.h"
 
@@ -20,6 +21,8 @@ struct WrappingCurve {
     std::vector<double> p, horizontal, vertical, either, both;
     std::vector<double> horizontalError, verticalError, eitherError, bothError;
 };
+WrappingCurve wrappingCurve(const TrialCounts& counts, int n, const std::vector<double>& ps,
+                            const std::atomic<bool>* cancel = nullptr, std::int64_t elements = 0);
 WrappingCurve wrappingCurve(const StudyResult& result, int n, int points,
                             const std::atomic<bool>* cancel = nullptr, std::int64_t elements = 0);
 WrappingCurve wrappingCurve(const StudyResult& result, int n, const std::vector<double>& ps,
@@ -31,5 +34,7 @@ std::vector<int> wrapBothCounts(const StudyResult& result);
 // The p where the probability of wrapping on an n x n torus, from these counts of first
 // wrapping, equals `target` (by bisection; the probability increases with p). With `elements`
 // the binomial's size where it is not n * n (the square lattice's bonds).
+double crossing(const CountHistogram& firstWrapCounts, int n, double target,
+                std::int64_t elements = 0);
 double crossing(const std::vector<int>& firstWrapCounts, int n, double target,
                 std::int64_t elements = 0);
