@@ -20,7 +20,7 @@ for signal in TERM INT; do
         pid=$!
         # Once a checkpoint holds some trials, but well before the end.
         for _ in $(seq 400); do
-            grep -q '"counts":\[[0-9]' run.json 2> /dev/null && break
+            grep -q '"groups":\[{' run.json 2> /dev/null && break
             sleep 0.05
         done
         kill "-$signal" "$pid"
@@ -49,7 +49,7 @@ mkdir killed
         "${args[@]}" > out.txt 2> err.txt &
     pid=$!
     for _ in $(seq 400); do
-        grep -q '"counts":\[[0-9]' run.json 2> /dev/null && [[ -s pid.1 ]] && break
+        grep -q '"groups":\[{' run.json 2> /dev/null && [[ -s pid.1 ]] && break
         sleep 0.05
     done
     kill -KILL "$(cat pid.1)"

@@ -32,6 +32,32 @@
 
 namespace {
 
+// A saved file whose groups are of one trial each, as versions 2 to 5 held it: each trial's
+// counts.
+nlohmann::json perTrial(nlohmann::json j, int version) {
+    j["version"] = version;
+    j.erase("groups");
+    const std::pair<const char*, const char*> keys[] = {{"counts", "spans"},
+                                                        {"counts_left_right", "left_right"},
+                                                        {"wrap_h", "wrap_h"},
+                                                        {"wrap_v", "wrap_v"},
+                                                        {"wrap_z", "wrap_z"}};
+    for (auto& run : j["runs"]) {
+        for (const auto& [key, event] : keys) {
+            if (run["groups"].empty() || !run["groups"][0].contains(event)) {
+                continue;
+            }
+            run[key] = nlohmann::json::array();
+            for (const auto& group : run["groups"]) {
+                EXPECT_EQ(group["trials"], 1);
+                run[key].push_back(group[event][0]);
+            }
+        }
+        run.erase("groups");
+    }
+    return j;
+}
+
 struct Result {
     int status;
     std::string out;
@@ -886,7 +912,7 @@ TEST(StatsCommand, SavedRangesMergeIntoOneRun) {
         run({"10,14", "25", "--save", a});
         run({"10,14", "40", "--first-trial", "25", "--save", b, "--threads", "3"});
         run({"10,14", "15", "--first-trial=65", "--save", c});
-        const std::vector<std::string> outputs = {"--json", "--curve", "--points", "7", "--counts"};
+        const std::vector<std::string> outputs = {"--json", "--curve", "--points", "7"};
         std::vector<std::string> merge = {"--merge", c, a, b};
         merge.insert(merge.end(), outputs.begin(), outputs.end());
         const Result merged = stats(merge);
@@ -915,7 +941,7 @@ TEST(StatsCommand, SavedRectanglesMergeAndResume) {
     const std::string b = temporaryPath("b") + ".json";
     const std::string other = temporaryPath("other") + ".json";
     const std::string checkpoint = temporaryPath("checkpoint") + ".json";
-    const std::vector<std::string> outputs = {"--json", "--curve", "--points", "7", "--counts"};
+    const std::vector<std::string> outputs = {"--json", "--curve", "--points", "7"};
     for (const std::vector<std::string>& shape :
          {std::vector<std::string>{"--shape", "9x4", "--directions"},
           std::vector<std::string>{"--shape", "9x4"}, std::vector<std::string>{"--directions"}}) {
@@ -934,9 +960,10 @@ TEST(StatsCommand, SavedRectanglesMergeAndResume) {
         ASSERT_EQ(run({"--save", b, "--first-trial", "25", "--threads", "3"}, "40").status, 0);
         std::ifstream in(a);
         const auto saved = nlohmann::json::parse(in);
-        EXPECT_EQ(saved["version"], 5);
+        EXPECT_EQ(saved["version"], 6);
         EXPECT_EQ(saved.contains("width"), shaped);
-        EXPECT_EQ(saved["runs"][0].contains("counts_left_right"), shape.back() == "--directions");
+        EXPECT_EQ(saved["runs"][0]["groups"][0].contains("left_right"),
+                  shape.back() == "--directions");
 
         std::vector<std::string> merge = {"--merge", b, a, "--verify", "10"};
         merge.insert(merge.end(), outputs.begin(), outputs.end());
@@ -948,12 +975,8 @@ TEST(StatsCommand, SavedRectanglesMergeAndResume) {
         // A checkpoint of the first 10 trials resumes to the whole run's file and output.
         auto part = saved;
         part["complete"] = false;
-        for (const char* key : {"counts", "counts_left_right"}) {
-            if (part["runs"][0].contains(key)) {
-                auto& counts = part["runs"][0][key];
-                counts.erase(counts.begin() + 10, counts.end());
-            }
-        }
+        auto& groups = part["runs"][0]["groups"];  // a trial each: 25 trials, 100 groups asked
+        groups.erase(groups.begin() + 10, groups.end());
         std::vector<std::string> args = shape;
         args.insert(args.end(), {"--seed", "12", "--save", checkpoint, "--json"});
         if (!shaped) {
@@ -965,7 +988,7 @@ TEST(StatsCommand, SavedRectanglesMergeAndResume) {
         const Result resumed = stats({"--resume", checkpoint});
         ASSERT_EQ(resumed.status, 0) << resumed.err;
         std::ifstream again(checkpoint);
-        EXPECT_EQ(nlohmann::json::parse(again)["runs"][0]["counts"], saved["runs"][0]["counts"]);
+        EXPECT_EQ(nlohmann::json::parse(again)["runs"][0]["groups"], saved["runs"][0]["groups"]);
     }
 
     // Another width, and the same shape without the second direction.
@@ -987,26 +1010,26 @@ TEST(StatsCommand, SavedRectanglesMergeAndResume) {
     // A left-right count below the width cannot be.
     std::ifstream in(a);
     auto damaged = nlohmann::json::parse(in);
-    damaged["runs"][0]["counts_left_right"][3] = 8;
+    damaged["runs"][0]["groups"][3]["left_right"][0] = 8;
     std::ofstream(other) << damaged.dump();
     const Result r = stats({"--merge", other});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("runs[0].counts_left_right[3] is '8', expected a whole number from 9 to "
-                         "36"),
+    EXPECT_NE(r.err.find("runs[0].groups[3].left_right[0] is '8', expected a whole number from 9 "
+                         "to 36"),
               std::string::npos)
         << r.err;
     // One that can be is caught by --verify, which with K of K trials runs every one again.
     auto edited = nlohmann::json::parse(std::ifstream(a));
-    auto& count = edited["runs"][0]["counts_left_right"][13];
+    auto& count = edited["runs"][0]["groups"][13]["left_right"][0];
     const int was = count;
     count = was < 36 ? was + 1 : was - 1;
     std::ofstream(other) << edited.dump();
     const Result verified = stats({"--merge", other, "--verify", "20"});
     EXPECT_EQ(verified.status, 1);
     EXPECT_NE(
-        verified.err.find("--verify: trial 13 of the 9 x 4 grid gives " + std::to_string(was) +
-                          " open cells at the first span left to right, but '" + other + "' says " +
-                          std::to_string(count.get<int>())),
+        verified.err.find("--verify: trial 13 of the 9 x 4 grid gives other counts (left_right) "
+                          "than '" +
+                          other + "' holds"),
         std::string::npos)
         << verified.err;
     for (const std::string& f : {a, b, other, checkpoint}) {
@@ -1015,7 +1038,7 @@ TEST(StatsCommand, SavedRectanglesMergeAndResume) {
 }
 
 TEST(StatsCommand, TrialsPerSizeRunAndMerge) {
-    const std::vector<std::string> outputs = {"--json", "--points", "5", "--counts"};
+    const std::vector<std::string> outputs = {"--json", "--points", "5"};
     auto run = [&](std::vector<std::string> args) {
         if (args.front() != "--merge") {
             args.insert(args.end(), {"--seed", "12"});
@@ -1045,7 +1068,7 @@ TEST(StatsCommand, TrialsPerSizeRunAndMerge) {
     run({"--merge", a, b, "--save", ab});
     std::ifstream saved(ab);
     const auto file = nlohmann::json::parse(saved);
-    EXPECT_EQ(file["version"], 5);
+    EXPECT_EQ(file["version"], 6);
     EXPECT_EQ(file["trials"], nlohmann::json::parse("[50, 80]"));
     EXPECT_EQ(machineFree(run({"--merge", ab}).out), machineFree(merged.out));
 
@@ -1139,22 +1162,40 @@ TEST(StatsCommand, MergesListTheirRangesVerifyAndSaveInStages) {
 
         // In stages: a and b saved as one, then with c, as one run of all 60.
         ASSERT_EQ(stats({"--merge", a, b, "--save", ab}).status, 0);
-        const Result staged = stats({"--merge", ab, c, "--json", "--counts"});
+        const Result staged = stats({"--merge", ab, c, "--json"});
         ASSERT_EQ(staged.status, 0) << staged.err;
         EXPECT_EQ(nlohmann::json::parse(staged.out)["ranges"], nlohmann::json::parse("[[0, 59]]"));
-        EXPECT_EQ(machineFree(staged.out),
-                  machineFree(run({"12", "60", "--json", "--counts"}).out));
+        EXPECT_EQ(machineFree(staged.out), machineFree(run({"12", "60", "--json"}).out));
 
-        // --verify runs trials again: the files as written pass, a moved range does not.
-        EXPECT_EQ(stats({"--merge", a, b, c, "--verify", "30"}).status, 0);
+        // --verify runs groups of trials again and says so: the files as written pass, a count
+        // moved from one group to another does not. A range moved is damage.
+        const Result verified = stats({"--merge", a, b, c, "--verify", "30"});
+        EXPECT_EQ(verified.status, 0);
+        EXPECT_NE(verified.err.find("verified: 30 groups of trials (30 trials) ran again to the "
+                                    "counts the files hold"),
+                  std::string::npos)
+            << verified.err;
         std::ifstream in(c);
         auto moved = nlohmann::json::parse(in);
         moved["first_trial"] = 20;
         std::ofstream(edited) << moved.dump();
+        const Result damaged = stats({"--merge", a, edited});
+        EXPECT_EQ(damaged.status, 1);
+        EXPECT_NE(damaged.err.find("runs[0].groups[0].first is '40', expected a whole number from "
+                                   "20 to 20"),
+                  std::string::npos)
+            << damaged.err;
+        auto changed = nlohmann::json::parse(std::ifstream(b));
+        auto& count = changed["runs"][0]["groups"][2]["spans"][0];  // trial 22's, a group of one
+        count = count.get<int>() + (count.get<int>() < 100 ? 1 : -1);
+        std::ofstream(edited) << changed.dump();
         const Result caught = stats({"--merge", a, edited, "--verify", "1000"});
         EXPECT_EQ(caught.status, 1);
-        EXPECT_NE(caught.err.find("--verify: trial "), std::string::npos) << caught.err;
-        EXPECT_NE(caught.err.find("but '" + edited + "' says "), std::string::npos) << caught.err;
+        EXPECT_NE(caught.err.find("--verify: trial 22 of the 12 x 12 grid gives other counts "
+                                  "(spans) than '" +
+                                  edited + "' holds"),
+                  std::string::npos)
+            << caught.err;
     }
     for (const std::string& f : {a, b, c, ab, edited}) {
         std::remove(f.c_str());
@@ -1255,24 +1296,32 @@ TEST(StatsCommand, ARunOverItsOwnCheckpointGoesOnFromIt) {
     std::ifstream in(file);
     const auto saved = nlohmann::json::parse(in);
     in.close();
+    // Its first 10 trials (groups of one), in this version or an earlier one's trials.
     auto checkpoint = [&](int version) {
         auto part = saved;
         part["complete"] = false;
-        part["version"] = version;
-        auto& counts = part["runs"][0]["counts"];
-        counts.erase(counts.begin() + 10, counts.end());
+        auto& groups = part["runs"][0]["groups"];
+        groups.erase(groups.begin() + 10, groups.end());
+        if (version < 6) {
+            part = perTrial(part, version);
+        }
         std::ofstream(file) << part.dump();
         return part.dump();
     };
-    checkpoint(5);
-    const Result again = stats(command);
-    ASSERT_EQ(again.status, 0) << again.err;
-    EXPECT_NE(again.err.find("is the checkpoint of this command, not finished: going on from it"),
-              std::string::npos)
-        << again.err;
-    EXPECT_EQ(machineFree(again.out), machineFree(whole.out));
-    std::ifstream continued(file);
-    EXPECT_EQ(nlohmann::json::parse(continued)["runs"][0]["counts"], saved["runs"][0]["counts"]);
+    for (const int version : {6, 5}) {
+        SCOPED_TRACE(version);
+        checkpoint(version);
+        const Result again = stats(command);
+        ASSERT_EQ(again.status, 0) << again.err;
+        EXPECT_NE(
+            again.err.find("is the checkpoint of this command, not finished: going on from it"),
+            std::string::npos)
+            << again.err;
+        EXPECT_EQ(machineFree(again.out), machineFree(whole.out));
+        std::ifstream continued(file);
+        EXPECT_EQ(nlohmann::json::parse(continued)["runs"][0]["groups"],
+                  saved["runs"][0]["groups"]);
+    }
 
     const std::string shown = "'" + file + "'";
     struct Case {
@@ -1313,9 +1362,8 @@ TEST(StatsCommand, FilesOfTheShuffledOrderMergeButDoNotRunAgain) {
     ASSERT_EQ(current.status, 0);
     for (const std::string& file : {a, b}) {
         std::ifstream in(file);
-        auto j = nlohmann::json::parse(in);
+        auto j = perTrial(nlohmann::json::parse(in), 2);
         in.close();
-        j["version"] = 2;
         j.erase("lattice");
         j.erase("model");
         j.erase("directions");
@@ -1325,7 +1373,9 @@ TEST(StatsCommand, FilesOfTheShuffledOrderMergeButDoNotRunAgain) {
     ASSERT_EQ(earlier.status, 0) << earlier.err;
     EXPECT_EQ(machineFree(earlier.out), machineFree(current.out));
     std::ifstream saved(ab);
-    EXPECT_EQ(nlohmann::json::parse(saved)["version"], 2);
+    const auto merged = nlohmann::json::parse(saved);
+    EXPECT_EQ(merged["version"], 6);
+    EXPECT_EQ(merged["shuffled_order"], true);
     const std::string refusal =
         "holds trials of the shuffled opening order (file version 2), which this program no "
         "longer draws";
@@ -1336,6 +1386,7 @@ TEST(StatsCommand, FilesOfTheShuffledOrderMergeButDoNotRunAgain) {
     const std::vector<Case> cases = {
         {{"--merge", a, b, "--verify", "3"}, "--verify: '" + a + "' " + refusal},
         {{"--resume", a}, "'" + a + "' " + refusal + ": it cannot be resumed"},
+        {{"--merge", ab, "--verify", "3"}, "--verify: '" + ab + "' holds trials of the shuffled"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.front());
@@ -1360,13 +1411,21 @@ TEST(StatsCommand, MergeRefusesFilesThatDoNotFit) {
         std::string message;
         std::function<void()> prepare;
     };
-    // A copy of a's file with one field edited, as another range.
+    // A copy of a's file with one field edited, as another range. Its 10 trials are 10 groups
+    // of one: an edit that makes it an earlier version sees each trial's count as "counts".
     auto edited = [&](const std::function<void(nlohmann::json&)>& edit) {
         return [&, edit] {
             std::ifstream in(a);
             auto j = nlohmann::json::parse(in);
             j["first_trial"] = 10;
+            auto& run = j["runs"][0];
+            run["counts"] = nlohmann::json::array();
+            for (auto& group : run["groups"]) {
+                group["first"] = group["first"].get<int>() + 10;
+                run["counts"].push_back(group["spans"][0]);
+            }
             edit(j);
+            run.erase(j["version"] == 6 ? "counts" : "groups");
             write(bad, j.dump());
         };
     };
@@ -1396,8 +1455,8 @@ TEST(StatsCommand, MergeRefusesFilesThatDoNotFit) {
          "was made with the earlier opening order, which was not uniform; run its trials again",
          [&] { write(bad, "{\"format\": \"percolation-stats trials\", \"version\": 1}"); }},
         {{a, bad},
-         "is of version '6'; this program reads versions 2 to 5",
-         [&] { write(bad, "{\"format\": \"percolation-stats trials\", \"version\": 6}"); }},
+         "is of version '7'; this program reads versions 2 to 6",
+         [&] { write(bad, "{\"format\": \"percolation-stats trials\", \"version\": 7}"); }},
         {{a, bad},
          "cannot merge '" + a + "' with '" + bad +
              "' holds trials of the shuffled opening order (file version 3), which this program "
@@ -1455,18 +1514,29 @@ TEST(StatsCommand, MergeRefusesFilesThatDoNotFit) {
              j["trials"] = {12};
          })},
         {{a, bad},
-         "is damaged: runs[0].counts[3] is '65', expected a whole number from 8 to 64 (open "
-         "cells when the grid first spans)",
-         edited([](nlohmann::json& j) { j["runs"][0]["counts"][3] = 65; })},
+         "is damaged: runs[0].groups[3].spans[0] is '65', expected a whole number from 8 to 64 "
+         "(open cells when the grid first spans)",
+         edited([](nlohmann::json& j) { j["runs"][0]["groups"][3]["spans"][0] = 65; })},
         {{a, bad},
-         "is damaged: runs[0].counts[0] is '7', expected a whole number from 8 to 64",
-         edited([](nlohmann::json& j) { j["runs"][0]["counts"][0] = 7; })},
+         "is damaged: runs[0].groups[0].spans[0] is '7', expected a whole number from 8 to 64",
+         edited([](nlohmann::json& j) { j["runs"][0]["groups"][0]["spans"][0] = 7; })},
         {{a, bad},
-         "is damaged: runs[0].counts[2] is '30.5', expected a whole number",
-         edited([](nlohmann::json& j) { j["runs"][0]["counts"][2] = 30.5; })},
+         "is damaged: runs[0].groups[2].spans[0] is '30.5', expected a whole number",
+         edited([](nlohmann::json& j) { j["runs"][0]["groups"][2]["spans"][0] = 30.5; })},
+        {{a, bad},
+         "is damaged: runs[0].groups[4].spans[1] is '2', expected a whole number from 1 to 1",
+         edited([](nlohmann::json& j) {
+             j["runs"][0]["groups"][4]["spans"] = {20, 2};
+         })},
+        {{a, bad},
+         "is damaged: runs[0].groups is 9 trials, expected 10",
+         edited([](nlohmann::json& j) { j["runs"][0]["groups"].erase(9); })},
         {{a, bad},
          "is damaged: runs[0].counts is 9 counts, expected 10, one a trial",
-         edited([](nlohmann::json& j) { j["runs"][0]["counts"].erase(0); })},
+         edited([](nlohmann::json& j) {
+             j["version"] = 5;
+             j["runs"][0]["counts"].erase(0);
+         })},
         {{a, bad},
          "is damaged: trials is '9.5', expected a whole number from 1 to 100000000",
          edited([](nlohmann::json& j) { j["trials"] = 9.5; })},
@@ -1550,10 +1620,10 @@ TEST(StatsCommand, ResumeRefusesFilesItCannotContinue) {
          }},
         {"is damaged: its trials are not those of its command line",
          [](nlohmann::json& j) { j["seed"] = 4; }},
-        {"is damaged: runs[0].counts is 9 counts, expected 10, one a trial",
+        {"is damaged: runs[0].groups is 9 trials, expected 10",
          [](nlohmann::json& j) {
              j["complete"] = true;
-             j["runs"][0]["counts"].erase(0);
+             j["runs"][0]["groups"].erase(9);
          }},
     };
     for (const Case& c : cases) {
@@ -1570,13 +1640,13 @@ TEST(StatsCommand, ResumeRefusesFilesItCannotContinue) {
     // A checkpoint with some of its trials continues to the run's own file.
     nlohmann::json partial = original;
     partial["complete"] = false;
-    partial["runs"][0]["counts"].erase(partial["runs"][0]["counts"].begin() + 4,
-                                       partial["runs"][0]["counts"].end());
+    partial["runs"][0]["groups"].erase(partial["runs"][0]["groups"].begin() + 4,
+                                       partial["runs"][0]["groups"].end());
     std::ofstream(saved) << partial.dump();
     EXPECT_EQ(stats({"--resume", saved}).status, 0);
     std::ifstream again(saved);
     const auto resumed = nlohmann::json::parse(again);
-    EXPECT_EQ(resumed["runs"][0]["counts"], original["runs"][0]["counts"]);
+    EXPECT_EQ(resumed["runs"][0]["groups"], original["runs"][0]["groups"]);
     EXPECT_EQ(resumed["complete"], true);
     std::remove(saved.c_str());
 }
@@ -1613,7 +1683,11 @@ TEST(StatsCommand, StopsAfterTheTrialsKeepThem) {
     const auto checkpoint = nlohmann::json::parse(in);
     EXPECT_EQ(checkpoint["complete"], false);
     ASSERT_EQ(checkpoint["runs"].size(), 2U);
-    EXPECT_EQ(checkpoint["runs"][1]["counts"].size(), 300U);
+    std::int64_t held = 0;
+    for (const auto& group : checkpoint["runs"][1]["groups"]) {
+        held += group["trials"].get<std::int64_t>();
+    }
+    EXPECT_EQ(held, 300);
     const Result resumed = stats({"--resume", saved});
     ASSERT_EQ(resumed.status, 0) << resumed.err;
     EXPECT_EQ(machineFree(resumed.out), machineFree(stats(run).out));

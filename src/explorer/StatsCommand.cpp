@@ -71,7 +71,7 @@ CostReport runCost(const Plan& plan, int threads, const ProgressDisplay& progres
 // A checkpoint's trials: the sizes finished and the one in progress, if it has any.
 std::vector<SizeTrials> kept(const std::vector<SizeRun>& finished, const SizeTrials* partial) {
     std::vector<SizeTrials> trials(finished.begin(), finished.end());
-    if (partial != nullptr && !partial->result.spans.empty()) {
+    if (partial != nullptr && partial->counts.trials() > 0) {
         trials.push_back(*partial);
     }
     return trials;
@@ -91,7 +91,7 @@ int stopped(const Plan& plan, const std::vector<SizeRun>& finished, const SizeTr
     const std::vector<SizeTrials> trials = kept(finished, &partial);
     std::int64_t count = 0;
     for (const SizeTrials& t : trials) {
-        count += static_cast<std::int64_t>(t.result.spans.size());
+        count += t.counts.trials();
     }
     std::int64_t total = 0;
     for (std::size_t i = 0; i < plan.sizes.size(); ++i) {
@@ -188,7 +188,10 @@ Prepared prepare(Plan plan, const StatsEnvironment& env) {
         auto saved = std::make_unique<SavedTrials>(plan.files, plan.allowGaps);
         saved->completePlan(plan);
         if (plan.verify > 0) {
-            saved->verify(plan.verify);
+            const Machine machine{env.hardwareThreads, env.availableMemory, env.threadOverhead};
+            const std::string checked =
+                saved->verify(plan.verify, chooseThreads(plan, plan.n, machine).threads);
+            env.err << env.program << ": " << checked << '\n';
         }
         if (plan.save && saved->hasGaps()) {
             throw RunError(
@@ -254,8 +257,7 @@ int run(Plan asked, const StatsEnvironment& env) {
         // Blocks short enough that a trial waits for its checkpoint about one interval at most.
         local->inBlocks(std::min(interval / 4, 1.0), [&, interval](const SizeTrials& partial) {
             if (!plan.save || secondsSince(lastCheckpoint) < interval * 3 / 4 ||
-                partial.result.spans.size() ==
-                    static_cast<std::size_t>(trialsOf(plan, report.sizes.size()))) {
+                partial.counts.trials() == trialsOf(plan, report.sizes.size())) {
                 return;
             }
             try {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/Counts.h"
 #include "analysis/Directions.h"
 #include "analysis/Exponents.h"
 #include "analysis/ThresholdEstimate.h"
@@ -28,6 +29,9 @@ struct TrialRange {
 struct SizeTrials {
     int n = 0;
     int threads = 1;  // the most any part ran on
+    // The trials' counts, each group's histograms; what every figure of the counts is made of.
+    TrialCounts counts;
+    // The observables (a whole run's), and with --counts each trial's counts.
     StudyResult result;
     double seconds = 0;              // spent running them, summed over parts
     std::vector<TrialRange> ranges;  // with --merge, the ranges merged, in order

@@ -29,7 +29,7 @@ nlohmann::ordered_json sizeJson(const RunDescription& description, const Report&
     } else {
         j["n"] = run.n;
     }
-    const auto trials = static_cast<std::int64_t>(run.result.spans.size());
+    const std::int64_t trials = run.counts.trials();
     j["trials"] = trials;
     j["seed"] = description.seed;
     j["threads"] = run.threads;

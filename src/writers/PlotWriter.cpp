@@ -14,11 +14,11 @@ namespace {
 
 // "400 trials", or with trials per size "1000 to 4000 trials".
 std::string trialsText(const std::vector<SizeRun>& runs) {
-    std::size_t fewest = runs.front().result.spans.size();
-    std::size_t most = fewest;
+    std::int64_t fewest = runs.front().counts.trials();
+    std::int64_t most = fewest;
     for (const SizeRun& run : runs) {
-        fewest = std::min(fewest, run.result.spans.size());
-        most = std::max(most, run.result.spans.size());
+        fewest = std::min(fewest, run.counts.trials());
+        most = std::max(most, run.counts.trials());
     }
     return (fewest == most ? "" : std::to_string(fewest) + " to ") + std::to_string(most) +
            (most == 1 ? " trial" : " trials");
@@ -115,10 +115,9 @@ std::string plotSvg(const RunDescription& description, const Report& report) {
                        !description.observables && !description.exact &&
                        description.lattice == LatticeKind::square &&
                        description.model == Model::site && !onRectangle(description);
-    return plain ? spanningCurveSvg(
-                       report.sizes.front().curve, description.n,
-                       static_cast<std::int64_t>(report.sizes.front().result.spans.size()),
-                       report.sizes.front().curveError)
+    return plain ? spanningCurveSvg(report.sizes.front().curve, description.n,
+                                    report.sizes.front().counts.trials(),
+                                    report.sizes.front().curveError)
                  : studySvg(description, report.sizes);
 }
 

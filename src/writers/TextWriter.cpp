@@ -53,7 +53,7 @@ void sizeText(std::ostream& out, const RunDescription& description, const Report
         row("lattice", std::string(limits::latticeName(description.lattice)) + ", " +
                            limits::modelName(description.model) + " percolation");
     }
-    const auto trials = static_cast<std::int64_t>(run.result.spans.size());
+    const std::int64_t trials = run.counts.trials();
     row("trials", std::to_string(trials));
     if (description.firstTrial != 0) {
         row("first trial", std::to_string(description.firstTrial));

@@ -84,8 +84,9 @@ status=$?
 [[ $(wc -l < err.txt) -eq 1 ]] || fail "SIGINT: $(cat err.txt)"
 kept=$(sed -nE 's/.*: ([0-9]+) of 1000000 trials kept in .run\.json.; continue with: .*--resume .run\.json.$/\1/p' err.txt)
 [[ -n $kept ]] || fail "SIGINT says: $(cat err.txt)"
-counts=$(grep -o '"counts":\[[0-9,]*\]' run.json | tr -cd , | wc -c)
-[[ -n $kept && $((counts + 1)) -eq $kept ]] || fail "SIGINT: $kept kept, the file holds $((counts + 1))"
+# Each group of trials in the file says how many it holds.
+held=$(grep -o '"trials":[0-9]*,"group"' run.json | tr -cd '0-9\n' | awk '{ s += $1 } END { print s + 0 }')
+[[ -n $kept && $held -eq $kept ]] || fail "SIGINT: $kept kept, the file holds $held"
 
 # A second signal ends the run at once, whatever the first was doing.
 "$program" 96 1000000 --save run2.json --threads 2 > /dev/null 2>&1 &

@@ -20,30 +20,30 @@ void addFigures(const Plan& plan, SizeRun& run, const std::atomic<bool>* cancel)
     const std::int64_t elements =
         onRectangle(plan) ? std::int64_t{widthOf(plan, run.n)} * run.n
                           : elementCount(plan.lattice, plan.model, plan.boundary, run.n);
-    run.summary = summarize(run.result.spans, run.n, elements);
+    const TrialCounts& counts = run.counts;
+    run.summary = summarize(counts.all(Event::spans), run.n, elements);
     const std::vector<double> ps = curvePoints(plan);
     if (plan.directions) {
-        run.leftRight = summarize(run.result.spansLR, run.n, elements);
-        run.either = summarize(spanEitherCounts(run.result), run.n, elements);
-        run.both = summarize(spanBothCounts(run.result), run.n, elements);
+        run.leftRight = summarize(counts.all(Event::leftRight), run.n, elements);
+        run.either = summarize(counts.all(Event::spanEither), run.n, elements);
+        run.both = summarize(counts.all(Event::spanBoth), run.n, elements);
         if (plan.curve) {
-            run.directions = directionsCurve(run.result, elements, ps, cancel);
+            run.directions = directionsCurve(counts, elements, ps, cancel);
         }
     }
     if (plan.curve && plan.boundary == Boundary::open) {
-        std::vector<int> sorted = run.result.spans;
-        std::sort(sorted.begin(), sorted.end());
-        const std::vector<Estimate> r = convolvedCurve(sorted, elements, ps, cancel);
+        const std::vector<Estimate> r =
+            convolvedCurve(counts.all(Event::spans), elements, ps, cancel);
         for (std::size_t i = 0; i < ps.size(); ++i) {
             run.curve.emplace_back(ps[i], r[i].mean);
             run.curveError.push_back(r[i].error);
         }
     }
     if (plan.curve && plan.boundary == Boundary::periodic) {
-        run.wrapping = wrappingCurve(run.result, run.n, ps, cancel, elements);
+        run.wrapping = wrappingCurve(counts, run.n, ps, cancel, elements);
     }
     if (plan.clusterSizes) {
-        const auto count = static_cast<std::int64_t>(run.result.spans.size());
+        const std::int64_t count = counts.trials();
         run.clusters = sampleClusters({run.n, count, plan.seed, std::max(run.threads, 1),
                                        plan.firstTrial, snapshotPoints(plan), plan.boundary},
                                       cancel);
@@ -97,10 +97,10 @@ std::optional<ThresholdEstimate> estimateOf(const Plan& plan, const std::vector<
     if (!plan.estimatePc) {
         return std::nullopt;
     }
-    std::vector<std::pair<int, const StudyResult*>> studies;
+    std::vector<std::pair<int, const TrialCounts*>> studies;
     studies.reserve(sizes.size());
     for (const SizeRun& run : sizes) {
-        studies.emplace_back(run.n, &run.result);
+        studies.emplace_back(run.n, &run.counts);
     }
     return estimateOnTorus(plan.lattice, plan.model, studies, plan.groups, plan.fitCorrection);
 }

@@ -81,10 +81,13 @@ std::vector<int> sizeList(const std::string& text, std::vector<std::int64_t>* tr
 // The options --merge takes from its files.
 void refuseForMerge(const Flags& flags) {
     const std::pair<const std::optional<std::string>*, const char*> fromFiles[] = {
-        {&flags.seed, "--seed"},         {&flags.threads, "--threads"},
-        {&flags.boundary, "--boundary"}, {&flags.firstTrial, "--first-trial"},
-        {&flags.maxN, "--max-n"},        {&flags.budget, "--budget"},
-        {&flags.lattice, "--lattice"},   {&flags.model, "--model"}};
+        {&flags.seed, "--seed"},
+        {&flags.boundary, "--boundary"},
+        {&flags.firstTrial, "--first-trial"},
+        {&flags.maxN, "--max-n"},
+        {&flags.budget, "--budget"},
+        {&flags.lattice, "--lattice"},
+        {&flags.model, "--model"}};
     for (const auto& [given, name] : fromFiles) {
         if (*given) {
             throw UsageError(
@@ -93,6 +96,14 @@ void refuseForMerge(const Flags& flags) {
     }
     if (flags.cost || flags.observables) {
         throw UsageError("--merge does not go with --cost or --observables");
+    }
+    if (flags.threads && !flags.verify) {
+        throw UsageError("--merge runs no trials, so --threads goes with it only with --verify");
+    }
+    if (flags.counts) {
+        throw UsageError(
+            "--merge does not go with --counts: the files hold each group of trials' "
+            "histograms, not each trial's counts");
     }
     if (flags.shape || flags.directions) {
         throw UsageError(std::string("--merge takes the run's settings from its files, so not ") +

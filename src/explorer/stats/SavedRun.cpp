@@ -34,19 +34,24 @@ constexpr const char* savedFormat = "percolation-stats trials";
 // is as well as its index, so the counts of versions 2 to 4 (the shuffled order) are not its
 // trials: they still merge among themselves, never with version 5's, and neither resume nor
 // verify. Every version 5 file names its lattice, model, width (when shaped) and directions.
+// Version 6 files hold each size's groups of trials (the jackknife's, "groups" of the planned
+// trials) as histograms of each event's count, not each trial's counts, so that their size
+// does not grow with the trials; a merge of the shuffled order's files says so in
+// "shuffled_order".
 constexpr int savedVersion = 2;
 constexpr int latticeVersion = 3;
 constexpr int rectangleVersion = 4;
-constexpr int latestVersion = 5;
+constexpr int keyedVersion = 5;
+constexpr int latestVersion = 6;
 
 }  // namespace
 
 bool SavedRange::shuffledOrder() const {
-    return version < latestVersion;
+    return version < keyedVersion || shuffled;
 }
 
 bool SavedHeader::shuffledOrder() const {
-    return version < latestVersion;
+    return version < keyedVersion || shuffled;
 }
 
 std::string shuffledOrderRefusal(const SavedRange& range) {
@@ -75,6 +80,7 @@ std::optional<SavedHeader> savedHeader(const std::string& file) {
         header.version = j.value("version", 0);
         header.complete = j.value("complete", true);
         header.args = j.value("args", std::vector<std::string>{});
+        header.shuffled = j.value("shuffled_order", false);
         return header;
     };
     try {
@@ -96,35 +102,60 @@ std::optional<SavedHeader> savedHeader(const std::string& file) {
     }
 }
 
+namespace {
+
+// A histogram as a file holds it: its first count and trials, then each next count's step from
+// the one before and its trials.
+nlohmann::ordered_json histogramJson(const CountHistogram& h) {
+    nlohmann::ordered_json flat = nlohmann::ordered_json::array();
+    int last = 0;
+    for (const auto& [count, trials] : h.entries()) {
+        flat.push_back(count - last);
+        flat.push_back(trials);
+        last = count;
+    }
+    return flat;
+}
+
+// The events a run records, as its study's counts have them.
+std::vector<Event> eventsOf(Boundary boundary, LatticeKind lattice, bool directions) {
+    StudyResult shape;
+    shape.spans = {0};
+    if (directions) {
+        shape.spansLR = {0};
+    }
+    if (boundary == Boundary::periodic) {
+        shape.wrapH = shape.wrapV = {0};
+        if (lattice == LatticeKind::cubic) {
+            shape.wrapZ = {0};
+        }
+    }
+    return studyEvents(shape);
+}
+
+}  // namespace
+
 std::string savedRunText(const Plan& plan, const std::vector<SizeTrials>& runs, bool complete) {
     nlohmann::ordered_json j;
-    const bool squareSites = plan.lattice == LatticeKind::square && plan.model == Model::site;
     std::vector<std::int64_t> trials;
     for (std::size_t i = 0; i < plan.sizes.size(); ++i) {
         trials.push_back(trialsOf(plan, i));
     }
     const bool oneCount = std::all_of(trials.begin(), trials.end(),
                                       [&](std::int64_t t) { return t == trials.front(); });
-    const bool rectangle = onRectangle(plan);
-    // A merge of the shuffled order's files keeps their layout and version.
-    const bool latest = !plan.shuffledOrder || !squareSites || !oneCount || rectangle;
     j["format"] = savedFormat;
-    j["version"] = !plan.shuffledOrder ? latestVersion
-                   : rectangle         ? rectangleVersion
-                   : latest            ? latticeVersion
-                                       : savedVersion;
+    j["version"] = latestVersion;
+    if (plan.shuffledOrder) {
+        j["shuffled_order"] = true;
+    }
     j["sizes"] = plan.sizes;
     j["boundary"] = plan.boundary == Boundary::open ? "open" : "periodic";
-    if (latest) {
-        j["lattice"] = limits::latticeName(plan.lattice);
-        j["model"] = limits::modelName(plan.model);
+    j["lattice"] = limits::latticeName(plan.lattice);
+    j["model"] = limits::modelName(plan.model);
+    if (plan.width > 0) {
+        j["width"] = plan.width;
     }
-    if (rectangle || !plan.shuffledOrder) {
-        if (plan.width > 0) {
-            j["width"] = plan.width;
-        }
-        j["directions"] = plan.directions;
-    }
+    j["directions"] = plan.directions;
     j["seed"] = plan.seed;
     j["first_trial"] = plan.firstTrial;
     if (oneCount) {
@@ -132,26 +163,28 @@ std::string savedRunText(const Plan& plan, const std::vector<SizeTrials>& runs, 
     } else {
         j["trials"] = trials;
     }
+    j["groups"] = plan.groups;
     j["complete"] = complete;
     j["args"] = plan.args;
     j["runs"] = nlohmann::ordered_json::array();
+    const std::vector<Event> events = eventsOf(plan.boundary, plan.lattice, plan.directions);
     for (const SizeTrials& run : runs) {
         nlohmann::ordered_json r;
         r["n"] = run.n;
         r["threads"] = run.threads;
         r["seconds"] = run.seconds;
-        r["counts"] = run.result.spans;
-        if (plan.directions) {
-            r["counts_left_right"] = run.result.spansLR;
-        }
-        if (plan.boundary == Boundary::periodic) {
-            r["wrap_h"] = run.result.wrapH;
-            r["wrap_v"] = run.result.wrapV;
-            if (plan.lattice == LatticeKind::cubic) {
-                r["wrap_z"] = run.result.wrapZ;
+        r["groups"] = nlohmann::ordered_json::array();
+        for (const CountGroup& group : run.counts.groups()) {
+            nlohmann::ordered_json g;
+            g["first"] = group.first;
+            g["trials"] = group.trials;
+            g["group"] = group.group;
+            for (const Event e : events) {
+                g[eventKey(e)] = histogramJson(group[e]);
             }
+            r["groups"].push_back(std::move(g));
         }
-        j["runs"].push_back(r);
+        j["runs"].push_back(std::move(r));
     }
     return j.dump() + '\n';
 }
@@ -232,9 +265,167 @@ public:
         return values;
     }
 
+    // A group's histogram of one event: its trials all from low to high.
+    CountHistogram histogram(const nlohmann::json& group, const char* key, const std::string& where,
+                             std::int64_t trials, int low, int high,
+                             const std::string& meaning) const {
+        const std::string field = where + "." + key;
+        const std::string expected = "a histogram of " + std::to_string(trials) +
+                                     " trials' counts: pairs of a step and its trials";
+        const nlohmann::json& flat = at(group, key, field, expected);
+        if (!flat.is_array() || flat.size() % 2 != 0) {
+            refuse(field, flat, expected);
+        }
+        std::vector<CountHistogram::Entry> entries;
+        entries.reserve(flat.size() / 2);
+        std::int64_t count = 0;
+        for (std::size_t k = 0; k < flat.size(); k += 2) {
+            const std::string at = field + "[" + std::to_string(k) + "]";
+            const std::int64_t step = flat[k].is_number_unsigned()
+                                          ? static_cast<std::int64_t>(std::min<std::uint64_t>(
+                                                flat[k].get<std::uint64_t>(), INT32_MAX))
+                                          : -1;
+            count = k == 0 ? step : count + step;
+            if (step < (k == 0 ? low : 1) || count < low || count > high) {
+                const std::string counts =
+                    std::to_string(low) + " to " + std::to_string(high) + " (" + meaning + ")";
+                refuse(at, flat[k],
+                       k == 0 ? "a whole number from " + counts
+                              : "a step of 1 or more to a count from " + counts);
+            }
+            entries.emplace_back(
+                static_cast<int>(count),
+                whole<std::int64_t>(flat[k + 1], field + "[" + std::to_string(k + 1) + "]", 1,
+                                    trials));
+        }
+        std::optional<CountHistogram> h = CountHistogram::fromEntries(std::move(entries));
+        if (!h || h->trials() != trials) {
+            refuse(field, std::to_string(h ? h->trials() : 0) + " trials", expected);
+        }
+        return std::move(*h);
+    }
+
 private:
     std::string name_;
 };
+
+}  // namespace
+
+namespace {
+
+// A version 6 run: its groups of trials, in trial order, each with every event's histogram.
+void readGroups(const FieldReader& read, const nlohmann::json& r, const std::string& where,
+                const SavedRange& range, std::size_t i, bool upTo, int low, int high,
+                const std::string& open, SizeTrials& run) {
+    const std::string field = where + ".groups";
+    const nlohmann::json& groups = read.at(r, "groups", field, "a list of groups of trials");
+    if (!groups.is_array()) {
+        read.refuse(field, groups, "a list of groups of trials");
+    }
+    const std::vector<Event> events = eventsOf(range.boundary, range.lattice, range.directions);
+    const auto meaning = [&](Event e) {
+        switch (e) {
+        case Event::spans:
+            return open + (range.boundary == Boundary::open ? " when the grid first spans"
+                                                            : " at the first wrap");
+        case Event::leftRight:
+            return open + " when the grid first spans left to right";
+        case Event::spanEither:
+            return open + " when the grid first spans either way";
+        case Event::spanBoth:
+            return open + " when the grid first spans both ways";
+        case Event::wrapH:
+            return open + " at the first horizontal wrap";
+        case Event::wrapV:
+            return open + " at the first vertical wrap";
+        case Event::wrapZ:
+            return open + " at the first wrap along z";
+        case Event::wrapAll:
+            return open + " when it has wrapped along every axis";
+        }
+        return open;
+    };
+    std::uint64_t next = range.first;
+    const std::int64_t planned = range.sizeTrials[i];
+    for (std::size_t k = 0; k < groups.size(); ++k) {
+        const std::string at = field + "[" + std::to_string(k) + "]";
+        const nlohmann::json& g = groups[k];
+        if (!g.is_object()) {
+            read.refuse(at, g, "an object");
+        }
+        CountGroup group;
+        // A file holds one range of trials: each group follows the one before.
+        group.first =
+            read.whole<std::uint64_t>(read.at(g, "first", at + ".first", "the group's first trial"),
+                                      at + ".first", next, next);
+        group.trials =
+            read.whole<std::int64_t>(read.at(g, "trials", at + ".trials", "a count of trials"),
+                                     at + ".trials", 1, planned - run.counts.trials());
+        group.group = read.whole<std::int64_t>(read.at(g, "group", at + ".group", "an index"),
+                                               at + ".group", 0, GroupPlan::maxGroups - 1);
+        for (const Event e : events) {
+            // Spanning N rows takes an open cell in each (a bond between each two), joining the
+            // left column to the right one in each column.
+            const int columns = range.width > 0 ? range.width : run.n;
+            const int least = e == Event::leftRight    ? columns
+                              : e == Event::spanEither ? std::min(low, columns)
+                              : e == Event::spanBoth   ? std::max(low, columns)
+                                                       : low;
+            group[e] = read.histogram(g, eventKey(e), at, group.trials, least, high, meaning(e));
+        }
+        next = group.first + static_cast<std::uint64_t>(group.trials);
+        run.counts.appendGroup(std::move(group));
+    }
+    if (upTo ? run.counts.trials() > planned : run.counts.trials() != planned) {
+        read.refuse(field, std::to_string(run.counts.trials()) + " trials",
+                    (upTo ? "at most " : "") + std::to_string(planned));
+    }
+}
+
+// A version 2 to 5 run: each trial's counts.
+void readTrials(const FieldReader& read, const nlohmann::json& r, const std::string& where,
+                const SavedRange& range, std::size_t i, bool upTo, int low, int high,
+                const std::string& open, SizeTrials& run) {
+    const int n = run.n;
+    if (range.boundary == Boundary::open) {
+        // Spanning N rows takes an open cell in each (a bond between each two).
+        run.result.spans = read.counts(r, "counts", where, range.sizeTrials[i], upTo, low, high,
+                                       open + " when the grid first spans");
+        if (range.directions) {
+            // Joining the left column to the right takes an open cell in each column.
+            const int width = range.width > 0 ? range.width : n;
+            run.result.spansLR = read.counts(
+                r, "counts_left_right", where, static_cast<std::int64_t>(run.result.spans.size()),
+                false, width, high, open + " when the grid first spans left to right");
+        }
+    } else {
+        // Wrapping takes a loop of at least N cells (or bonds).
+        run.result.wrapH = read.counts(r, "wrap_h", where, range.sizeTrials[i], upTo, low, high,
+                                       open + " at the first horizontal wrap");
+        const auto trials = static_cast<std::int64_t>(run.result.wrapH.size());
+        run.result.wrapV = read.counts(r, "wrap_v", where, trials, false, low, high,
+                                       open + " at the first vertical wrap");
+        const bool deep = range.lattice == LatticeKind::cubic;
+        if (deep) {
+            run.result.wrapZ = read.counts(r, "wrap_z", where, trials, false, low, high,
+                                           open + " at the first wrap along z");
+        }
+        run.result.spans =
+            read.counts(r, "counts", where, trials, false, low, high, open + " at the first wrap");
+        for (std::size_t t = 0; t < run.result.spans.size(); ++t) {
+            int first = std::min(run.result.wrapH[t], run.result.wrapV[t]);
+            if (deep) {
+                first = std::min(first, run.result.wrapZ[t]);
+            }
+            if (run.result.spans[t] != first) {
+                read.refuse(where + ".counts[" + std::to_string(t) + "]",
+                            std::to_string(run.result.spans[t]),
+                            std::to_string(first) + ", the first of " +
+                                (deep ? "wrap_h, wrap_v and wrap_z" : "wrap_h and wrap_v"));
+            }
+        }
+    }
+}
 
 }  // namespace
 
@@ -354,6 +545,11 @@ SavedRange readSavedRun(const std::string& file) {
         }
         range.complete = complete.get<bool>();
         range.args = j.value("args", std::vector<std::string>{});
+        range.shuffled = number >= latestVersion && j.value("shuffled_order", false);
+        range.groups =
+            number >= latestVersion
+                ? read.wholeAt<int>(j, "groups", 1, static_cast<int>(GroupPlan::maxGroups))
+                : defaultJackknifeGroups;
         const nlohmann::json& runs = read.at(j, "runs", "runs", "a list, one a size");
         const std::string expectedRuns = (range.complete ? "" : "at most ") +
                                          std::to_string(range.sizes.size()) + ", one a size";
@@ -394,44 +590,13 @@ SavedRange readSavedRun(const std::string& file) {
             const auto low = static_cast<int>(count.low);
             const auto high = static_cast<int>(count.high);
             const std::string open = range.model == Model::bond ? "open bonds" : "open cells";
-            if (range.boundary == Boundary::open) {
-                // Spanning N rows takes an open cell in each (a bond between each two).
-                run.result.spans = read.counts(r, "counts", where, range.sizeTrials[i], upTo, low,
-                                               high, open + " when the grid first spans");
-                if (range.directions) {
-                    // Joining the left column to the right takes an open cell in each column.
-                    const int width = range.width > 0 ? range.width : n;
-                    run.result.spansLR =
-                        read.counts(r, "counts_left_right", where,
-                                    static_cast<std::int64_t>(run.result.spans.size()), false,
-                                    width, high, open + " when the grid first spans left to right");
-                }
+            run.counts = TrialCounts(GroupPlan::of(range.first, range.sizeTrials[i], range.groups));
+            if (number >= latestVersion) {
+                readGroups(read, r, where, range, i, upTo, low, high, open, run);
             } else {
-                // Wrapping takes a loop of at least N cells (or bonds).
-                run.result.wrapH = read.counts(r, "wrap_h", where, range.sizeTrials[i], upTo, low,
-                                               high, open + " at the first horizontal wrap");
-                const auto trials = static_cast<std::int64_t>(run.result.wrapH.size());
-                run.result.wrapV = read.counts(r, "wrap_v", where, trials, false, low, high,
-                                               open + " at the first vertical wrap");
-                const bool deep = range.lattice == LatticeKind::cubic;
-                if (deep) {
-                    run.result.wrapZ = read.counts(r, "wrap_z", where, trials, false, low, high,
-                                                   open + " at the first wrap along z");
-                }
-                run.result.spans = read.counts(r, "counts", where, trials, false, low, high,
-                                               open + " at the first wrap");
-                for (std::size_t t = 0; t < run.result.spans.size(); ++t) {
-                    int first = std::min(run.result.wrapH[t], run.result.wrapV[t]);
-                    if (deep) {
-                        first = std::min(first, run.result.wrapZ[t]);
-                    }
-                    if (run.result.spans[t] != first) {
-                        read.refuse(where + ".counts[" + std::to_string(t) + "]",
-                                    std::to_string(run.result.spans[t]),
-                                    std::to_string(first) + ", the first of " +
-                                        (deep ? "wrap_h, wrap_v and wrap_z" : "wrap_h and wrap_v"));
-                    }
-                }
+                readTrials(read, r, where, range, i, upTo, low, high, open, run);
+                run.counts.add(run.result, range.first);
+                run.result = StudyResult{};
             }
             range.runs.push_back(std::move(run));
         }

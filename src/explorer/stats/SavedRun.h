@@ -9,8 +9,8 @@
 #include <vector>
 
 // The saved-run file (--save, read by --merge): a versioned JSON object with the grid sizes,
-// the boundary, the lattice and model, the seed, the trial range and each size's per-trial
-// counts.
+// the boundary, the lattice and model, the seed, the trial range and each size's groups of
+// trials, each group's counts as histograms (earlier versions: each trial's counts).
 namespace stats {
 
 struct Plan;
@@ -32,6 +32,8 @@ struct SavedRange {
     bool complete = true;           // false for a checkpoint of a run not yet finished
     std::vector<std::string> args;  // the run's command line, to resume it
     int version = 0;                // the file's
+    bool shuffled = false;          // a merge of version 2 to 4 files, saved again
+    int groups = 0;                 // the groups of each size's planned trials
     // Whether its trials are of the shuffled order (versions 2 to 4), which this program no
     // longer draws: such files merge among themselves only, and neither resume nor verify.
     bool shuffledOrder() const;
@@ -46,6 +48,7 @@ struct SavedHeader {
     int version = 0;
     bool complete = true;
     std::vector<std::string> args;
+    bool shuffled = false;
     bool shuffledOrder() const;  // as SavedRange's
 };
 // The header of `file` if it is a file --save writes; none if it is missing or anything else.

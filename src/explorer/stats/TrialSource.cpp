@@ -34,6 +34,10 @@ double sitesPerTrial(const Plan& plan, int n) {
 
 }  // namespace
 
+GroupPlan groupPlanOf(const Plan& plan, std::size_t index) {
+    return GroupPlan::of(plan.firstTrial, trialsOf(plan, index), plan.groups);
+}
+
 LocalTrials::LocalTrials(Machine machine, int threads, ProgressDisplay progress, StudyRunner study)
     : machine_(machine),
       threads_(threads),
@@ -64,8 +68,11 @@ SizeTrials LocalTrials::size(const Plan& plan, std::size_t index) {
     if (index < finished_.size()) {
         run = std::move(finished_[index]);
     }
-    const auto have = static_cast<std::int64_t>(run.result.spans.size());
     const std::int64_t trials = trialsOf(plan, index);
+    if (run.counts.groups().empty()) {
+        run.counts = TrialCounts(groupPlanOf(plan, index));
+    }
+    const std::int64_t have = run.counts.trials();
     if (have == trials) {
         return run;
     }
@@ -94,14 +101,14 @@ SizeTrials LocalTrials::size(const Plan& plan, std::size_t index) {
     return run;
 }
 
-// Appends the size's missing trials to run.result, a block at a time when checkpointing; a
-// block cancelled part way adds nothing, so run always holds whole, contiguous trials.
+// Adds the size's missing trials to run.counts (and with --counts run.result), a block at a
+// time; a block cancelled part way adds nothing, so run always holds whole, contiguous trials.
 void LocalTrials::runBlocks(const Plan& plan, std::int64_t trials, SizeTrials& run,
                             ProgressCounters* counters) {
     std::atomic<std::int64_t>* done = counters != nullptr ? &counters->trials : nullptr;
     std::atomic<std::int64_t>* sites = counters != nullptr ? &counters->sites : nullptr;
     const int threads = std::min(threads_, threadsFor(plan, run.n, machine_));
-    auto have = static_cast<std::int64_t>(run.result.spans.size());
+    std::int64_t have = run.counts.trials();
     // Enough trials a block to keep every thread busy; grown to blockSeconds_ once timed.
     std::int64_t block = 4 * static_cast<std::int64_t>(threads);
     while (have < trials) {
@@ -112,8 +119,11 @@ void LocalTrials::runBlocks(const Plan& plan, std::int64_t trials, SizeTrials& r
         if (stop) {
             throw TrialsCancelled();
         }
-        const std::int64_t count =
-            blockSeconds_ > 0 ? std::min(block, trials - have) : trials - have;
+        // The observables are a whole run's; otherwise a block's own counts are all it holds
+        // per trial, so blocks are bounded even without a checkpoint.
+        const std::int64_t count = plan.observables    ? trials - have
+                                   : blockSeconds_ > 0 ? std::min(block, trials - have)
+                                                       : std::min(maxBlockTrials, trials - have);
         StudySettings settings{run.n,         count,
                                plan.seed,     threads,
                                plan.boundary, plan.observables,
@@ -128,9 +138,10 @@ void LocalTrials::runBlocks(const Plan& plan, std::int64_t trials, SizeTrials& r
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         run.seconds += seconds;
-        if (have == 0 && count == trials) {
-            run.result = std::move(part);  // the observables too, which only a whole run has
-        } else {
+        run.counts.add(part, settings.firstTrial);
+        if (plan.observables || (plan.counts && have == 0 && count == trials)) {
+            run.result = std::move(part);
+        } else if (plan.counts) {
             appendTrials(run.result, part);
         }
         have += count;
@@ -199,10 +210,13 @@ std::optional<std::string> difference(const SavedRange& a, const SavedRange& b) 
 }  // namespace
 
 SavedTrials::SavedTrials(const std::vector<std::string>& files, bool allowGaps) {
+    // Each file is read twice, for what it is and then for its counts in trial order, so that
+    // a merge holds one file's counts at a time beside the merged ones.
     std::vector<SavedRange> ranges;
     ranges.reserve(files.size());
     for (const std::string& file : files) {
         ranges.push_back(readSavedRun(file));
+        ranges.back().runs.clear();
         if (!ranges.back().complete) {
             throw RunError(shownArgument(file) +
                            " is the checkpoint of a run not finished: continue it with --resume " +
@@ -237,9 +251,11 @@ SavedTrials::SavedTrials(const std::vector<std::string>& files, bool allowGaps) 
     if (shuffledOrder_) {
         shuffledRefusal_ = shuffledOrderRefusal(base);
     }
+    groups_ = base.groups;
     ranges_.resize(sizes_.size());
     merged_.resize(sizes_.size());
     for (std::size_t k = 0; k < sizes_.size(); ++k) {
+        merged_[k].counts = TrialCounts(GroupPlan::of(base.first, base.sizeTrials[k], base.groups));
         merged_[k].n = sizes_[k];
         merged_[k].threads = 0;
         std::vector<TrialRange>& chain = ranges_[k];
@@ -271,21 +287,27 @@ SavedTrials::SavedTrials(const std::vector<std::string>& files, bool allowGaps) 
             } else {
                 chain.push_back({r.first, count});
             }
-            const SizeTrials& part = r.runs[k];
-            appendTrials(merged_[k].result, part.result);
-            merged_[k].seconds += part.seconds;
-            merged_[k].threads = std::max(merged_[k].threads, part.threads);
         }
         merged_[k].ranges = chain;
-        const auto trials = static_cast<std::int64_t>(merged_[k].result.spans.size());
-        if (trials > limits::trials.high) {
-            throw RunError("the files hold " + std::to_string(trials) +
-                           " trials of N = " + std::to_string(sizes_[k]) + "; at most " +
-                           std::to_string(limits::trials.high) + " can be merged");
+        std::int64_t trials = 0;
+        for (const TrialRange& part : chain) {
+            trials += part.count;
+            if (trials > limits::trials.high) {
+                throw RunError("the files hold more than " + std::to_string(limits::trials.high) +
+                               " trials of N = " + std::to_string(sizes_[k]) +
+                               ", which is as many as can be merged");
+            }
         }
         sizeTrials_.push_back(trials);
     }
     for (const SavedRange& r : ranges) {
+        SavedRange counts = readSavedRun(r.file);
+        for (std::size_t k = 0; k < sizes_.size(); ++k) {
+            const SizeTrials& part = counts.runs[k];
+            merged_[k].counts.append(part.counts);
+            merged_[k].seconds += part.seconds;
+            merged_[k].threads = std::max(merged_[k].threads, part.threads);
+        }
         files_.push_back({r.first, r.sizeTrials, r.file});
     }
 }
@@ -323,67 +345,66 @@ void SavedTrials::completePlan(Plan& plan) const {
     }
 }
 
-void SavedTrials::verify(std::int64_t count) const {
+std::string SavedTrials::verify(std::int64_t count, int threads) const {
     if (shuffledOrder_) {
         throw RunError("--verify: " + shuffledRefusal_ + "; merge it without --verify");
     }
     std::mt19937_64 random(std::random_device{}());
+    std::int64_t checked = 0;
+    std::int64_t groups = 0;
     for (std::size_t k = 0; k < merged_.size(); ++k) {
-        // Positions among the size's merged trials, then their trial indices and files.
         const SizeTrials& size = merged_[k];
-        const std::int64_t trials = sizeTrials_[k];
-        // Distinct positions (Floyd's sampling), so that K of K trials checks every one.
-        std::set<std::int64_t> positions;
-        for (std::int64_t j = trials - std::min(count, trials); j < trials; ++j) {
+        const std::vector<CountGroup>& held = size.counts.groups();
+        const auto all = static_cast<std::int64_t>(held.size());
+        // Distinct groups (Floyd's sampling), so that K of K groups checks every one.
+        std::set<std::int64_t> chosen;
+        for (std::int64_t j = all - std::min(count, all); j < all; ++j) {
             const std::int64_t drawn = std::uniform_int_distribution<std::int64_t>(0, j)(random);
-            positions.insert(positions.count(drawn) == 0 ? drawn : j);
+            chosen.insert(chosen.count(drawn) == 0 ? drawn : j);
         }
-        for (const std::int64_t position : positions) {
-            std::int64_t left = position;
-            std::size_t file = 0;
-            while (left >= files_[file].trials[k]) {
-                left -= files_[file].trials[k];
-                ++file;
-            }
-            const std::uint64_t trial = files_[file].first + static_cast<std::uint64_t>(left);
-            StudySettings settings{size.n, 1, seed_, 1, boundary_, false, 2, trial};
+        for (const std::int64_t index : chosen) {
+            const CountGroup& saved = held[static_cast<std::size_t>(index)];
+            StudySettings settings{size.n,    saved.trials, seed_, threads,
+                                   boundary_, false,        2,     saved.first};
             settings.lattice = lattice_;
             settings.model = model_;
             settings.width = width_;
             settings.directions = directions_;
-            const StudyResult again = runStudy(settings);
-            const auto at = static_cast<std::size_t>(position);
-            const bool deep = !again.wrapZ.empty();
-            // Each count the file keeps of the trial: the one run again, the one saved, and
-            // what it counts.
-            std::vector<std::tuple<int, int, const char*>> counts = {
-                {again.spans[0], size.result.spans[at], ""}};
-            if (boundary_ == Boundary::periodic) {
-                counts.emplace_back(again.wrapH[0], size.result.wrapH[at],
-                                    " at the first wrap along x");
-                counts.emplace_back(again.wrapV[0], size.result.wrapV[at],
-                                    " at the first wrap along y");
-            }
-            if (deep) {
-                counts.emplace_back(again.wrapZ[0], size.result.wrapZ[at],
-                                    " at the first wrap along z");
-            }
-            if (directions_) {
-                counts.emplace_back(again.spansLR[0], size.result.spansLR[at],
-                                    " at the first span left to right");
-            }
-            for (const auto& [run, saved, what] : counts) {
-                if (run != saved) {
-                    throw RunError("--verify: trial " + std::to_string(trial) + " of the " +
-                                   std::to_string(width_ > 0 ? width_ : size.n) + " x " +
-                                   std::to_string(size.n) + " grid gives " + std::to_string(run) +
-                                   " open cells" + what + ", but " +
-                                   shownArgument(files_[file].name) + " says " +
-                                   std::to_string(saved));
+            const StudyResult study = runStudy(settings);
+            TrialCounts again(GroupPlan::of(saved.first, saved.trials, 1));
+            again.add(study, saved.first);
+            const CountGroup& rerun = again.groups().front();
+            for (const Event e : studyEvents(study)) {
+                if (rerun[e] == saved[e]) {
+                    continue;
                 }
+                const File* file = &files_.front();
+                for (const File& f : files_) {
+                    if (f.first <= saved.first) {
+                        file = &f;
+                    }
+                }
+                const std::string trials =
+                    saved.trials == 1
+                        ? "trial " + std::to_string(saved.first) + " of the "
+                        : "trials " +
+                              rangeText(
+                                  saved.first,
+                                  saved.first + static_cast<std::uint64_t>(saved.trials) - 1) +
+                              " of the ";
+                throw RunError("--verify: " + trials +
+                               std::to_string(width_ > 0 ? width_ : size.n) + " x " +
+                               std::to_string(size.n) + " grid " +
+                               (saved.trials == 1 ? "gives" : "give") + " other counts (" +
+                               eventKey(e) + ") than " + shownArgument(file->name) + " holds");
             }
+            checked += saved.trials;
+            ++groups;
         }
     }
+    return "verified: " + std::to_string(groups) + (groups == 1 ? " group" : " groups") +
+           " of trials (" + std::to_string(checked) + (checked == 1 ? " trial" : " trials") +
+           ") ran again to the counts the files hold";
 }
 
 SizeTrials SavedTrials::size(const Plan& /*plan*/, std::size_t index) {

@@ -21,6 +21,13 @@ namespace stats {
 
 struct Plan;
 
+// The trials a block of trials runs at most, when no checkpoint sets its length: what a run
+// holds of each trial is the block's (a few ints), so this bounds it.
+inline constexpr std::int64_t maxBlockTrials = std::int64_t{1} << 20;
+
+// The groups of the plan's size at `index`: its trials from the first in the plan's groups.
+GroupPlan groupPlanOf(const Plan& plan, std::size_t index);
+
 class TrialSource {
 public:
     virtual ~TrialSource() = default;
@@ -85,9 +92,9 @@ public:
     // Whether a size's trials have some missing between their ranges (each size's ranges are
     // its SizeTrials').
     bool hasGaps() const;
-    // Runs `count` of the merged trials again, chosen at random, and throws RunError naming
-    // the file whose count differs.
-    void verify(std::int64_t count) const;
+    // Runs `count` of each size's groups of trials again, chosen at random, on `threads`
+    // threads; throws RunError naming the file whose counts differ, or says what it checked.
+    std::string verify(std::int64_t count, int threads) const;
     SizeTrials size(const Plan& plan, std::size_t index) override;
 
 private:
@@ -106,6 +113,7 @@ private:
     bool directions_ = false;
     std::uint64_t seed_ = 0;
     std::uint64_t first_ = 0;
+    int groups_ = 0;
     bool shuffledOrder_ = false;  // the files' trials are of the shuffled order
     std::string shuffledRefusal_;
     std::vector<std::int64_t> sizeTrials_;  // merged, one a size
