@@ -1737,4 +1737,87 @@ TEST(XmlCheck, CatchesMalformedDocuments) {
     EXPECT_NE(xmlProblem("<a>"), "");
 }
 
+// A job array's parts of one planned run merge to that run's figures to the bit, the
+// jackknife's too, since each part's trials keep the whole run's groups; a part missing, the
+// first and the last too, is refused.
+TEST(StatsCommand, PartsOfOneRunMergeToItAndNoneMayBeMissing) {
+    const std::vector<std::string> run = {"8,12",     "103",           "--boundary",
+                                          "periodic", "--estimate-pc", "--json"};
+    std::vector<std::string> files;
+    for (int k = 1; k <= 4; ++k) {
+        files.push_back(temporaryPath("part") + "-" + std::to_string(k) + ".json");
+        std::vector<std::string> args = run;
+        args.insert(args.end(), {"--part", std::to_string(k) + "/4", "--save", files.back()});
+        const Result part = stats(args);
+        ASSERT_EQ(part.status, 0) << part.err;
+    }
+    std::vector<std::string> merge = {"--merge", files[2],        files[0], files[3],
+                                      files[1],  "--estimate-pc", "--json"};
+    const Result merged = stats(merge);
+    ASSERT_EQ(merged.status, 0) << merged.err;
+    const Result whole = stats(run);
+    auto figures = [](const std::string& out) {
+        auto j = nlohmann::json::parse(out);
+        for (auto& size : j["sizes"]) {
+            for (const char* key : {"seconds", "threads", "ranges"}) {
+                size.erase(key);
+            }
+        }
+        j.erase("seconds");
+        return j;
+    };
+    EXPECT_EQ(figures(merged.out), figures(whole.out));
+    EXPECT_EQ(nlohmann::json::parse(merged.out)["estimate_pc"]["groups"], 100);
+
+    for (const std::size_t missing : {0U, 1U, 3U}) {
+        std::vector<std::string> some = {"--merge"};
+        for (std::size_t k = 0; k < files.size(); ++k) {
+            if (k != missing) {
+                some.push_back(files[k]);
+            }
+        }
+        const Result r = stats(some);
+        EXPECT_EQ(r.status, 1);
+        const std::int64_t from = static_cast<std::int64_t>(missing) * 103 / 4;
+        const std::int64_t to = static_cast<std::int64_t>(missing + 1) * 103 / 4 - 1;
+        EXPECT_EQ(r.err, "percolation-stats: cannot merge: part " + std::to_string(missing + 1) +
+                             " of 4 (trials " + std::to_string(from) + " to " + std::to_string(to) +
+                             ") is missing; --allow-gaps merges what there is\n");
+        some.emplace_back("--allow-gaps");
+        EXPECT_EQ(stats(some).status, 0);
+    }
+
+    // In a Slurm job array, --part M takes K from the task, counted from the array's first.
+    ::setenv("SLURM_ARRAY_TASK_ID", "12", 1);
+    ::setenv("SLURM_ARRAY_TASK_MIN", "10", 1);
+    const Result task = stats({"8", "103", "--part", "4", "--json"});
+    ::unsetenv("SLURM_ARRAY_TASK_MIN");
+    const Result outside = stats({"8", "103", "--part", "4"});
+    ::unsetenv("SLURM_ARRAY_TASK_ID");
+    ASSERT_EQ(task.status, 0) << task.err;
+    EXPECT_EQ(nlohmann::json::parse(task.out)["first_trial"], 2 * 103 / 4) << "part 3 of 4";
+    EXPECT_EQ(outside.status, 2) << "task 12 of an array counted from 0 has no part of 4";
+    const std::pair<std::vector<std::string>, std::string> refused[] = {
+        {{"8", "103", "--part", "4"},
+         "--part must be K/M, M a whole number from 1 to 10000 and K one from 1 to M; or M in a "
+         "Slurm job array, not '4' outside a Slurm job array (no SLURM_ARRAY_TASK_ID)"},
+        {{"8", "103", "--part", "5/4"}, "not '5/4'"},
+        {{"8", "103", "--part", "0/4"}, "not '0/4'"},
+        {{"8", "3", "--part", "1/4"}, "--part '1/4' needs 4 or more trials, one at least a part"},
+        {{"8:10,12:20", "--part", "1/2"},
+         "--part splits one count of trials a size, not N:TRIALS lists"},
+        {{"--merge", files[0], "--part", "1/2"},
+         "--merge takes the run's settings from its files, so not --part"},
+        {{"--cost", "10", "--part", "1/2"}, "--part does not go with --cost"},
+    };
+    for (const auto& [args, message] : refused) {
+        const Result r = stats(args);
+        EXPECT_EQ(r.status, 2) << message;
+        EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+    }
+    for (const std::string& f : files) {
+        std::remove(f.c_str());
+    }
+}
+
 }  // namespace

@@ -160,6 +160,30 @@ std::optional<Shape> checkShape(std::string_view text) {
     return Shape{*width, *height};
 }
 
+std::optional<Part> checkPart(std::string_view text, const std::optional<std::string>& task,
+                              const std::optional<std::string>& taskMin) {
+    const std::size_t slash = text.find('/');
+    const auto m = parts.read(slash == std::string_view::npos ? text : text.substr(slash + 1));
+    if (!m) {
+        return std::nullopt;
+    }
+    if (slash != std::string_view::npos) {
+        const auto k = parts.read(text.substr(0, slash));
+        if (!k || *k > *m) {
+            return std::nullopt;
+        }
+        return Part{*k, *m};
+    }
+    // M alone: the array's task, counted from the array's first.
+    constexpr Whole<std::int64_t> taskIds{0, 4'000'000};
+    const auto id = task ? taskIds.read(*task) : std::nullopt;
+    const auto least = taskMin ? taskIds.read(*taskMin) : std::optional<std::int64_t>(0);
+    if (!id || !least || *id < *least || *id - *least >= *m) {
+        return std::nullopt;
+    }
+    return Part{static_cast<int>(*id - *least + 1), *m};
+}
+
 std::optional<Boundary> checkBoundary(std::string_view text) {
     for (const Boundary boundary : {Boundary::open, Boundary::periodic}) {
         if (text == boundaryName(boundary)) {

@@ -85,6 +85,19 @@ inline constexpr const char* acceptedShape =
 std::optional<Shape> checkShape(std::string_view text);
 inline constexpr const char* acceptedShapeSides =
     "(width, height), each a whole number from 1 to 46340, with at most 2147395600 sites in all";
+// --part K/M: part K of M of the planned trials, K from 1 to M; or M alone, K then the job
+// array's task (its SLURM_ARRAY_TASK_ID less SLURM_ARRAY_TASK_MIN, plus 1, so arrays counted
+// from 0 or from 1 both give parts 1 to M).
+inline constexpr Whole<int> parts{1, 10000};
+struct Part {
+    int k = 1;
+    int m = 1;
+};
+inline constexpr const char* acceptedPart =
+    "K/M, M a whole number from 1 to 10000 and K one from 1 to M; or M in a Slurm job array";
+// `task` and `taskMin` are SLURM_ARRAY_TASK_ID and SLURM_ARRAY_TASK_MIN, if set.
+std::optional<Part> checkPart(std::string_view text, const std::optional<std::string>& task,
+                              const std::optional<std::string>& taskMin);
 // Whether sides given as numbers (Python's shape=) are what --shape accepts.
 bool shapeHolds(std::int64_t width, std::int64_t height);
 

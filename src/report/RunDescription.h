@@ -42,6 +42,12 @@ struct RunDescription {
     // With --merge of files of versions 2 to 4: trials of the shuffled order, which are saved
     // as such.
     bool shuffledOrder = false;
+    // With --part K/M: part K of M of a planned run of `planTrials` trials a size from
+    // `planFirst`, whose groups of trials the part's are (a merge of parts, theirs).
+    int part = 0;  // K; 0 for a whole run
+    int parts = 0;  // M
+    std::uint64_t planFirst = 0;
+    std::int64_t planTrials = 0;
 };
 
 constexpr std::uint64_t defaultSeed = limits::defaultSeed;

@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cstddef>
+#include <cstdlib>
 #include <deque>
 #include <utility>
 
@@ -85,6 +86,9 @@ const char* const usage =
     "                    the left side to the right: the curve adds R_lr, R_e (either way)\n"
     "                    and R_b (both ways) with their errors, the summary their means\n"
     "  --first-trial K   run trials K .. K+TRIALS-1 of the seed (default 0)\n"
+    "  --part K/M        run part K of M of the trials, for a job array whose parts --merge\n"
+    "                    joins to the whole run's figures to the bit; --part M in a Slurm\n"
+    "                    job array takes K from the array's task\n"
     "  --save FILE       also write each trial's counts, with N, the seed, the trial range,\n"
     "                    the boundary, lattice and model, for --merge (a versioned JSON format)\n"
     "  --checkpoint S    with --save, write the trials finished so far to FILE at least every\n"
@@ -143,6 +147,7 @@ Flags readFlags(const std::vector<std::string>& args) {
     option("--lattice", flags.lattice);
     option("--model", flags.model);
     option("--groups", flags.groups);
+    option("--part", flags.part);
     option("--shape", flags.shape);
     app.add_flag("--curve", flags.curve);
     app.add_flag("--json", flags.json);
@@ -165,6 +170,12 @@ Flags readFlags(const std::vector<std::string>& args) {
     for (std::size_t i = 0; i < valued.size(); ++i) {
         if (valued[i].first->count() > 0) {
             *valued[i].second = texts.at(i);
+        }
+    }
+    for (const auto& [name, into] : {std::pair{"SLURM_ARRAY_TASK_ID", &flags.arrayTask},
+                                     std::pair{"SLURM_ARRAY_TASK_MIN", &flags.arrayTaskMin}}) {
+        if (const char* value = std::getenv(name)) {
+            *into = value;
         }
     }
     return flags;

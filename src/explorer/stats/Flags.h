@@ -29,6 +29,10 @@ struct Flags {
     std::optional<std::string> progress;
     std::optional<std::string> groups;
     std::optional<std::string> shape;
+    std::optional<std::string> part;
+    // The environment's SLURM_ARRAY_TASK_ID and SLURM_ARRAY_TASK_MIN, for --part M.
+    std::optional<std::string> arrayTask;
+    std::optional<std::string> arrayTaskMin;
     bool curve = false;
     bool json = false;
     bool jsonl = false;
@@ -49,8 +53,8 @@ struct Flags {
 // The usage text --help prints.
 extern const char* const usage;
 
-// Parses `args` (the program name left out); throws UsageError (Plan.h) naming what the parser
-// refused.
+// Parses `args` (the program name left out), with the job array's task from the environment;
+// throws UsageError (Plan.h) naming what the parser refused.
 Flags readFlags(const std::vector<std::string>& args);
 
 }  // namespace stats

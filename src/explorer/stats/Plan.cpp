@@ -87,7 +87,8 @@ void refuseForMerge(const Flags& flags) {
         {&flags.maxN, "--max-n"},
         {&flags.budget, "--budget"},
         {&flags.lattice, "--lattice"},
-        {&flags.model, "--model"}};
+        {&flags.model, "--model"},
+        {&flags.part, "--part"}};
     for (const auto& [given, name] : fromFiles) {
         if (*given) {
             throw UsageError(
@@ -136,6 +137,9 @@ void costPart(const Flags& flags, Plan& plan) {
     }
     if (flags.shape || flags.directions) {
         throw UsageError("--shape and --directions do not go with --cost");
+    }
+    if (flags.part) {
+        throw UsageError("--part does not go with --cost");
     }
     if (flags.maxN) {
         plan.maxN = whole(limits::costMaxSide, *flags.maxN, "--max-n");
@@ -291,11 +295,47 @@ void thresholdPart(const Flags& flags, Plan& plan) {
     }
 }
 
+// --part K/M: the trials of part K, the groups those of the whole run.
+void partOfRun(const Flags& flags, Plan& plan) {
+    const auto part = limits::checkPart(*flags.part, flags.arrayTask, flags.arrayTaskMin);
+    if (!part) {
+        const bool alone = flags.part->find('/') == std::string::npos;
+        std::string found = shownArgument(*flags.part);
+        if (alone && !flags.arrayTask) {
+            found += " outside a Slurm job array (no SLURM_ARRAY_TASK_ID)";
+        } else if (alone) {
+            found += " in task " + shownArgument(*flags.arrayTask) + " of the array";
+        }
+        throw UsageError(limits::refusal("--part", limits::acceptedPart, found));
+    }
+    if (std::any_of(plan.sizeTrials.begin(), plan.sizeTrials.end(),
+                    [&](std::int64_t t) { return t != plan.trials; })) {
+        throw UsageError("--part splits one count of trials a size, not N:TRIALS lists");
+    }
+    if (plan.trials < part->m) {
+        throw UsageError("--part " + shownArgument(*flags.part) + " needs " +
+                         std::to_string(part->m) + " or more trials, one at least a part");
+    }
+    const std::int64_t total = plan.trials;
+    const std::int64_t from = (part->k - 1) * total / part->m;
+    const std::int64_t to = part->k * total / part->m;
+    plan.part = part->k;
+    plan.parts = part->m;
+    plan.planFirst = plan.firstTrial;
+    plan.planTrials = total;
+    plan.firstTrial += static_cast<std::uint64_t>(from);
+    plan.trials = to - from;
+    plan.sizeTrials.assign(plan.sizes.size(), plan.trials);
+    if (plan.estimatePc) {
+        checkEstimate(plan);
+    }
+}
+
 void resumePart(const Flags& flags, Plan& plan) {
     const std::optional<std::string>* const kept[] = {
         &flags.seed,     &flags.points,     &flags.plot,   &flags.maxN,   &flags.budget,
         &flags.boundary, &flags.firstTrial, &flags.save,   &flags.output, &flags.lattice,
-        &flags.model,    &flags.p,          &flags.groups, &flags.shape};
+        &flags.model,    &flags.p,          &flags.groups, &flags.shape,  &flags.part};
     const bool switches = flags.curve || flags.json || flags.jsonl || flags.counts || flags.cost ||
                           flags.merge || flags.allowGaps || flags.observables || flags.estimatePc ||
                           flags.exact || flags.fitCorrection || flags.clusterSizes ||
@@ -450,6 +490,9 @@ Plan planFrom(const Flags& flags) {
     } else {
         plan.command = Command::threshold;
         thresholdPart(flags, plan);
+        if (flags.part) {
+            partOfRun(flags, plan);
+        }
     }
     return plan;
 }

@@ -2,9 +2,11 @@
 
 #include "engine/ClusterSample.h"
 #include "engine/CostGrowth.h"
+#include "engine/Lattice.h"
 #include "engine/Study.h"
 #include "engine/ThresholdTrials.h"
 #include "explorer/stats/Plan.h"
+#include "explorer/stats/TrialSource.h"
 
 #include <algorithm>
 #include <iomanip>
@@ -14,13 +16,40 @@
 
 namespace stats {
 
+namespace {
+
+// What a size's run holds of its trials: each trial's counts for a block at a time (for every
+// trial with --counts or the observables), and each group's histograms, which hold at most a
+// count for each of a group's trials or for each number of elements open.
+std::uint64_t countsBytes(const Plan& plan, int n) {
+    const bool periodic = plan.boundary == Boundary::periodic;
+    const bool deep = plan.lattice == LatticeKind::cubic;
+    const std::uint64_t perTrial = periodic ? (deep ? 4 : 3) : (plan.directions ? 2 : 1);
+    const std::uint64_t events = periodic ? (deep ? 5 : 4) : (plan.directions ? 4 : 1);
+    const auto trials = static_cast<std::uint64_t>(plan.trials);
+    const std::uint64_t held =
+        plan.counts || plan.observables
+            ? trials
+            : std::min(trials, static_cast<std::uint64_t>(maxBlockTrials));
+    const auto groups = static_cast<std::uint64_t>(std::min<std::int64_t>(plan.groups, plan.trials));
+    const std::uint64_t elements =
+        onRectangle(plan) ? static_cast<std::uint64_t>(widthOf(plan, n)) * n
+                          : static_cast<std::uint64_t>(
+                                elementCount(plan.lattice, plan.model, plan.boundary, n));
+    const std::uint64_t distinct = std::min((trials + groups - 1) / groups, elements + 1);
+    return held * perTrial * sizeof(int) +
+           groups * events * distinct * sizeof(CountHistogram::Entry);
+}
+
+}  // namespace
+
 ThreadChoice chooseThreads(const Plan& plan, int n, const Machine& machine) {
     std::uint64_t perThread =
         (plan.command == Command::cost ? trialBytes(n)
          : onRectangle(plan)           ? rectangleTrialBytes(widthOf(plan, n), n)
                              : studyTrialBytes(n, plan.boundary, plan.lattice, plan.model));
     // Held by the run whatever its threads: the trials' results, and the observables' windows.
-    std::uint64_t shared = static_cast<std::uint64_t>(plan.trials) * sizeof(int);
+    std::uint64_t shared = countsBytes(plan, n);
     const std::string grid = gridName(plan, n);
     std::string with;  // what beside the grid each thread holds
     if (plan.observables) {
@@ -48,7 +77,7 @@ ThreadChoice chooseThreads(const Plan& plan, int n, const Machine& machine) {
     demand.trials = plan.trials;
     demand.perThread = perThread;
     demand.shared = shared;
-    demand.results = static_cast<std::uint64_t>(plan.trials) * sizeof(int);
+    demand.results = countsBytes(plan, n);
     demand.grid = grid;
     demand.with = with;
     ThreadChoice choice = stats::chooseThreads(demand, machine);

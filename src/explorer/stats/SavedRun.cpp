@@ -164,6 +164,11 @@ std::string savedRunText(const Plan& plan, const std::vector<SizeTrials>& runs, 
         j["trials"] = trials;
     }
     j["groups"] = plan.groups;
+    if (plan.part > 0) {
+        j["part"] = {plan.part, plan.parts};
+        j["plan_first_trial"] = plan.planFirst;
+        j["plan_trials"] = plan.planTrials;
+    }
     j["complete"] = complete;
     j["args"] = plan.args;
     j["runs"] = nlohmann::ordered_json::array();
@@ -550,6 +555,27 @@ SavedRange readSavedRun(const std::string& file) {
             number >= latestVersion
                 ? read.wholeAt<int>(j, "groups", 1, static_cast<int>(GroupPlan::maxGroups))
                 : defaultJackknifeGroups;
+        if (number >= latestVersion && j.contains("part")) {
+            const nlohmann::json& part = j.at("part");
+            if (!part.is_array() || part.size() != 2) {
+                read.refuse("part", part, "[K, M], part K of M");
+            }
+            range.parts = read.whole<int>(part[1], "part[1]", 1, limits::parts.high);
+            range.part = read.whole<int>(part[0], "part[0]", 1, range.parts);
+            range.planTrials = read.wholeAt<std::int64_t>(j, "plan_trials", range.parts,
+                                                          limits::trials.high);
+            range.planFirst = read.wholeAt<std::uint64_t>(
+                j, "plan_first_trial", 0,
+                UINT64_MAX - static_cast<std::uint64_t>(limits::trials.high));
+            const std::int64_t from = (range.part - 1) * range.planTrials / range.parts;
+            const std::int64_t to = range.part * range.planTrials / range.parts;
+            if (range.first != range.planFirst + static_cast<std::uint64_t>(from) ||
+                std::any_of(range.sizeTrials.begin(), range.sizeTrials.end(),
+                            [&](std::int64_t t) { return t != to - from; })) {
+                read.refuse("part", part,
+                            "the part of plan_trials whose trials first_trial and trials are");
+            }
+        }
         const nlohmann::json& runs = read.at(j, "runs", "runs", "a list, one a size");
         const std::string expectedRuns = (range.complete ? "" : "at most ") +
                                          std::to_string(range.sizes.size()) + ", one a size";
@@ -590,7 +616,9 @@ SavedRange readSavedRun(const std::string& file) {
             const auto low = static_cast<int>(count.low);
             const auto high = static_cast<int>(count.high);
             const std::string open = range.model == Model::bond ? "open bonds" : "open cells";
-            run.counts = TrialCounts(GroupPlan::of(range.first, range.sizeTrials[i], range.groups));
+            run.counts = TrialCounts(
+                range.part > 0 ? GroupPlan::of(range.planFirst, range.planTrials, range.groups)
+                               : GroupPlan::of(range.first, range.sizeTrials[i], range.groups));
             if (number >= latestVersion) {
                 readGroups(read, r, where, range, i, upTo, low, high, open, run);
             } else {

@@ -34,6 +34,11 @@ struct SavedRange {
     int version = 0;                // the file's
     bool shuffled = false;          // a merge of version 2 to 4 files, saved again
     int groups = 0;                 // the groups of each size's planned trials
+    // With --part: part K of M of the planned trials from planFirst, which fix the groups.
+    int part = 0;
+    int parts = 0;
+    std::uint64_t planFirst = 0;
+    std::int64_t planTrials = 0;
     // Whether its trials are of the shuffled order (versions 2 to 4), which this program no
     // longer draws: such files merge among themselves only, and neither resume nor verify.
     bool shuffledOrder() const;

@@ -35,7 +35,8 @@ double sitesPerTrial(const Plan& plan, int n) {
 }  // namespace
 
 GroupPlan groupPlanOf(const Plan& plan, std::size_t index) {
-    return GroupPlan::of(plan.firstTrial, trialsOf(plan, index), plan.groups);
+    return plan.part > 0 ? GroupPlan::of(plan.planFirst, plan.planTrials, plan.groups)
+                         : GroupPlan::of(plan.firstTrial, trialsOf(plan, index), plan.groups);
 }
 
 LocalTrials::LocalTrials(Machine machine, int threads, ProgressDisplay progress, StudyRunner study)
@@ -121,9 +122,10 @@ void LocalTrials::runBlocks(const Plan& plan, std::int64_t trials, SizeTrials& r
         }
         // The observables are a whole run's; otherwise a block's own counts are all it holds
         // per trial, so blocks are bounded even without a checkpoint.
-        const std::int64_t count = plan.observables    ? trials - have
-                                   : blockSeconds_ > 0 ? std::min(block, trials - have)
-                                                       : std::min(maxBlockTrials, trials - have);
+        const std::int64_t count =
+            plan.observables    ? trials - have
+            : blockSeconds_ > 0 ? std::min({block, maxBlockTrials, trials - have})
+                                : std::min(maxBlockTrials, trials - have);
         StudySettings settings{run.n,         count,
                                plan.seed,     threads,
                                plan.boundary, plan.observables,
@@ -238,6 +240,45 @@ SavedTrials::SavedTrials(const std::vector<std::string>& files, bool allowGaps) 
                            shownArgument(base.file) + ": " + *differs);
         }
     }
+    // Parts of one planned run (--part): each part once, and every part unless allowGaps.
+    const bool parts = std::any_of(ranges.begin(), ranges.end(),
+                                   [](const SavedRange& r) { return r.part > 0; });
+    if (parts) {
+        std::vector<const SavedRange*> present(static_cast<std::size_t>(base.parts), nullptr);
+        for (const SavedRange& r : ranges) {
+            if (r.part == 0 || r.parts != base.parts || r.planFirst != base.planFirst ||
+                r.planTrials != base.planTrials) {
+                const auto whose = [](const SavedRange& x) {
+                    return x.part == 0 ? std::string("a whole run")
+                                       : "part " + std::to_string(x.part) + " of " +
+                                             std::to_string(x.parts) + " of " +
+                                             std::to_string(x.planTrials) + " trials from " +
+                                             std::to_string(x.planFirst);
+                };
+                throw RunError("cannot merge " + shownArgument(r.file) + " (" + whose(r) +
+                               ") with " + shownArgument(base.file) + " (" + whose(base) +
+                               "): they are not parts of one run");
+            }
+            const SavedRange*& slot = present[static_cast<std::size_t>(r.part - 1)];
+            if (slot != nullptr) {
+                throw RunError("cannot merge: " + shownArgument(slot->file) + " and " +
+                               shownArgument(r.file) + " are both part " +
+                               std::to_string(r.part) + " of " + std::to_string(r.parts));
+            }
+            slot = &r;
+        }
+        for (int k = 1; k <= base.parts && !allowGaps; ++k) {
+            if (present[static_cast<std::size_t>(k - 1)] == nullptr) {
+                const std::int64_t from = (k - 1) * base.planTrials / base.parts;
+                const std::int64_t to = k * base.planTrials / base.parts;
+                throw RunError("cannot merge: part " + std::to_string(k) + " of " +
+                               std::to_string(base.parts) + " (trials " +
+                               rangeText(base.planFirst + static_cast<std::uint64_t>(from),
+                                         base.planFirst + static_cast<std::uint64_t>(to) - 1) +
+                               ") is missing; --allow-gaps merges what there is");
+            }
+        }
+    }
     // Each size's ranges chain on their own: files may hold different trials of each size.
     sizes_ = base.sizes;
     boundary_ = base.boundary;
@@ -255,7 +296,9 @@ SavedTrials::SavedTrials(const std::vector<std::string>& files, bool allowGaps) 
     ranges_.resize(sizes_.size());
     merged_.resize(sizes_.size());
     for (std::size_t k = 0; k < sizes_.size(); ++k) {
-        merged_[k].counts = TrialCounts(GroupPlan::of(base.first, base.sizeTrials[k], base.groups));
+        merged_[k].counts = TrialCounts(
+            parts ? GroupPlan::of(base.planFirst, base.planTrials, base.groups)
+                  : GroupPlan::of(base.first, base.sizeTrials[k], base.groups));
         merged_[k].n = sizes_[k];
         merged_[k].threads = 0;
         std::vector<TrialRange>& chain = ranges_[k];
