@@ -105,16 +105,23 @@ std::optional<SavedHeader> savedHeader(const std::string& file) {
 namespace {
 
 // A histogram as a file holds it: its first count and trials, then each next count's step from
-// the one before and its trials.
-nlohmann::ordered_json histogramJson(const CountHistogram& h) {
-    nlohmann::ordered_json flat = nlohmann::ordered_json::array();
+// the one before and its trials. Written as text, not through a JSON tree, which would hold
+// several times the file's size.
+void appendHistogram(std::string& out, const CountHistogram& h) {
+    out += '[';
     int last = 0;
+    bool first = true;
     for (const auto& [count, trials] : h.entries()) {
-        flat.push_back(count - last);
-        flat.push_back(trials);
+        if (!first) {
+            out += ',';
+        }
+        first = false;
+        out += std::to_string(count - last);
+        out += ',';
+        out += std::to_string(trials);
         last = count;
     }
-    return flat;
+    out += ']';
 }
 
 // The events a run records, as its study's counts have them.
@@ -171,27 +178,32 @@ std::string savedRunText(const Plan& plan, const std::vector<SizeTrials>& runs, 
     }
     j["complete"] = complete;
     j["args"] = plan.args;
-    j["runs"] = nlohmann::ordered_json::array();
+    // "runs" last, so that a file's header is read without its counts (savedHeader).
+    std::string text = j.dump();
+    text.pop_back();
+    text += R"(,"runs":[)";
     const std::vector<Event> events = eventsOf(plan.boundary, plan.lattice, plan.directions);
-    for (const SizeTrials& run : runs) {
-        nlohmann::ordered_json r;
-        r["n"] = run.n;
-        r["threads"] = run.threads;
-        r["seconds"] = run.seconds;
-        r["groups"] = nlohmann::ordered_json::array();
-        for (const CountGroup& group : run.counts.groups()) {
-            nlohmann::ordered_json g;
-            g["first"] = group.first;
-            g["trials"] = group.trials;
-            g["group"] = group.group;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const SizeTrials& run = runs[r];
+        text += r > 0 ? ",{" : "{";
+        text += R"("n":)" + std::to_string(run.n) + R"(,"threads":)" +
+                std::to_string(run.threads) + R"(,"seconds":)" +
+                nlohmann::json(run.seconds).dump() + R"(,"groups":[)";
+        const std::vector<CountGroup>& groups = run.counts.groups();
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            const CountGroup& group = groups[g];
+            text += g > 0 ? ",{" : "{";
+            text += R"("first":)" + std::to_string(group.first) + R"(,"trials":)" +
+                    std::to_string(group.trials) + R"(,"group":)" + std::to_string(group.group);
             for (const Event e : events) {
-                g[eventKey(e)] = histogramJson(group[e]);
+                text += std::string(",\"") + eventKey(e) + "\":";
+                appendHistogram(text, group[e]);
             }
-            r["groups"].push_back(std::move(g));
+            text += '}';
         }
-        j["runs"].push_back(std::move(r));
+        text += "]}";
     }
-    return j.dump() + '\n';
+    return text + "]}\n";
 }
 
 namespace {

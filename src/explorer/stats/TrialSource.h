@@ -23,7 +23,7 @@ struct Plan;
 
 // The trials a block of trials runs at most, when no checkpoint sets its length: what a run
 // holds of each trial is the block's (a few ints), so this bounds it.
-inline constexpr std::int64_t maxBlockTrials = std::int64_t{1} << 20;
+inline constexpr std::int64_t maxBlockTrials = std::int64_t{1} << 18;
 
 // The groups of the plan's size at `index`: its trials from the first in the plan's groups.
 GroupPlan groupPlanOf(const Plan& plan, std::size_t index);
