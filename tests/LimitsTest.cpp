@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -78,6 +80,46 @@ TEST(Limits, ReadWholeTextsInRangeOnly) {
     EXPECT_EQ(limits::trialCount(10).high, 100);
     EXPECT_EQ(limits::refusal("n", limits::side.accepted(), "0"),
               "n must be a whole number from 1 to 46340, not 0");
+}
+
+// --time-limit takes seconds, units, or a job's time as Slurm writes it.
+TEST(Limits, ReadDurations) {
+    const std::pair<const char*, double> read[] = {
+        {"90", 90},       {"2.5", 2.5},       {"90s", 90},           {"45m", 2700},
+        {"1.5h", 5400},   {"2d", 172800},     {"10:30", 630},        {"1:02:03", 3723},
+        {"1-12", 129600}, {"1-00:30", 88200}, {"2-01:00:05", 176405}};
+    for (const auto& [text, seconds] : read) {
+        EXPECT_EQ(limits::checkDuration(text), seconds) << text;
+    }
+    for (const char* text : {"", "0", "0s", "-5", "5x", "m", "1:2:3:4", "1-", "-1:00", "1:-2",
+                             "400d", "1e400", ":30", "1::2", " 5"}) {
+        EXPECT_FALSE(limits::checkDuration(text)) << text;
+    }
+}
+
+// --part K/M, or M with the job array's task counted from the array's first.
+TEST(Limits, ReadParts) {
+    const auto part = [](const char* text, std::optional<std::string> task = std::nullopt,
+                         std::optional<std::string> least = std::nullopt) {
+        const auto p = limits::checkPart(text, task, least);
+        return p ? std::to_string(p->k) + "/" + std::to_string(p->m) : std::string("none");
+    };
+    EXPECT_EQ(part("3/8"), "3/8");
+    EXPECT_EQ(part("8", "0", "0"), "1/8");
+    EXPECT_EQ(part("8", "8", "1"), "8/8");
+    EXPECT_EQ(part("8", "7"), "8/8") << "no SLURM_ARRAY_TASK_MIN: counted from 0";
+    for (const auto& [text, task] :
+         std::vector<std::pair<const char*, const char*>>{{"9/8", nullptr},
+                                                          {"0/8", nullptr},
+                                                          {"8", nullptr},
+                                                          {"8", "8"},
+                                                          {"3/", nullptr},
+                                                          {"/8", nullptr},
+                                                          {"1/10001", nullptr},
+                                                          {"8", "x"}}) {
+        EXPECT_EQ(part(text, task ? std::optional<std::string>(task) : std::nullopt), "none")
+            << text << " " << (task ? task : "");
+    }
 }
 
 // The one thread policy of the command lines, MPI and Python: memory lowers the threads, asked

@@ -242,7 +242,7 @@ TEST(StatsCommand, BadUsageNamesTheArgumentAndExitsWithTwo) {
         {{"--save", "f.json", "--checkpoint", "0", "8", "10"},
          "--checkpoint must be a number of seconds above 0, not '0'"},
         {{"--resume", "f.json", "--seed", "3"},
-         "--resume takes the run's settings from its file: only --threads and --checkpoint"},
+         "--resume takes the run's settings from its file: only --threads, --checkpoint and"},
         {{"--resume", "f.json", "8", "10"}, "--resume takes the run's settings from its file"},
         {{"--resume", "f.json", "--json"}, "--resume takes the run's settings from its file"},
         {{"--resume", ""}, "--resume needs a file name"},
@@ -1818,6 +1818,47 @@ TEST(StatsCommand, PartsOfOneRunMergeToItAndNoneMayBeMissing) {
     for (const std::string& f : files) {
         std::remove(f.c_str());
     }
+}
+
+// Stopped before --time-limit with its checkpoint and status 75; the same command run again (a
+// requeued job) goes on from it, a block at least each time, to the uninterrupted run's output.
+TEST(StatsCommand, TimeLimitStopsWithACheckpointThatGoesOn) {
+    const std::string file = temporaryPath("limited") + ".json";
+    const std::vector<std::string> command = {"64", "2000",         "--threads", "2",     "--save",
+                                              file, "--time-limit", "1s",        "--json"};
+    std::int64_t before = 0;
+    for (int run = 0; run < 2; ++run) {
+        const Result r = stats(command);
+        ASSERT_EQ(r.status, 75) << r.err;
+        EXPECT_NE(r.err.find("stopped before the time limit (--time-limit): "), std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.out, "");
+        std::ifstream in(file);
+        const auto checkpoint = nlohmann::json::parse(in);
+        EXPECT_EQ(checkpoint["complete"], false);
+        std::int64_t held = 0;
+        for (const auto& group : checkpoint["runs"][0]["groups"]) {
+            held += group["trials"].get<std::int64_t>();
+        }
+        EXPECT_GT(held, before) << "each run adds trials";
+        before = held;
+    }
+    const Result finished = stats({"--resume", file, "--time-limit", "1h"});
+    ASSERT_EQ(finished.status, 0) << finished.err;
+    EXPECT_EQ(machineFree(finished.out),
+              machineFree(stats({"64", "2000", "--threads", "2", "--json"}).out));
+    for (const auto& [args, message] :
+         std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"8", "10", "--time-limit", "1h"}, "--time-limit goes with --save or --resume"},
+             {{"8", "10", "--save", file, "--time-limit", "1:2:3:4"},
+              "--time-limit must be a time above 0"},
+             {{"--merge", file, "--time-limit", "1h"},
+              "--merge runs no trials, so not --time-limit"}}) {
+        const Result r = stats(args);
+        EXPECT_EQ(r.status, 2) << message;
+        EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+    }
+    std::remove(file.c_str());
 }
 
 }  // namespace

@@ -184,6 +184,83 @@ std::optional<Part> checkPart(std::string_view text, const std::optional<std::st
     return Part{static_cast<int>(*id - *least + 1), *m};
 }
 
+std::optional<double> checkDuration(std::string_view text) {
+    constexpr Whole<std::int64_t> field{0, 1'000'000'000};
+    double seconds = 0;
+    const bool clock =
+        text.find(':') != std::string_view::npos || text.find('-') != std::string_view::npos;
+    if (clock) {
+        // [D-]HH[:MM[:SS]] with a day, else MM:SS or HH:MM:SS.
+        std::int64_t days = 0;
+        const std::size_t dash = text.find('-');
+        if (dash != std::string_view::npos) {
+            const auto d = field.read(text.substr(0, dash));
+            if (!d) {
+                return std::nullopt;
+            }
+            days = *d;
+            text.remove_prefix(dash + 1);
+        }
+        std::vector<std::int64_t> parts;
+        for (std::size_t start = 0;;) {
+            const std::size_t colon = text.find(':', start);
+            const auto value = field.read(text.substr(start, colon - start));
+            if (!value || parts.size() == 3) {
+                return std::nullopt;
+            }
+            parts.push_back(*value);
+            if (colon == std::string_view::npos) {
+                break;
+            }
+            start = colon + 1;
+        }
+        if (dash == std::string_view::npos && parts.size() < 2) {
+            return std::nullopt;
+        }
+        // With a day the first field is hours; without, MM:SS or HH:MM:SS.
+        const bool hoursFirst = dash != std::string_view::npos || parts.size() == 3;
+        const double units[3] = {hoursFirst ? 3600.0 : 60.0, hoursFirst ? 60.0 : 1.0, 1.0};
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            seconds += static_cast<double>(parts[i]) * units[i];
+        }
+        seconds += static_cast<double>(days) * 86400;
+    } else {
+        double scale = 1;
+        if (!text.empty()) {
+            switch (text.back()) {
+            case 's':
+                scale = 1;
+                break;
+            case 'm':
+                scale = 60;
+                break;
+            case 'h':
+                scale = 3600;
+                break;
+            case 'd':
+                scale = 86400;
+                break;
+            default:
+                scale = 0;
+            }
+            if (scale > 0) {
+                text.remove_suffix(1);
+            } else {
+                scale = 1;
+            }
+        }
+        const auto number = decimal(text);
+        if (!number) {
+            return std::nullopt;
+        }
+        seconds = *number * scale;
+    }
+    if (!(seconds > 0) || seconds > 366.0 * 86400) {
+        return std::nullopt;
+    }
+    return seconds;
+}
+
 std::optional<Boundary> checkBoundary(std::string_view text) {
     for (const Boundary boundary : {Boundary::open, Boundary::periodic}) {
         if (text == boundaryName(boundary)) {

@@ -98,6 +98,12 @@ inline constexpr const char* acceptedPart =
 // `task` and `taskMin` are SLURM_ARRAY_TASK_ID and SLURM_ARRAY_TASK_MIN, if set.
 std::optional<Part> checkPart(std::string_view text, const std::optional<std::string>& task,
                               const std::optional<std::string>& taskMin);
+// --time-limit: seconds alone or with a unit (90, 90s, 45m, 2h, 1d), or as Slurm writes a job's
+// time (MM:SS, HH:MM:SS, D-HH, D-HH:MM, D-HH:MM:SS); above 0 and at most a year.
+inline constexpr const char* acceptedDuration =
+    "a time above 0: seconds, or with s, m, h or d after them, or [D-]HH:MM:SS as Slurm writes "
+    "it";
+std::optional<double> checkDuration(std::string_view text);
 // Whether sides given as numbers (Python's shape=) are what --shape accepts.
 bool shapeHolds(std::int64_t width, std::int64_t height);
 

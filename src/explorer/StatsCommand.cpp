@@ -77,16 +77,22 @@ std::vector<SizeTrials> kept(const std::vector<SizeRun>& finished, const SizeTri
     return trials;
 }
 
-// Stopped by a signal: the checkpoint written, one line saying what was kept and how to go on.
+// Stopped by a signal, or before --time-limit (`timedOut`): the checkpoint written, one line
+// saying what was kept and how to go on.
 int stopped(const Plan& plan, const std::vector<SizeRun>& finished, const SizeTrials& partial,
-            const StatsEnvironment& env) {
+            const StatsEnvironment& env, bool timedOut) {
     const int signal = env.interrupt != nullptr ? env.interrupt->signal.load() : SIGINT;
-    env.err << env.program << ": stopped by " << interruptName(signal);
+    if (timedOut) {
+        env.err << env.program << ": stopped before the time limit (--time-limit)";
+    } else {
+        env.err << env.program << ": stopped by " << interruptName(signal);
+    }
+    const int status = timedOut ? timeLimitStatus : 128 + signal;
     if (!plan.save) {
         // Snapshots cannot be saved: pointing to --save would send the user to a refusal.
         env.err << " before the trials finished; nothing is kept"
                 << (plan.clusterSizes ? "\n" : " (--save FILE keeps them)\n");
-        return 128 + signal;
+        return status;
     }
     const std::vector<SizeTrials> trials = kept(finished, &partial);
     std::int64_t count = 0;
@@ -101,12 +107,12 @@ int stopped(const Plan& plan, const std::vector<SizeRun>& finished, const SizeTr
         replaceFile(*plan.save, savedRunText(plan, trials, false));
     } catch (const RunError& e) {
         env.err << "; " << e.what() << ", so the trials are lost\n";
-        return 128 + signal;
+        return status;
     }
     env.err << ": " << count << " of " << total << " trials kept in " << shownArgument(*plan.save)
             << "; continue with: " << env.program << " --resume " << shownArgument(*plan.save)
             << '\n';
-    return 128 + signal;
+    return status;
 }
 
 // The run fixed before anything runs: a resumed run's plan from its checkpoint, a merge's
@@ -252,6 +258,10 @@ int run(Plan asked, const StatsEnvironment& env) {
         env.interrupt->watched = true;
     }
     auto lastCheckpoint = std::chrono::steady_clock::now();
+    if (local != nullptr && plan.timeLimitSeconds) {
+        local->stopBefore(start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                      std::chrono::duration<double>(*plan.timeLimitSeconds)));
+    }
     if (local != nullptr && inBlocks) {
         const double interval = plan.checkpointSeconds.value_or(60);
         // Blocks short enough that a trial waits for its checkpoint about one interval at most.
@@ -296,7 +306,8 @@ int run(Plan asked, const StatsEnvironment& env) {
             try {
                 report.sizes.push_back(figuresOf(plan, source->size(plan, i), cancel));
             } catch (const TrialsInterrupted& e) {
-                return stopped(plan, report.sizes, e.partial, env);
+                return stopped(plan, report.sizes, e.partial, env,
+                               local != nullptr && local->timedOut());
             }
             if (asTheyFinish) {
                 if (plan.jsonl) {

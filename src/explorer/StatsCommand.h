@@ -40,3 +40,7 @@ struct StatsEnvironment {
 // percolation-stats [OPTIONS] N TRIALS; `args` excludes the program name. Returns the exit
 // status: 0, 1 for a failure while running (memory, threads, files), 2 for bad usage.
 int runStatsCommand(const std::vector<std::string>& args, const StatsEnvironment& env);
+
+// The status of a run stopped with its checkpoint before --time-limit: EX_TEMPFAIL, for a
+// scheduler's script to run the command again.
+inline constexpr int timeLimitStatus = 75;

@@ -89,13 +89,18 @@ const char* const usage =
     "  --part K/M        run part K of M of the trials, for a job array whose parts --merge\n"
     "                    joins to the whole run's figures to the bit; --part M in a Slurm\n"
     "                    job array takes K from the array's task\n"
-    "  --save FILE       also write each trial's counts, with N, the seed, the trial range,\n"
-    "                    the boundary, lattice and model, for --merge (a versioned JSON format)\n"
+    "  --save FILE       also write each size's groups of trials, the histogram of each\n"
+    "                    count a group's trials gave, with N, the seed, the trial range, the\n"
+    "                    boundary, lattice and model, for --merge (a versioned JSON format);\n"
+    "                    its size grows with the spread of the counts, not the trials\n"
     "  --checkpoint S    with --save, write the trials finished so far to FILE at least every\n"
     "                    S seconds (default 60): a run killed loses at most that much\n"
+    "  --time-limit T    with --save, stop with a checkpoint before T has passed (90s, 45m,\n"
+    "                    2h, 1d or [D-]HH:MM:SS as Slurm writes it), exit status 75; running\n"
+    "                    the same command again goes on from the checkpoint\n"
     "  --resume FILE     continue the run whose --save file FILE is, from its checkpoint: the\n"
     "                    file, output and plot of one uninterrupted run (--threads and\n"
-    "                    --checkpoint may be given again; nothing else)\n"
+    "                    --checkpoint and --time-limit may be given again; nothing else)\n"
     "  --output FILE     write the summary (text or JSON) to FILE instead of standard output\n"
     "                    (printed there after all if FILE cannot be written); every file\n"
     "                    written replaces the earlier one whole, or not at all\n"
@@ -148,6 +153,7 @@ Flags readFlags(const std::vector<std::string>& args) {
     option("--model", flags.model);
     option("--groups", flags.groups);
     option("--part", flags.part);
+    option("--time-limit", flags.timeLimit);
     option("--shape", flags.shape);
     app.add_flag("--curve", flags.curve);
     app.add_flag("--json", flags.json);

@@ -30,6 +30,7 @@ struct Flags {
     std::optional<std::string> groups;
     std::optional<std::string> shape;
     std::optional<std::string> part;
+    std::optional<std::string> timeLimit;
     // The environment's SLURM_ARRAY_TASK_ID and SLURM_ARRAY_TASK_MIN, for --part M.
     std::optional<std::string> arrayTask;
     std::optional<std::string> arrayTaskMin;

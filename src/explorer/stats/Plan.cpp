@@ -98,6 +98,9 @@ void refuseForMerge(const Flags& flags) {
     if (flags.cost || flags.observables) {
         throw UsageError("--merge does not go with --cost or --observables");
     }
+    if (flags.timeLimit) {
+        throw UsageError("--merge runs no trials, so not --time-limit");
+    }
     if (flags.threads && !flags.verify) {
         throw UsageError("--merge runs no trials, so --threads goes with it only with --verify");
     }
@@ -344,8 +347,8 @@ void resumePart(const Flags& flags, Plan& plan) {
         std::any_of(std::begin(kept), std::end(kept),
                     [](const auto* o) { return o->has_value(); })) {
         throw UsageError(
-            "--resume takes the run's settings from its file: only --threads and --checkpoint "
-            "may go with it");
+            "--resume takes the run's settings from its file: only --threads, --checkpoint and "
+            "--time-limit may go with it");
     }
     if (flags.resume->empty()) {
         throw UsageError("--resume needs a file name");
@@ -395,6 +398,19 @@ Plan planFrom(const Flags& flags) {
             throw UsageError("--checkpoint goes with --save or --resume");
         }
         plan.checkpointSeconds = seconds(*flags.checkpoint, "--checkpoint");
+    }
+    if (flags.timeLimit && !flags.merge) {
+        if (!flags.save && !flags.resume) {
+            throw UsageError(
+                "--time-limit goes with --save or --resume: a run stopped at it "
+                "keeps its trials there");
+        }
+        const auto limit = limits::checkDuration(*flags.timeLimit);
+        if (!limit) {
+            throw UsageError(limits::refusal("--time-limit", limits::acceptedDuration,
+                                             shownArgument(*flags.timeLimit)));
+        }
+        plan.timeLimitSeconds = *limit;
     }
     if (flags.resume) {
         resumePart(flags, plan);
@@ -514,6 +530,9 @@ Plan resumedPlan(const Plan& resuming, const std::vector<std::string>& keptArgs)
     }
     if (resuming.checkpointSeconds) {
         plan.checkpointSeconds = resuming.checkpointSeconds;
+    }
+    if (resuming.timeLimitSeconds) {
+        plan.timeLimitSeconds = resuming.timeLimitSeconds;
     }
     plan.save = resuming.resumeFile;
     plan.args = keptArgs;

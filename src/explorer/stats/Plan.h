@@ -45,6 +45,7 @@ struct Plan : RunDescription {
     std::vector<std::string> files;           // with --merge
     std::int64_t verify = 0;                  // with --merge: trials to run again
     std::optional<double> checkpointSeconds;  // with --save; 60 unless given
+    std::optional<double> timeLimitSeconds;   // with --save: stop with a checkpoint before it
     std::optional<std::string> resumeFile;    // with --resume
     std::vector<std::string> args;            // the command line, kept in checkpoints to resume
 };

@@ -27,15 +27,15 @@ std::uint64_t countsBytes(const Plan& plan, int n) {
     const std::uint64_t perTrial = periodic ? (deep ? 4 : 3) : (plan.directions ? 2 : 1);
     const std::uint64_t events = periodic ? (deep ? 5 : 4) : (plan.directions ? 4 : 1);
     const auto trials = static_cast<std::uint64_t>(plan.trials);
-    const std::uint64_t held =
-        plan.counts || plan.observables
-            ? trials
-            : std::min(trials, static_cast<std::uint64_t>(maxBlockTrials));
-    const auto groups = static_cast<std::uint64_t>(std::min<std::int64_t>(plan.groups, plan.trials));
+    const std::uint64_t held = plan.counts || plan.observables
+                                   ? trials
+                                   : std::min(trials, static_cast<std::uint64_t>(maxBlockTrials));
+    const auto groups =
+        static_cast<std::uint64_t>(std::min<std::int64_t>(plan.groups, plan.trials));
     const std::uint64_t elements =
-        onRectangle(plan) ? static_cast<std::uint64_t>(widthOf(plan, n)) * n
-                          : static_cast<std::uint64_t>(
-                                elementCount(plan.lattice, plan.model, plan.boundary, n));
+        onRectangle(plan)
+            ? static_cast<std::uint64_t>(widthOf(plan, n)) * n
+            : static_cast<std::uint64_t>(elementCount(plan.lattice, plan.model, plan.boundary, n));
     const std::uint64_t distinct = std::min((trials + groups - 1) / groups, elements + 1);
     return held * perTrial * sizeof(int) +
            groups * events * distinct * sizeof(CountHistogram::Entry);

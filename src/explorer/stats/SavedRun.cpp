@@ -186,9 +186,8 @@ std::string savedRunText(const Plan& plan, const std::vector<SizeTrials>& runs, 
     for (std::size_t r = 0; r < runs.size(); ++r) {
         const SizeTrials& run = runs[r];
         text += r > 0 ? ",{" : "{";
-        text += R"("n":)" + std::to_string(run.n) + R"(,"threads":)" +
-                std::to_string(run.threads) + R"(,"seconds":)" +
-                nlohmann::json(run.seconds).dump() + R"(,"groups":[)";
+        text += R"("n":)" + std::to_string(run.n) + R"(,"threads":)" + std::to_string(run.threads) +
+                R"(,"seconds":)" + nlohmann::json(run.seconds).dump() + R"(,"groups":[)";
         const std::vector<CountGroup>& groups = run.counts.groups();
         for (std::size_t g = 0; g < groups.size(); ++g) {
             const CountGroup& group = groups[g];
@@ -574,8 +573,8 @@ SavedRange readSavedRun(const std::string& file) {
             }
             range.parts = read.whole<int>(part[1], "part[1]", 1, limits::parts.high);
             range.part = read.whole<int>(part[0], "part[0]", 1, range.parts);
-            range.planTrials = read.wholeAt<std::int64_t>(j, "plan_trials", range.parts,
-                                                          limits::trials.high);
+            range.planTrials =
+                read.wholeAt<std::int64_t>(j, "plan_trials", range.parts, limits::trials.high);
             range.planFirst = read.wholeAt<std::uint64_t>(
                 j, "plan_first_trial", 0,
                 UINT64_MAX - static_cast<std::uint64_t>(limits::trials.high));

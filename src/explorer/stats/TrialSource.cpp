@@ -58,6 +58,10 @@ void LocalTrials::stopWhen(const std::atomic<bool>* stop) {
     stop_ = stop;
 }
 
+void LocalTrials::stopBefore(std::chrono::steady_clock::time_point deadline) {
+    deadline_ = deadline;
+}
+
 void LocalTrials::agreeWith(std::function<void(bool&, std::int64_t&)> agree) {
     agree_ = std::move(agree);
 }
@@ -114,18 +118,28 @@ void LocalTrials::runBlocks(const Plan& plan, std::int64_t trials, SizeTrials& r
     std::int64_t block = 4 * static_cast<std::int64_t>(threads);
     while (have < trials) {
         bool stop = stop_ != nullptr && *stop_;
+        // Room for the block, as long as the last one took twice over, and its checkpoint; a
+        // block at least a process, so that a run requeued again and again still advances.
+        if (deadline_ && lastBlockSeconds_ > 0 &&
+            std::chrono::steady_clock::now() +
+                    std::chrono::duration<double>(2 * lastBlockSeconds_ + 2.0) >=
+                *deadline_) {
+            timedOut_ = !stop;
+            stop = true;
+        }
         if (agree_) {
             agree_(stop, block);
         }
         if (stop) {
+            timedOut_ = timedOut_ && !(stop_ != nullptr && *stop_);
             throw TrialsCancelled();
         }
         // The observables are a whole run's; otherwise a block's own counts are all it holds
         // per trial, so blocks are bounded even without a checkpoint.
-        const std::int64_t count =
-            plan.observables    ? trials - have
-            : blockSeconds_ > 0 ? std::min({block, maxBlockTrials, trials - have})
-                                : std::min(maxBlockTrials, trials - have);
+        const std::int64_t count = plan.observables ? trials - have
+                                   : blockSeconds_ > 0
+                                       ? std::min({block, maxBlockTrials, trials - have})
+                                       : std::min(maxBlockTrials, trials - have);
         StudySettings settings{run.n,         count,
                                plan.seed,     threads,
                                plan.boundary, plan.observables,
@@ -140,6 +154,7 @@ void LocalTrials::runBlocks(const Plan& plan, std::int64_t trials, SizeTrials& r
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         run.seconds += seconds;
+        lastBlockSeconds_ = seconds;
         run.counts.add(part, settings.firstTrial);
         if (plan.observables || (plan.counts && have == 0 && count == trials)) {
             run.result = std::move(part);
@@ -241,8 +256,8 @@ SavedTrials::SavedTrials(const std::vector<std::string>& files, bool allowGaps) 
         }
     }
     // Parts of one planned run (--part): each part once, and every part unless allowGaps.
-    const bool parts = std::any_of(ranges.begin(), ranges.end(),
-                                   [](const SavedRange& r) { return r.part > 0; });
+    const bool parts =
+        std::any_of(ranges.begin(), ranges.end(), [](const SavedRange& r) { return r.part > 0; });
     if (parts) {
         std::vector<const SavedRange*> present(static_cast<std::size_t>(base.parts), nullptr);
         for (const SavedRange& r : ranges) {
@@ -262,8 +277,8 @@ SavedTrials::SavedTrials(const std::vector<std::string>& files, bool allowGaps) 
             const SavedRange*& slot = present[static_cast<std::size_t>(r.part - 1)];
             if (slot != nullptr) {
                 throw RunError("cannot merge: " + shownArgument(slot->file) + " and " +
-                               shownArgument(r.file) + " are both part " +
-                               std::to_string(r.part) + " of " + std::to_string(r.parts));
+                               shownArgument(r.file) + " are both part " + std::to_string(r.part) +
+                               " of " + std::to_string(r.parts));
             }
             slot = &r;
         }
@@ -296,9 +311,9 @@ SavedTrials::SavedTrials(const std::vector<std::string>& files, bool allowGaps) 
     ranges_.resize(sizes_.size());
     merged_.resize(sizes_.size());
     for (std::size_t k = 0; k < sizes_.size(); ++k) {
-        merged_[k].counts = TrialCounts(
-            parts ? GroupPlan::of(base.planFirst, base.planTrials, base.groups)
-                  : GroupPlan::of(base.first, base.sizeTrials[k], base.groups));
+        merged_[k].counts =
+            TrialCounts(parts ? GroupPlan::of(base.planFirst, base.planTrials, base.groups)
+                              : GroupPlan::of(base.first, base.sizeTrials[k], base.groups));
         merged_[k].n = sizes_[k];
         merged_[k].threads = 0;
         std::vector<TrialRange>& chain = ranges_[k];

@@ -6,9 +6,11 @@
 #include "report/Report.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -61,6 +63,10 @@ public:
     void resumeFrom(std::vector<SizeTrials> finished);
     // Once set, the trials stop with TrialsInterrupted.
     void stopWhen(const std::atomic<bool>* stop);
+    // The trials stop with TrialsInterrupted before a block that might not end (and be
+    // checkpointed) by `deadline`; timedOut() then says so.
+    void stopBefore(std::chrono::steady_clock::time_point deadline);
+    bool timedOut() const { return timedOut_; }
     // Where several processes share each block (MPI ranks), they must agree before it whether
     // to stop and how many trials it holds: agree(stop, block) makes both every process's.
     void agreeWith(std::function<void(bool&, std::int64_t&)> agree);
@@ -77,6 +83,9 @@ private:
     std::function<void(const SizeTrials&)> onBlock_;
     std::vector<SizeTrials> finished_;
     const std::atomic<bool>* stop_ = nullptr;
+    std::optional<std::chrono::steady_clock::time_point> deadline_;
+    bool timedOut_ = false;
+    double lastBlockSeconds_ = 0;
     std::function<void(bool&, std::int64_t&)> agree_;
 };
 
