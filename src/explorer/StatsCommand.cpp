@@ -12,6 +12,7 @@
 #include "writers/Writers.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -25,8 +26,25 @@
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
 namespace stats {
 namespace {
+
+// Who makes this run's files, for them to say.
+stats::RunDescription::Provenance provenance(const std::string& program,
+                                             const std::vector<std::string>& args) {
+    stats::RunDescription::Provenance made;
+    made.program = program + " " + PERCOLATION_VERSION;
+    made.commit = PERCOLATION_COMMIT;
+    std::array<char, 256> host{};
+    if (gethostname(host.data(), host.size() - 1) == 0) {
+        made.host = host.data();
+    }
+    made.started = stats::utcNow();
+    made.command = args;
+    return made;
+}
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -364,6 +382,7 @@ int runStatsCommand(const std::vector<std::string>& args, const StatsEnvironment
     try {
         plan = stats::planFrom(stats::readFlags(args));
         plan.args = args;
+        plan.madeBy = stats::provenance(env.program, args);
         if (env.ranks &&
             (plan.command == stats::Command::cost || plan.command == stats::Command::merge)) {
             throw stats::UsageError("--cost and --merge run in one process: use percolation-stats");

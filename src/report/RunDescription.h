@@ -44,6 +44,18 @@ struct RunDescription {
     bool shuffledOrder = false;
     // With --part K/M: part K of M of a planned run of `planTrials` trials a size from
     // `planFirst`, whose groups of trials the part's are (a merge of parts, theirs).
+    // Who made a saved file: the program and its version, the commit it was built at, the host,
+    // when it started (UTC, ISO 8601) and its command line; a merge's, its files' as well (each
+    // a JSON object's text, as the files hold them).
+    struct Provenance {
+        std::string program;
+        std::string commit;
+        std::string host;
+        std::string started;
+        std::vector<std::string> command;
+    };
+    Provenance madeBy;
+    std::vector<std::string> partsMadeBy;
     int part = 0;  // K; 0 for a whole run
     int parts = 0;  // M
     std::uint64_t planFirst = 0;

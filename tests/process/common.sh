@@ -1,7 +1,8 @@
 # shellcheck shell=bash
 # Sourced by the process tests: a scratch folder to work in, removed at exit; fail() to count
 # what went wrong and finish to end with it; timeless() for comparing two runs of the same
-# trials, without what may differ between them (time taken, threads, ranks).
+# trials, without what may differ between them (time taken, threads, ranks, who made a file and
+# when).
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
@@ -15,5 +16,6 @@ finish() {
     echo "all passed"
 }
 timeless() {
-    sed -E 's/"(seconds|threads)":[0-9.e+-]+//g; /^(elapsed|trials per second|threads|ranks) /d' "$1"
+    sed -E 's/"(seconds|threads)":[0-9.e+-]+//g; s/"made_by":\{[^}]*\}//g;
+        s/"parts_made_by":\[(\{[^}]*\},?)*\]//g; /^(elapsed|trials per second|threads|ranks) /d' "$1"
 }

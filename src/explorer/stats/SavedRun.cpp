@@ -9,9 +9,11 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <type_traits>
 #include <utility>
@@ -142,6 +144,15 @@ std::vector<Event> eventsOf(Boundary boundary, LatticeKind lattice, bool directi
 
 }  // namespace
 
+std::string utcNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    std::array<char, 32> text{};
+    const std::size_t length = std::strftime(text.data(), text.size(), "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return std::string(text.data(), length);
+}
+
 std::string savedRunText(const Plan& plan, const std::vector<SizeTrials>& runs, bool complete) {
     nlohmann::ordered_json j;
     std::vector<std::int64_t> trials;
@@ -178,6 +189,16 @@ std::string savedRunText(const Plan& plan, const std::vector<SizeTrials>& runs, 
     }
     j["complete"] = complete;
     j["args"] = plan.args;
+    const RunDescription::Provenance& made = plan.madeBy;
+    j["made_by"] = {{"program", made.program},   {"commit", made.commit},
+                    {"host", made.host},         {"started", made.started},
+                    {"written", utcNow()},       {"command", made.command}};
+    if (!plan.partsMadeBy.empty()) {
+        j["parts_made_by"] = nlohmann::ordered_json::array();
+        for (const std::string& part : plan.partsMadeBy) {
+            j["parts_made_by"].push_back(nlohmann::ordered_json::parse(part));
+        }
+    }
     // "runs" last, so that a file's header is read without its counts (savedHeader).
     std::string text = j.dump();
     text.pop_back();
@@ -562,6 +583,14 @@ SavedRange readSavedRun(const std::string& file) {
         range.complete = complete.get<bool>();
         range.args = j.value("args", std::vector<std::string>{});
         range.shuffled = number >= latestVersion && j.value("shuffled_order", false);
+        // Who made it, kept for a merge to say; a merged file's own parts stand for it.
+        if (j.contains("parts_made_by") && j.at("parts_made_by").is_array()) {
+            for (const nlohmann::json& part : j.at("parts_made_by")) {
+                range.madeBy.push_back(part.dump());
+            }
+        } else if (j.contains("made_by") && j.at("made_by").is_object()) {
+            range.madeBy.push_back(j.at("made_by").dump());
+        }
         range.groups =
             number >= latestVersion
                 ? read.wholeAt<int>(j, "groups", 1, static_cast<int>(GroupPlan::maxGroups))

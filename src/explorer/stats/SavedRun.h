@@ -34,6 +34,9 @@ struct SavedRange {
     int version = 0;                // the file's
     bool shuffled = false;          // a merge of version 2 to 4 files, saved again
     int groups = 0;                 // the groups of each size's planned trials
+    // Its "made_by" and a merge's "parts_made_by", each object's JSON text; none in earlier
+    // files.
+    std::vector<std::string> madeBy;
     // With --part: part K of M of the planned trials from planFirst, which fix the groups.
     int part = 0;
     int parts = 0;
@@ -58,6 +61,9 @@ struct SavedHeader {
 };
 // The header of `file` if it is a file --save writes; none if it is missing or anything else.
 std::optional<SavedHeader> savedHeader(const std::string& file);
+
+// Now in UTC, as ISO 8601 writes it to the second: "2027-01-02T01:50:00Z".
+std::string utcNow();
 
 // The file's text for the plan's trials, one SizeTrials per size in the plan's order; a
 // checkpoint (not complete) holds the sizes begun, the last with the trials finished so far.

@@ -367,6 +367,7 @@ SavedTrials::SavedTrials(const std::vector<std::string>& files, bool allowGaps) 
             merged_[k].threads = std::max(merged_[k].threads, part.threads);
         }
         files_.push_back({r.first, r.sizeTrials, r.file});
+        partsMadeBy_.insert(partsMadeBy_.end(), counts.madeBy.begin(), counts.madeBy.end());
     }
 }
 
@@ -386,6 +387,7 @@ void SavedTrials::completePlan(Plan& plan) const {
     plan.seed = seed_;
     plan.firstTrial = first_;
     plan.shuffledOrder = shuffledOrder_;
+    plan.partsMadeBy = partsMadeBy_;
     plan.sizeTrials = sizeTrials_;
     plan.trials = *std::max_element(sizeTrials_.begin(), sizeTrials_.end());
     if (plan.exact && onRectangle(plan)) {

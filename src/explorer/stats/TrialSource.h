@@ -126,6 +126,7 @@ private:
     bool shuffledOrder_ = false;  // the files' trials are of the shuffled order
     std::string shuffledRefusal_;
     std::vector<std::int64_t> sizeTrials_;  // merged, one a size
+    std::vector<std::string> partsMadeBy_;
     std::vector<SizeTrials> merged_;
 };
 
