@@ -14,7 +14,7 @@ python=(python3-dev python3-pybind11 python3-numpy python3-venv python3-pip pyth
     python3-wheel)
 test=(libbenchmark-dev libboost-dev clang libclang-rt-14-dev clang-format clang-tidy valgrind
     chromium python3-pytest python3-matplotlib python3-mypy libopenmpi-dev openmpi-bin shellcheck
-    python3-pyflakes)
+    python3-pyflakes slurmctld slurmd slurm-client munge)
 
 case "${1:-}" in
 console) packages=("${build[@]}") ;;

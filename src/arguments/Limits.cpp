@@ -201,27 +201,27 @@ std::optional<double> checkDuration(std::string_view text) {
             days = *d;
             text.remove_prefix(dash + 1);
         }
-        std::vector<std::int64_t> parts;
+        std::vector<std::int64_t> fields;
         for (std::size_t start = 0;;) {
             const std::size_t colon = text.find(':', start);
             const auto value = field.read(text.substr(start, colon - start));
-            if (!value || parts.size() == 3) {
+            if (!value || fields.size() == 3) {
                 return std::nullopt;
             }
-            parts.push_back(*value);
+            fields.push_back(*value);
             if (colon == std::string_view::npos) {
                 break;
             }
             start = colon + 1;
         }
-        if (dash == std::string_view::npos && parts.size() < 2) {
+        if (dash == std::string_view::npos && fields.size() < 2) {
             return std::nullopt;
         }
         // With a day the first field is hours; without, MM:SS or HH:MM:SS.
-        const bool hoursFirst = dash != std::string_view::npos || parts.size() == 3;
+        const bool hoursFirst = dash != std::string_view::npos || fields.size() == 3;
         const double units[3] = {hoursFirst ? 3600.0 : 60.0, hoursFirst ? 60.0 : 1.0, 1.0};
-        for (std::size_t i = 0; i < parts.size(); ++i) {
-            seconds += static_cast<double>(parts[i]) * units[i];
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            seconds += static_cast<double>(fields[i]) * units[i];
         }
         seconds += static_cast<double>(days) * 86400;
     } else {
