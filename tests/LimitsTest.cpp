@@ -99,8 +99,8 @@ TEST(Limits, ReadDurations) {
 
 // --part K/M, or M with the job array's task counted from the array's first.
 TEST(Limits, ReadParts) {
-    const auto part = [](const char* text, std::optional<std::string> task = std::nullopt,
-                         std::optional<std::string> least = std::nullopt) {
+    const auto part = [](const char* text, const std::optional<std::string>& task = std::nullopt,
+                         const std::optional<std::string>& least = std::nullopt) {
         const auto p = limits::checkPart(text, task, least);
         return p ? std::to_string(p->k) + "/" + std::to_string(p->m) : std::string("none");
     };

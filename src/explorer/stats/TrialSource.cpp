@@ -412,8 +412,7 @@ std::string SavedTrials::verify(std::int64_t count, int threads) const {
     std::mt19937_64 random(std::random_device{}());
     std::int64_t checked = 0;
     std::int64_t groups = 0;
-    for (std::size_t k = 0; k < merged_.size(); ++k) {
-        const SizeTrials& size = merged_[k];
+    for (const SizeTrials& size : merged_) {
         const std::vector<CountGroup>& held = size.counts.groups();
         const auto all = static_cast<std::int64_t>(held.size());
         // Distinct groups (Floyd's sampling), so that K of K groups checks every one.
