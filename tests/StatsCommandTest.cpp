@@ -1861,4 +1861,53 @@ TEST(StatsCommand, TimeLimitStopsWithACheckpointThatGoesOn) {
     std::remove(file.c_str());
 }
 
+// --plan runs a pilot and writes nothing; its error of p_c at the planned trials is that of the
+// run, to within the jackknife's own spread.
+TEST(StatsCommand, PlanSaysWhatTheRunTakesAndRunsNothing) {
+    const std::string file = temporaryPath("planned") + ".json";
+    const std::vector<std::string> run = {"16,24",         "200000",    "--boundary", "periodic",
+                                          "--estimate-pc", "--threads", "2"};
+    std::vector<std::string> planned = run;
+    planned.insert(planned.end(), {"--plan", "--save", file, "--target-error", "1e-5"});
+    const Result plan = stats(planned);
+    ASSERT_EQ(plan.status, 0) << plan.err;
+    EXPECT_FALSE(std::ifstream(file).good()) << "a plan writes no file";
+    for (const char* row : {"\nN = 16             ", "\nN = 24             ",
+                            "\nCPU time           ", "\nmemory             at most ",
+                            "\n--save file        about ", "\nfor 1e-05          about "}) {
+        EXPECT_NE(plan.out.find(row), std::string::npos) << row << "\n" << plan.out;
+    }
+    const std::string before = "p_c error          about ";
+    const std::size_t at = plan.out.find(before);
+    ASSERT_NE(at, std::string::npos) << plan.out;
+    const double predicted = std::stod(plan.out.substr(at + before.size()));
+    std::vector<std::string> json = run;
+    json.emplace_back("--json");
+    const Result actual = stats(json);
+    ASSERT_EQ(actual.status, 0) << actual.err;
+    const double error = nlohmann::json::parse(actual.out)["estimate_pc"]["error"];
+    EXPECT_GT(predicted, error / 2) << plan.out;
+    EXPECT_LT(predicted, error * 2) << plan.out;
+
+    const std::pair<std::vector<std::string>, std::string> refused[] = {
+        {{"16,24", "100", "--boundary", "periodic", "--estimate-pc", "--target-error", "1e-5"},
+         "--target-error goes with --plan and --estimate-pc"},
+        {{"16,24", "100", "--plan", "--target-error", "1e-5"},
+         "--target-error goes with --plan and --estimate-pc"},
+        {{"16,24", "100", "--boundary", "periodic", "--estimate-pc", "--plan", "--target-error",
+          "0"},
+         "--target-error must be a number above 0 and below 1, as 1e-6, not '0'"},
+        {{"16,24", "100", "--boundary", "periodic", "--estimate-pc", "--plan", "--target-error",
+          "abc"},
+         "not 'abc'"},
+        {{"--merge", file, "--plan"}, "--merge runs no trials, so not --plan"},
+        {{"--cost", "10", "--plan"}, "--part, --plan and --target-error do not go with --cost"},
+    };
+    for (const auto& [args, message] : refused) {
+        const Result r = stats(args);
+        EXPECT_EQ(r.status, 2) << message;
+        EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+    }
+}
+
 }  // namespace

@@ -261,6 +261,14 @@ std::optional<double> checkDuration(std::string_view text) {
     return seconds;
 }
 
+std::optional<double> checkTargetError(std::string_view text) {
+    const auto value = decimal(text);
+    if (!value || !(*value > 0) || !(*value < 1)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 std::optional<Boundary> checkBoundary(std::string_view text) {
     for (const Boundary boundary : {Boundary::open, Boundary::periodic}) {
         if (text == boundaryName(boundary)) {

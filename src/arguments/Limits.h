@@ -104,6 +104,9 @@ inline constexpr const char* acceptedDuration =
     "a time above 0: seconds, or with s, m, h or d after them, or [D-]HH:MM:SS as Slurm writes "
     "it";
 std::optional<double> checkDuration(std::string_view text);
+// --target-error: the standard error of p_c asked for.
+inline constexpr const char* acceptedTargetError = "a number above 0 and below 1, as 1e-6";
+std::optional<double> checkTargetError(std::string_view text);
 // Whether sides given as numbers (Python's shape=) are what --shape accepts.
 bool shapeHolds(std::int64_t width, std::int64_t height);
 

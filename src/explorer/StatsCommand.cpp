@@ -4,6 +4,7 @@
 #include "engine/CostGrowth.h"
 #include "explorer/stats/Figures.h"
 #include "explorer/stats/Flags.h"
+#include "explorer/stats/Pilot.h"
 #include "explorer/stats/Plan.h"
 #include "explorer/stats/Progress.h"
 #include "explorer/stats/SavedRun.h"
@@ -252,6 +253,10 @@ int run(Plan asked, const StatsEnvironment& env) {
         threads = choice.threads;
         if (choice.note) {
             env.err << env.program << ": " << *choice.note << '\n';
+        }
+        if (plan.planOnly) {
+            env.out << planText(plan, machine, threads);
+            return env.out.flush() ? 0 : 1;
         }
         if (plan.command != Command::cost) {
             auto trials = std::make_unique<LocalTrials>(machine, threads, progress, env.study);

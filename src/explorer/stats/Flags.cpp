@@ -98,6 +98,11 @@ const char* const usage =
     "  --time-limit T    with --save, stop with a checkpoint before T has passed (90s, 45m,\n"
     "                    2h, 1d or [D-]HH:MM:SS as Slurm writes it), exit status 75; running\n"
     "                    the same command again goes on from the checkpoint\n"
+    "  --plan            run nothing but a pilot of each size, and say what the run would\n"
+    "                    take: its CPU time, memory and --save file, with --estimate-pc the\n"
+    "                    error of p_c, with --part the job array\n"
+    "  --target-error E  with --plan and --estimate-pc, also the trials a size (and time)\n"
+    "                    for p_c's standard error to be E\n"
     "  --resume FILE     continue the run whose --save file FILE is, from its checkpoint: the\n"
     "                    file, output and plot of one uninterrupted run (--threads and\n"
     "                    --checkpoint and --time-limit may be given again; nothing else)\n"
@@ -154,6 +159,7 @@ Flags readFlags(const std::vector<std::string>& args) {
     option("--groups", flags.groups);
     option("--part", flags.part);
     option("--time-limit", flags.timeLimit);
+    option("--target-error", flags.targetError);
     option("--shape", flags.shape);
     app.add_flag("--curve", flags.curve);
     app.add_flag("--json", flags.json);
@@ -170,6 +176,7 @@ Flags readFlags(const std::vector<std::string>& args) {
     app.add_flag("--directions", flags.directions);
     app.add_flag("-h,--help", flags.help);
     app.add_flag("--version", flags.version);
+    app.add_flag("--plan", flags.planOnly);
     if (const auto error = parseArguments(app, args)) {
         throw UsageError(*error);
     }

@@ -31,6 +31,7 @@ struct Flags {
     std::optional<std::string> shape;
     std::optional<std::string> part;
     std::optional<std::string> timeLimit;
+    std::optional<std::string> targetError;
     // The environment's SLURM_ARRAY_TASK_ID and SLURM_ARRAY_TASK_MIN, for --part M.
     std::optional<std::string> arrayTask;
     std::optional<std::string> arrayTaskMin;
@@ -47,6 +48,7 @@ struct Flags {
     bool clusterSizes = false;
     bool exact = false;
     bool directions = false;
+    bool planOnly = false;  // --plan
     bool help = false;
     bool version = false;
 };

@@ -88,7 +88,8 @@ void refuseForMerge(const Flags& flags) {
         {&flags.budget, "--budget"},
         {&flags.lattice, "--lattice"},
         {&flags.model, "--model"},
-        {&flags.part, "--part"}};
+        {&flags.part, "--part"},
+        {&flags.targetError, "--target-error"}};
     for (const auto& [given, name] : fromFiles) {
         if (*given) {
             throw UsageError(
@@ -98,8 +99,9 @@ void refuseForMerge(const Flags& flags) {
     if (flags.cost || flags.observables) {
         throw UsageError("--merge does not go with --cost or --observables");
     }
-    if (flags.timeLimit) {
-        throw UsageError("--merge runs no trials, so not --time-limit");
+    if (flags.timeLimit || flags.planOnly) {
+        throw UsageError(std::string("--merge runs no trials, so not ") +
+                         (flags.timeLimit ? "--time-limit" : "--plan"));
     }
     if (flags.threads && !flags.verify) {
         throw UsageError("--merge runs no trials, so --threads goes with it only with --verify");
@@ -141,8 +143,8 @@ void costPart(const Flags& flags, Plan& plan) {
     if (flags.shape || flags.directions) {
         throw UsageError("--shape and --directions do not go with --cost");
     }
-    if (flags.part) {
-        throw UsageError("--part does not go with --cost");
+    if (flags.part || flags.planOnly || flags.targetError) {
+        throw UsageError("--part, --plan and --target-error do not go with --cost");
     }
     if (flags.maxN) {
         plan.maxN = whole(limits::costMaxSide, *flags.maxN, "--max-n");
@@ -342,7 +344,7 @@ void resumePart(const Flags& flags, Plan& plan) {
     const bool switches = flags.curve || flags.json || flags.jsonl || flags.counts || flags.cost ||
                           flags.merge || flags.allowGaps || flags.observables || flags.estimatePc ||
                           flags.exact || flags.fitCorrection || flags.clusterSizes ||
-                          flags.directions;
+                          flags.directions || flags.planOnly;
     if (switches || !flags.operands.empty() ||
         std::any_of(std::begin(kept), std::end(kept),
                     [](const auto* o) { return o->has_value(); })) {
@@ -508,6 +510,18 @@ Plan planFrom(const Flags& flags) {
         thresholdPart(flags, plan);
         if (flags.part) {
             partOfRun(flags, plan);
+        }
+        plan.planOnly = flags.planOnly;
+        if (flags.targetError) {
+            if (!flags.planOnly || !plan.estimatePc) {
+                throw UsageError("--target-error goes with --plan and --estimate-pc");
+            }
+            const auto target = limits::checkTargetError(*flags.targetError);
+            if (!target) {
+                throw UsageError(limits::refusal("--target-error", limits::acceptedTargetError,
+                                                 shownArgument(*flags.targetError)));
+            }
+            plan.targetError = *target;
         }
     }
     return plan;

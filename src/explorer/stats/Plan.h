@@ -46,6 +46,8 @@ struct Plan : RunDescription {
     std::int64_t verify = 0;                  // with --merge: trials to run again
     std::optional<double> checkpointSeconds;  // with --save; 60 unless given
     std::optional<double> timeLimitSeconds;   // with --save: stop with a checkpoint before it
+    bool planOnly = false;                    // --plan: a pilot, and what the run would take
+    std::optional<double> targetError;        // with --plan and --estimate-pc
     std::optional<std::string> resumeFile;    // with --resume
     std::vector<std::string> args;            // the command line, kept in checkpoints to resume
 };

@@ -41,9 +41,7 @@ std::uint64_t countsBytes(const Plan& plan, int n) {
            groups * events * distinct * sizeof(CountHistogram::Entry);
 }
 
-}  // namespace
-
-ThreadChoice chooseThreads(const Plan& plan, int n, const Machine& machine) {
+ThreadDemand demandOf(const Plan& plan, int n) {
     std::uint64_t perThread =
         (plan.command == Command::cost ? trialBytes(n)
          : onRectangle(plan)           ? rectangleTrialBytes(widthOf(plan, n), n)
@@ -80,11 +78,23 @@ ThreadChoice chooseThreads(const Plan& plan, int n, const Machine& machine) {
     demand.results = countsBytes(plan, n);
     demand.grid = grid;
     demand.with = with;
-    ThreadChoice choice = stats::chooseThreads(demand, machine);
+    return demand;
+}
+
+}  // namespace
+
+ThreadChoice chooseThreads(const Plan& plan, int n, const Machine& machine) {
+    ThreadChoice choice = stats::chooseThreads(demandOf(plan, n), machine);
     if (choice.refusal) {
         throw RunError(*choice.refusal);
     }
     return choice;
+}
+
+std::uint64_t plannedBytes(const Plan& plan, int n, int threads, const Machine& machine) {
+    const ThreadDemand demand = demandOf(plan, n);
+    return demand.shared +
+           static_cast<std::uint64_t>(threads) * (demand.perThread + machine.threadOverhead);
 }
 
 int threadsFor(const Plan& plan, int n, const Machine& machine) {

@@ -17,6 +17,9 @@ struct Plan;
 // not even one grid fits.
 ThreadChoice chooseThreads(const Plan& plan, int n, const Machine& machine);
 
+// What a run of the plan's grids of side n holds on `threads` threads, their overhead too.
+std::uint64_t plannedBytes(const Plan& plan, int n, int threads, const Machine& machine);
+
 // chooseThreads(...).threads.
 int threadsFor(const Plan& plan, int n, const Machine& machine);
 

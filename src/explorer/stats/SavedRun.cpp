@@ -190,9 +190,8 @@ std::string savedRunText(const Plan& plan, const std::vector<SizeTrials>& runs, 
     j["complete"] = complete;
     j["args"] = plan.args;
     const RunDescription::Provenance& made = plan.madeBy;
-    j["made_by"] = {{"program", made.program},   {"commit", made.commit},
-                    {"host", made.host},         {"started", made.started},
-                    {"written", utcNow()},       {"command", made.command}};
+    j["made_by"] = {{"program", made.program}, {"commit", made.commit}, {"host", made.host},
+                    {"started", made.started}, {"written", utcNow()},   {"command", made.command}};
     if (!plan.partsMadeBy.empty()) {
         j["parts_made_by"] = nlohmann::ordered_json::array();
         for (const std::string& part : plan.partsMadeBy) {
