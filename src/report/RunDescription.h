@@ -56,7 +56,7 @@ struct RunDescription {
     };
     Provenance madeBy;
     std::vector<std::string> partsMadeBy;
-    int part = 0;  // K; 0 for a whole run
+    int part = 0;   // K; 0 for a whole run
     int parts = 0;  // M
     std::uint64_t planFirst = 0;
     std::int64_t planTrials = 0;
