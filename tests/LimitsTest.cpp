@@ -108,6 +108,10 @@ TEST(Limits, ReadParts) {
     EXPECT_EQ(part("8", "0", "0"), "1/8");
     EXPECT_EQ(part("8", "8", "1"), "8/8");
     EXPECT_EQ(part("8", "7"), "8/8") << "no SLURM_ARRAY_TASK_MIN: counted from 0";
+    // An array with a step (--array=1-7:2) counts its tasks by it.
+    EXPECT_EQ(limits::checkPart("4", std::string("7"), std::string("1"), std::string("2"))->k, 4);
+    EXPECT_FALSE(limits::checkPart("4", std::string("4"), std::string("1"), std::string("2")));
+    EXPECT_FALSE(limits::checkPart("4", std::string("9"), std::string("1"), std::string("2")));
     for (const auto& [text, task] :
          std::vector<std::pair<const char*, const char*>>{{"9/8", nullptr},
                                                           {"0/8", nullptr},

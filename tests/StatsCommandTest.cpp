@@ -1787,6 +1787,32 @@ TEST(StatsCommand, PartsOfOneRunMergeToItAndNoneMayBeMissing) {
         EXPECT_EQ(stats(some).status, 0);
     }
 
+    // The files' groups, as many as they were made with, and never those of parts of another
+    // count of groups.
+    std::vector<std::string> fine;
+    for (int k = 1; k <= 2; ++k) {
+        fine.push_back(temporaryPath("fine") + "-" + std::to_string(k) + ".json");
+        std::vector<std::string> args = run;
+        args.insert(args.end(), {"--groups", k == 1 ? "103" : "50", "--part",
+                                 std::to_string(k) + "/2", "--save", fine.back()});
+        ASSERT_EQ(stats(args).status, 0);
+    }
+    const Result mixed = stats({"--merge", fine[0], fine[1]});
+    EXPECT_EQ(mixed.status, 1);
+    EXPECT_NE(mixed.err.find("in 50 groups) with '" + fine[0] +
+                             "' (part 1 of 2 of 103 trials "
+                             "from 0 in 103 groups): they are not parts of one run"),
+              std::string::npos)
+        << mixed.err;
+    std::vector<std::string> alike = run;
+    alike.insert(alike.end(), {"--groups", "103", "--part", "2/2", "--save", fine[1]});
+    ASSERT_EQ(stats(alike).status, 0);
+    const Result fineMerged = stats({"--merge", fine[0], fine[1], "--estimate-pc", "--json"});
+    std::vector<std::string> fineWhole = run;
+    fineWhole.insert(fineWhole.end(), {"--groups", "103"});
+    EXPECT_EQ(figures(fineMerged.out), figures(stats(fineWhole).out));
+    EXPECT_EQ(nlohmann::json::parse(fineMerged.out)["estimate_pc"]["groups"], 103);
+
     // In a Slurm job array, --part M takes K from the task, counted from the array's first.
     ::setenv("SLURM_ARRAY_TASK_ID", "12", 1);
     ::setenv("SLURM_ARRAY_TASK_MIN", "10", 1);
@@ -1796,6 +1822,18 @@ TEST(StatsCommand, PartsOfOneRunMergeToItAndNoneMayBeMissing) {
     ::unsetenv("SLURM_ARRAY_TASK_ID");
     ASSERT_EQ(task.status, 0) << task.err;
     EXPECT_EQ(nlohmann::json::parse(task.out)["first_trial"], 2 * 103 / 4) << "part 3 of 4";
+    // Its checkpoint keeps the part it is, and resumes outside the array.
+    ::setenv("SLURM_ARRAY_TASK_ID", "3", 1);
+    const std::string stopped = temporaryPath("task") + ".json";
+    const Result limited = stats(
+        {"64", "4000", "--part", "4", "--threads", "2", "--save", stopped, "--time-limit", "1s"});
+    ::unsetenv("SLURM_ARRAY_TASK_ID");
+    ASSERT_EQ(limited.status, 75) << limited.err;
+    const Result resumed = stats({"--resume", stopped, "--time-limit", "1h"});
+    EXPECT_EQ(resumed.status, 0) << resumed.err;
+    EXPECT_EQ(nlohmann::json::parse(std::ifstream(stopped))["part"],
+              nlohmann::json::parse("[4, 4]"));
+    std::remove(stopped.c_str());
     EXPECT_EQ(outside.status, 2) << "task 12 of an array counted from 0 has no part of 4";
     const std::pair<std::vector<std::string>, std::string> refused[] = {
         {{"8", "103", "--part", "4"},
@@ -1808,7 +1846,8 @@ TEST(StatsCommand, PartsOfOneRunMergeToItAndNoneMayBeMissing) {
          "--part splits one count of trials a size, not N:TRIALS lists"},
         {{"--merge", files[0], "--part", "1/2"},
          "--merge takes the run's settings from its files, so not --part"},
-        {{"--cost", "10", "--part", "1/2"}, "--part does not go with --cost"},
+        {{"--cost", "10", "--part", "1/2"},
+         "--part, --plan and --target-error do not go with --cost"},
     };
     for (const auto& [args, message] : refused) {
         const Result r = stats(args);
@@ -1816,6 +1855,9 @@ TEST(StatsCommand, PartsOfOneRunMergeToItAndNoneMayBeMissing) {
         EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
     }
     for (const std::string& f : files) {
+        std::remove(f.c_str());
+    }
+    for (const std::string& f : fine) {
         std::remove(f.c_str());
     }
 }
@@ -1842,6 +1884,9 @@ TEST(StatsCommand, TimeLimitStopsWithACheckpointThatGoesOn) {
         }
         EXPECT_GT(held, before) << "each run adds trials";
         before = held;
+        EXPECT_EQ(
+            checkpoint["made_by"]["program"].get<std::string>().rfind("percolation-stats ", 0), 0U)
+            << "a run that goes on says who made it too";
     }
     const Result finished = stats({"--resume", file, "--time-limit", "1h"});
     ASSERT_EQ(finished.status, 0) << finished.err;

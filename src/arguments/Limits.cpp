@@ -161,7 +161,8 @@ std::optional<Shape> checkShape(std::string_view text) {
 }
 
 std::optional<Part> checkPart(std::string_view text, const std::optional<std::string>& task,
-                              const std::optional<std::string>& taskMin) {
+                              const std::optional<std::string>& taskMin,
+                              const std::optional<std::string>& taskStep) {
     const std::size_t slash = text.find('/');
     const auto m = parts.read(slash == std::string_view::npos ? text : text.substr(slash + 1));
     if (!m) {
@@ -178,10 +179,12 @@ std::optional<Part> checkPart(std::string_view text, const std::optional<std::st
     constexpr Whole<std::int64_t> taskIds{0, 4'000'000};
     const auto id = task ? taskIds.read(*task) : std::nullopt;
     const auto least = taskMin ? taskIds.read(*taskMin) : std::optional<std::int64_t>(0);
-    if (!id || !least || *id < *least || *id - *least >= *m) {
+    const auto step = taskStep ? taskIds.read(*taskStep) : std::optional<std::int64_t>(1);
+    if (!id || !least || !step || *step < 1 || *id < *least || (*id - *least) % *step != 0 ||
+        (*id - *least) / *step >= *m) {
         return std::nullopt;
     }
-    return Part{static_cast<int>(*id - *least + 1), *m};
+    return Part{static_cast<int>((*id - *least) / *step + 1), *m};
 }
 
 std::optional<double> checkDuration(std::string_view text) {

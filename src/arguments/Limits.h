@@ -95,9 +95,11 @@ struct Part {
 };
 inline constexpr const char* acceptedPart =
     "K/M, M a whole number from 1 to 10000 and K one from 1 to M; or M in a Slurm job array";
-// `task` and `taskMin` are SLURM_ARRAY_TASK_ID and SLURM_ARRAY_TASK_MIN, if set.
+// `task`, `taskMin` and `taskStep` are SLURM_ARRAY_TASK_ID, SLURM_ARRAY_TASK_MIN and
+// SLURM_ARRAY_TASK_STEP, if set: an array of a step other than 1 counts its tasks by it.
 std::optional<Part> checkPart(std::string_view text, const std::optional<std::string>& task,
-                              const std::optional<std::string>& taskMin);
+                              const std::optional<std::string>& taskMin,
+                              const std::optional<std::string>& taskStep = std::nullopt);
 // --time-limit: seconds alone or with a unit (90, 90s, 45m, 2h, 1d), or as Slurm writes a job's
 // time (MM:SS, HH:MM:SS, D-HH, D-HH:MM, D-HH:MM:SS); above 0 and at most a year.
 inline constexpr const char* acceptedDuration =

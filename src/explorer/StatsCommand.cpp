@@ -32,6 +32,20 @@
 namespace stats {
 namespace {
 
+// A job array's "--part M" kept as the part it is, so that its checkpoint resumes outside the
+// array too.
+std::vector<std::string> withResolvedPart(std::vector<std::string> args, int k, int m) {
+    const std::string part = std::to_string(k) + "/" + std::to_string(m);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--part" && i + 1 < args.size()) {
+            args[i + 1] = part;
+        } else if (args[i].rfind("--part=", 0) == 0) {
+            args[i] = "--part=" + part;
+        }
+    }
+    return args;
+}
+
 // Who makes this run's files, for them to say.
 stats::RunDescription::Provenance provenance(const std::string& program,
                                              const std::vector<std::string>& args) {
@@ -387,6 +401,9 @@ int runStatsCommand(const std::vector<std::string>& args, const StatsEnvironment
     try {
         plan = stats::planFrom(stats::readFlags(args));
         plan.args = args;
+        if (plan.part > 0) {
+            plan.args = stats::withResolvedPart(args, plan.part, plan.parts);
+        }
         plan.madeBy = stats::provenance(env.program, args);
         if (env.ranks &&
             (plan.command == stats::Command::cost || plan.command == stats::Command::merge)) {

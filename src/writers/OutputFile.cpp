@@ -149,6 +149,10 @@ void writeInPlace(const std::string& file, const std::string& text) {
 
 void checkWritable(const std::string& file) {
     const std::string target = resolved(file);
+    struct stat status {};
+    if (::stat(target.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+        fail(file, EISDIR);  // a file cannot replace it
+    }
     if (isSpecial(target)) {
         Descriptor out(::open(target.c_str(), O_WRONLY | O_CLOEXEC));
         if (out.fd < 0) {

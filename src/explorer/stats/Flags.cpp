@@ -187,7 +187,8 @@ Flags readFlags(const std::vector<std::string>& args) {
         }
     }
     for (const auto& [name, into] : {std::pair{"SLURM_ARRAY_TASK_ID", &flags.arrayTask},
-                                     std::pair{"SLURM_ARRAY_TASK_MIN", &flags.arrayTaskMin}}) {
+                                     std::pair{"SLURM_ARRAY_TASK_MIN", &flags.arrayTaskMin},
+                                     std::pair{"SLURM_ARRAY_TASK_STEP", &flags.arrayTaskStep}}) {
         if (const char* value = std::getenv(name)) {
             *into = value;
         }

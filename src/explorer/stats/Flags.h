@@ -32,9 +32,10 @@ struct Flags {
     std::optional<std::string> part;
     std::optional<std::string> timeLimit;
     std::optional<std::string> targetError;
-    // The environment's SLURM_ARRAY_TASK_ID and SLURM_ARRAY_TASK_MIN, for --part M.
+    // The environment's SLURM_ARRAY_TASK_ID, _MIN and _STEP, for --part M.
     std::optional<std::string> arrayTask;
     std::optional<std::string> arrayTaskMin;
+    std::optional<std::string> arrayTaskStep;
     bool curve = false;
     bool json = false;
     bool jsonl = false;

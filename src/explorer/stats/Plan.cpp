@@ -302,7 +302,8 @@ void thresholdPart(const Flags& flags, Plan& plan) {
 
 // --part K/M: the trials of part K, the groups those of the whole run.
 void partOfRun(const Flags& flags, Plan& plan) {
-    const auto part = limits::checkPart(*flags.part, flags.arrayTask, flags.arrayTaskMin);
+    const auto part =
+        limits::checkPart(*flags.part, flags.arrayTask, flags.arrayTaskMin, flags.arrayTaskStep);
     if (!part) {
         const bool alone = flags.part->find('/') == std::string::npos;
         std::string found = shownArgument(*flags.part);
@@ -387,6 +388,7 @@ Plan planFrom(const Flags& flags) {
     }
     if (flags.groups) {
         plan.groups = whole(limits::jackknifeGroups, *flags.groups, "--groups");
+        plan.groupsAsked = true;
     }
     plan.exact = flags.exact;
     if (flags.seed) {
@@ -550,6 +552,7 @@ Plan resumedPlan(const Plan& resuming, const std::vector<std::string>& keptArgs)
     }
     plan.save = resuming.resumeFile;
     plan.args = keptArgs;
+    plan.madeBy = resuming.madeBy;
     return plan;
 }
 

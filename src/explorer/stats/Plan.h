@@ -34,6 +34,7 @@ struct Plan : RunDescription {
     bool estimatePc = false;
     bool fitCorrection = false;  // with --estimate-pc
     int groups = 100;            // with --estimate-pc: jackknife groups
+    bool groupsAsked = false;    // --groups given (a merge otherwise takes its files')
     // What to print and write.
     bool json = false;
     bool jsonl = false;           // one JSON object a size, as each finishes

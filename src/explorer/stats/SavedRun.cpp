@@ -13,8 +13,10 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <ctime>
 #include <fstream>
+#include <system_error>
 #include <type_traits>
 #include <utility>
 
@@ -67,6 +69,10 @@ std::optional<SavedHeader> savedHeader(const std::string& file) {
     // and a file of many trials need not be parsed whole to know what it is. Inside a string
     // the key's quotes would be escaped, so the first ,"runs": is the key itself. A file whose
     // keys were put in another order (by another program) is parsed whole, its runs dropped.
+    std::error_code error;
+    if (std::filesystem::is_directory(file, error)) {
+        return std::nullopt;
+    }
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         return std::nullopt;
@@ -467,6 +473,10 @@ void readTrials(const FieldReader& read, const nlohmann::json& r, const std::str
 
 SavedRange readSavedRun(const std::string& file) {
     const std::string name = shownArgument(file);
+    std::error_code error;
+    if (std::filesystem::is_directory(file, error)) {
+        throw RunError("cannot read " + name + ": " + std::strerror(EISDIR));
+    }
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         throw RunError("cannot read " + name + ": " + std::strerror(errno));

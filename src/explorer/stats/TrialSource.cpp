@@ -114,32 +114,38 @@ void LocalTrials::runBlocks(const Plan& plan, std::int64_t trials, SizeTrials& r
     std::atomic<std::int64_t>* sites = counters != nullptr ? &counters->sites : nullptr;
     const int threads = std::min(threads_, threadsFor(plan, run.n, machine_));
     std::int64_t have = run.counts.trials();
-    // Enough trials a block to keep every thread busy; grown to blockSeconds_ once timed.
-    std::int64_t block = 4 * static_cast<std::int64_t>(threads);
+    // Enough trials a block to keep every thread busy, one a thread before a time limit (a
+    // large grid's trial may take long); grown to blockSeconds_ once timed.
+    std::int64_t block = (deadline_ ? 1 : 4) * static_cast<std::int64_t>(threads);
     while (have < trials) {
         bool stop = stop_ != nullptr && *stop_;
-        // Room for the block, as long as the last one took twice over, and its checkpoint; a
-        // block at least a process, so that a run requeued again and again still advances.
-        if (deadline_ && lastBlockSeconds_ > 0 &&
-            std::chrono::steady_clock::now() +
-                    std::chrono::duration<double>(2 * lastBlockSeconds_ + 2.0) >=
+        // The observables are a whole run's; otherwise a block's own counts are all it holds
+        // per trial, so blocks are bounded even without a checkpoint.
+        std::int64_t count = plan.observables    ? trials - have
+                             : blockSeconds_ > 0 ? std::min({block, maxBlockTrials, trials - have})
+                                                 : std::min(maxBlockTrials, trials - have);
+        // Room for the block, at the last one's pace twice over, and its checkpoint; a block at
+        // least a process, so that a run requeued again and again still advances.
+        if (deadline_ && lastBlockSeconds_ > 0) {
+            const double expected = lastBlockSeconds_ * static_cast<double>(count) /
+                                    static_cast<double>(lastBlockTrials_);
+            if (std::chrono::steady_clock::now() +
+                    std::chrono::duration<double>(2 * expected + 2.0) >=
                 *deadline_) {
-            timedOut_ = !stop;
-            stop = true;
+                timedOut_ = !stop;
+                stop = true;
+            }
         }
         if (agree_) {
             agree_(stop, block);
+            if (!plan.observables && blockSeconds_ > 0) {
+                count = std::min({block, maxBlockTrials, trials - have});
+            }
         }
         if (stop) {
             timedOut_ = timedOut_ && !(stop_ != nullptr && *stop_);
             throw TrialsCancelled();
         }
-        // The observables are a whole run's; otherwise a block's own counts are all it holds
-        // per trial, so blocks are bounded even without a checkpoint.
-        const std::int64_t count = plan.observables ? trials - have
-                                   : blockSeconds_ > 0
-                                       ? std::min({block, maxBlockTrials, trials - have})
-                                       : std::min(maxBlockTrials, trials - have);
         StudySettings settings{run.n,         count,
                                plan.seed,     threads,
                                plan.boundary, plan.observables,
@@ -155,6 +161,7 @@ void LocalTrials::runBlocks(const Plan& plan, std::int64_t trials, SizeTrials& r
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         run.seconds += seconds;
         lastBlockSeconds_ = seconds;
+        lastBlockTrials_ = std::max<std::int64_t>(count, 1);
         run.counts.add(part, settings.firstTrial);
         if (plan.observables || (plan.counts && have == 0 && count == trials)) {
             run.result = std::move(part);
@@ -259,19 +266,23 @@ SavedTrials::SavedTrials(const std::vector<std::string>& files, bool allowGaps) 
     const bool parts =
         std::any_of(ranges.begin(), ranges.end(), [](const SavedRange& r) { return r.part > 0; });
     if (parts) {
-        std::vector<const SavedRange*> present(static_cast<std::size_t>(base.parts), nullptr);
+        // Compared with a part, so that a whole run among them is named as such.
+        const SavedRange& first = *std::find_if(ranges.begin(), ranges.end(),
+                                                [](const SavedRange& r) { return r.part > 0; });
+        std::vector<const SavedRange*> present(static_cast<std::size_t>(first.parts), nullptr);
         for (const SavedRange& r : ranges) {
-            if (r.part == 0 || r.parts != base.parts || r.planFirst != base.planFirst ||
-                r.planTrials != base.planTrials) {
+            if (r.part == 0 || r.parts != first.parts || r.planFirst != first.planFirst ||
+                r.planTrials != first.planTrials || r.groups != first.groups) {
                 const auto whose = [](const SavedRange& x) {
                     return x.part == 0 ? std::string("a whole run")
                                        : "part " + std::to_string(x.part) + " of " +
                                              std::to_string(x.parts) + " of " +
                                              std::to_string(x.planTrials) + " trials from " +
-                                             std::to_string(x.planFirst);
+                                             std::to_string(x.planFirst) + " in " +
+                                             std::to_string(x.groups) + " groups";
                 };
                 throw RunError("cannot merge " + shownArgument(r.file) + " (" + whose(r) +
-                               ") with " + shownArgument(base.file) + " (" + whose(base) +
+                               ") with " + shownArgument(first.file) + " (" + whose(first) +
                                "): they are not parts of one run");
             }
             const SavedRange*& slot = present[static_cast<std::size_t>(r.part - 1)];
@@ -282,14 +293,18 @@ SavedTrials::SavedTrials(const std::vector<std::string>& files, bool allowGaps) 
             }
             slot = &r;
         }
-        for (int k = 1; k <= base.parts && !allowGaps; ++k) {
-            if (present[static_cast<std::size_t>(k - 1)] == nullptr) {
-                const std::int64_t from = (k - 1) * base.planTrials / base.parts;
-                const std::int64_t to = k * base.planTrials / base.parts;
+        for (int k = 1; k <= first.parts; ++k) {
+            if (present[static_cast<std::size_t>(k - 1)] != nullptr) {
+                continue;
+            }
+            partsMissing_ = true;
+            if (!allowGaps) {
+                const std::int64_t from = (k - 1) * first.planTrials / first.parts;
+                const std::int64_t to = k * first.planTrials / first.parts;
                 throw RunError("cannot merge: part " + std::to_string(k) + " of " +
-                               std::to_string(base.parts) + " (trials " +
-                               rangeText(base.planFirst + static_cast<std::uint64_t>(from),
-                                         base.planFirst + static_cast<std::uint64_t>(to) - 1) +
+                               std::to_string(first.parts) + " (trials " +
+                               rangeText(first.planFirst + static_cast<std::uint64_t>(from),
+                                         first.planFirst + static_cast<std::uint64_t>(to) - 1) +
                                ") is missing; --allow-gaps merges what there is");
             }
         }
@@ -372,7 +387,8 @@ SavedTrials::SavedTrials(const std::vector<std::string>& files, bool allowGaps) 
 }
 
 bool SavedTrials::hasGaps() const {
-    return std::any_of(ranges_.begin(), ranges_.end(),
+    return partsMissing_ ||
+           std::any_of(ranges_.begin(), ranges_.end(),
                        [](const std::vector<TrialRange>& chain) { return chain.size() > 1; });
 }
 
@@ -388,6 +404,9 @@ void SavedTrials::completePlan(Plan& plan) const {
     plan.firstTrial = first_;
     plan.shuffledOrder = shuffledOrder_;
     plan.partsMadeBy = partsMadeBy_;
+    if (!plan.groupsAsked) {
+        plan.groups = groups_;  // the files' groups, which a merge joins no further
+    }
     plan.sizeTrials = sizeTrials_;
     plan.trials = *std::max_element(sizeTrials_.begin(), sizeTrials_.end());
     if (plan.exact && onRectangle(plan)) {

@@ -86,6 +86,7 @@ private:
     std::optional<std::chrono::steady_clock::time_point> deadline_;
     bool timedOut_ = false;
     double lastBlockSeconds_ = 0;
+    std::int64_t lastBlockTrials_ = 1;
     std::function<void(bool&, std::int64_t&)> agree_;
 };
 
@@ -99,7 +100,7 @@ public:
     // The plan with the settings the files were run with.
     void completePlan(Plan& plan) const;
     // Whether a size's trials have some missing between their ranges (each size's ranges are
-    // its SizeTrials').
+    // its SizeTrials'), or parts of a run are missing.
     bool hasGaps() const;
     // Runs `count` of each size's groups of trials again, chosen at random, on `threads`
     // threads; throws RunError naming the file whose counts differ, or says what it checked.
@@ -123,6 +124,7 @@ private:
     std::uint64_t seed_ = 0;
     std::uint64_t first_ = 0;
     int groups_ = 0;
+    bool partsMissing_ = false;   // of --part files, some parts (with allowGaps)
     bool shuffledOrder_ = false;  // the files' trials are of the shuffled order
     std::string shuffledRefusal_;
     std::vector<std::int64_t> sizeTrials_;  // merged, one a size
