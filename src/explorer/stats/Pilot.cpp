@@ -120,6 +120,7 @@ std::string planText(const Plan& plan, const Machine& machine, int threads) {
         big = runPilot(plan, largest, pilotTrials, threads);
     }
     std::vector<Pilot> pilots;
+    pilots.reserve(plan.sizes.size());
     for (std::size_t i = 0; i < plan.sizes.size(); ++i) {
         pilots.push_back(
             i == largest ? big
@@ -154,6 +155,7 @@ std::string planText(const Plan& plan, const Machine& machine, int threads) {
                                       [&](std::int64_t t) { return t == plan.trials; });
     if (plan.estimatePc && pilots.size() >= 2 && pilotTrials >= 2) {
         std::vector<std::pair<int, const TrialCounts*>> sizes;
+        sizes.reserve(pilots.size());
         for (const Pilot& p : pilots) {
             sizes.emplace_back(p.n, &p.counts);
         }
