@@ -114,8 +114,7 @@ class TrialCounts {
 public:
     TrialCounts() = default;
     explicit TrialCounts(GroupPlan plan) : plan_(plan) {}
-    // A study's trials, the first of them `first`, in the groups of `plan` (at most `groups`
-    // groups of its trials from `first` when none is given).
+    // A study's trials, the first of them `first`, in at most `groups` groups of its own.
     static TrialCounts of(const StudyResult& study, std::uint64_t first, std::int64_t groups);
 
     // The study's trials, its first `first`, which follow those held: each goes to its group.

@@ -375,6 +375,9 @@ SavedTrials::SavedTrials(const std::vector<std::string>& files, bool allowGaps) 
     }
     for (const SavedRange& r : ranges) {
         SavedRange counts = readSavedRun(r.file);
+        if (counts.first != r.first || counts.sizeTrials != r.sizeTrials) {
+            throw RunError(shownArgument(r.file) + " changed while it was merged");
+        }
         for (std::size_t k = 0; k < sizes_.size(); ++k) {
             const SizeTrials& part = counts.runs[k];
             merged_[k].counts.append(part.counts);
