@@ -43,7 +43,6 @@ constexpr const char* savedFormat = "percolation-stats trials";
 // does not grow with the trials; a merge of the shuffled order's files says so in
 // "shuffled_order".
 constexpr int savedVersion = 2;
-constexpr int latticeVersion = 3;
 constexpr int rectangleVersion = 4;
 constexpr int keyedVersion = 5;
 constexpr int latestVersion = 6;
