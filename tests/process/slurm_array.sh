@@ -102,9 +102,11 @@ JOB
 array=$(sbatch --parsable jobs/part.sh) || fail "sbatch: $array"
 "$program" "${plan[@]}" --json > whole.json || fail "the uninterrupted run"
 
-# Slurm holds a requeued job two minutes: each is let go at once. Part 1 gets SIGUSR1 once,
+# Slurm holds a requeued job two minutes: each is let go after 5 s (slurmd refuses to launch a
+# job it has just killed for the requeue, and the task would fail). Part 1 gets SIGUSR1 once,
 # a second into a run, as --signal=USR1@... sends it before the job's time is up.
 signalled=false
+declare -A held
 done_parts() {
     local k count=0
     for k in 1 2 3 4 5 6 7 8; do
@@ -117,7 +119,10 @@ for ((i = 0; i < 600; ++i)); do
     [[ $(done_parts) -eq 8 ]] && break
     while read -r id state reason; do
         if [[ $state == PENDING && $reason == BeginTime ]]; then
-            scontrol update JobId="$id" StartTime=now 2> /dev/null
+            held[$id]=${held[$id]:-$SECONDS}
+            if ((SECONDS - held[$id] >= 5)); then
+                scontrol update JobId="$id" StartTime=now 2> /dev/null && unset "held[$id]"
+            fi
         fi
         if [[ $id == "${array}_1" && $state == RUNNING && $signalled == false && -s jobs/part-1.json ]]; then
             sleep 1
@@ -126,7 +131,7 @@ for ((i = 0; i < 600; ++i)); do
     done < <(squeue -h -j "$array" -o '%i %T %r' 2> /dev/null)
     sleep 0.5
 done
-[[ $(done_parts) -eq 8 ]] || fail "$(done_parts) of the 8 parts ended in 5 minutes"
+[[ $(done_parts) -eq 8 ]] || fail "$(done_parts) of the 8 parts ended in 5 minutes: $(squeue -h -j "$array" -t all -o '%i %T %r' 2> /dev/null | tr '\n' ' ')"
 [[ $signalled == true ]] || fail "part 1 was not signalled"
 for k in 1 2 3 4 5 6 7 8; do
     runs=$(grep -c '^status' "jobs/log-$k.txt")
