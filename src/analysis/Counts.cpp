@@ -253,15 +253,16 @@ std::vector<std::int64_t> targetsOf(const std::vector<CountGroup>& groups, std::
     const auto count = static_cast<std::int64_t>(groups.size());
     std::int64_t at = 0;  // trials before the group
     for (std::int64_t i = 0; i < count; ++i) {
+        const auto at_i = static_cast<std::size_t>(i);
         const std::int64_t wanted = ((at + 1) * targets - 1) / total;
         if (i == 0) {
             target[0] = 0;
         } else {
-            const std::int64_t last = target[i - 1];
+            const std::int64_t last = target[at_i - 1];
             const bool mustMove = count - i == targets - 1 - last;
-            target[i] = (wanted > last || mustMove) && last + 1 < targets ? last + 1 : last;
+            target[at_i] = (wanted > last || mustMove) && last + 1 < targets ? last + 1 : last;
         }
-        at += groups[static_cast<std::size_t>(i)].trials;
+        at += groups[at_i].trials;
     }
     return target;
 }
