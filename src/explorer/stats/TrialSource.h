@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
-// Where each size's per-trial results come from: trials run in this process's threads (or, in
-// the MPI build, shared over its ranks), or saved files merged. The stages after this one see
-// only SizeTrials.
+// Where each size's trials, as its groups' histograms, come from: trials run in this process's
+// threads (or, in the MPI build, shared over its ranks), or saved files merged. The stages
+// after this one see only SizeTrials.
 namespace stats {
 
 struct Plan;
