@@ -179,18 +179,22 @@ ThresholdEstimate estimateOnTorus(LatticeKind lattice, Model model,
 ThresholdEstimate estimateOnTorus(LatticeKind lattice, Model model,
                                   const std::vector<std::pair<int, const StudyResult*>>& sizes,
                                   int groups, bool withCorrection) {
-    if (lattice == LatticeKind::square) {
-        ThresholdEstimate estimate = estimateThreshold(sizes, groups, withCorrection, model);
-        estimate.known = knownThreshold(lattice, model);
-        return estimate;
+    // Each study in as many groups as the fewest trials of any allow, as the counts' estimate
+    // would join them.
+    std::size_t fewest = std::numeric_limits<std::size_t>::max();
+    for (const auto& size : sizes) {
+        fewest = std::min(fewest, size.second->spans.size());
     }
-    std::vector<SizeCounts> counts;
+    const auto g = static_cast<std::int64_t>(std::min<std::size_t>(
+        static_cast<std::size_t>(std::max(groups, 1)), std::max<std::size_t>(fewest, 1)));
+    std::vector<TrialCounts> counts;
     counts.reserve(sizes.size());
+    std::vector<std::pair<int, const TrialCounts*>> counted;
     for (const auto& [n, result] : sizes) {
-        counts.push_back({n, elementCount(lattice, model, Boundary::periodic, n), result->spans});
+        counts.push_back(TrialCounts::of(*result, 0, g));
     }
-    ThresholdEstimate estimate = estimateFromSizeCrossings(
-        std::move(counts), lattice == LatticeKind::cubic ? spaceExponents : planeExponents, groups);
-    estimate.known = knownThreshold(lattice, model);
-    return estimate;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        counted.emplace_back(sizes[i].first, &counts[i]);
+    }
+    return estimateOnTorus(lattice, model, counted, groups, withCorrection);
 }

@@ -28,12 +28,9 @@ struct Pilot {
 };
 
 Pilot runPilot(const Plan& plan, std::size_t index, std::int64_t trials, int threads) {
-    StudySettings settings{plan.sizes[index], trials, plan.seed, threads, plan.boundary};
-    settings.firstTrial = plan.firstTrial;
-    settings.lattice = plan.lattice;
-    settings.model = plan.model;
-    settings.width = plan.width;
-    settings.directions = plan.directions;
+    StudySettings settings =
+        trialSettings(plan, plan.sizes[index], trials, plan.firstTrial, threads);
+    settings.observables = false;  // the counts' rate
     const auto start = std::chrono::steady_clock::now();
     const StudyResult result = runStudy(settings);
     Pilot pilot{plan.sizes[index], trials,

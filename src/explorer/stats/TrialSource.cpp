@@ -34,6 +34,18 @@ double sitesPerTrial(const Plan& plan, int n) {
 
 }  // namespace
 
+StudySettings trialSettings(const Plan& plan, int n, std::int64_t trials, std::uint64_t first,
+                            int threads) {
+    StudySettings settings{n,           trials, plan.seed, threads, plan.boundary, plan.observables,
+                           plan.points, first};
+    settings.lattice = plan.lattice;
+    settings.model = plan.model;
+    settings.at = plan.pAsked;
+    settings.width = plan.width;
+    settings.directions = plan.directions;
+    return settings;
+}
+
 GroupPlan groupPlanOf(const Plan& plan, std::size_t index) {
     return plan.part > 0 ? GroupPlan::of(plan.planFirst, plan.planTrials, plan.groups)
                          : GroupPlan::of(plan.firstTrial, trialsOf(plan, index), plan.groups);
@@ -146,15 +158,8 @@ void LocalTrials::runBlocks(const Plan& plan, std::int64_t trials, SizeTrials& r
             timedOut_ = timedOut_ && !(stop_ != nullptr && *stop_);
             throw TrialsCancelled();
         }
-        StudySettings settings{run.n,         count,
-                               plan.seed,     threads,
-                               plan.boundary, plan.observables,
-                               plan.points,   plan.firstTrial + static_cast<std::uint64_t>(have)};
-        settings.lattice = plan.lattice;
-        settings.model = plan.model;
-        settings.at = plan.pAsked;
-        settings.width = plan.width;
-        settings.directions = plan.directions;
+        const StudySettings settings = trialSettings(
+            plan, run.n, count, plan.firstTrial + static_cast<std::uint64_t>(have), threads);
         const auto start = std::chrono::steady_clock::now();
         StudyResult part = study_ ? study_(settings, done) : runStudy(settings, done, stop_, sites);
         const double seconds =

@@ -27,6 +27,10 @@ struct Plan;
 // holds of each trial is the block's (a few ints), so this bounds it.
 inline constexpr std::int64_t maxBlockTrials = std::int64_t{1} << 18;
 
+// The settings of `trials` of the plan's trials of side n from `first`, on `threads` threads.
+StudySettings trialSettings(const Plan& plan, int n, std::int64_t trials, std::uint64_t first,
+                            int threads);
+
 // The groups of the plan's size at `index`: its trials from the first in the plan's groups.
 GroupPlan groupPlanOf(const Plan& plan, std::size_t index);
 
