@@ -35,7 +35,7 @@ class Page {
     this.module = module;
     this.view = new GridView($("grid"));
     this.forest = new ForestView($("forest"), $("parents"), (cell) => this.highlightCell(cell));
-    this.grid = null;
+    this.built = null; // read through `grid`, which builds a grid still waiting for its frame
     this.settings = null;
     this.focus = { row: 0, col: 0 };
     this.showFocus = false; // after a key, not after a click or a tap
@@ -203,7 +203,28 @@ class Page {
   }
 
   get cells() {
+    this.settle();
     return this.settings.n * this.settings.n;
+  }
+
+  // The grid as last asked for: an action in the frame after Reset must not act on the old one.
+  get grid() {
+    this.settle();
+    return this.built;
+  }
+
+  // Builds the grid waiting for its frame, if any; says whether it did.
+  settle() {
+    if (!this.pending) {
+      return false;
+    }
+    const settings = this.pending;
+    this.pending = null;
+    this.build(settings);
+    this.pictureDirty = true;
+    this.drawOnly = true;
+    this.changed();
+    return true;
   }
 
   // A new grid, built in the next frame: a large one takes most of a frame to build.
@@ -218,9 +239,9 @@ class Page {
   }
 
   build(settings) {
-    this.grid?.delete();
+    this.built?.delete();
     this.settings = settings;
-    this.grid = new this.module.PageGrid(
+    this.built = new this.module.PageGrid(
       settings.n,
       settings.compression,
       settings.seed,
@@ -250,9 +271,6 @@ class Page {
       // The console grid is rebuilt with the new setting and replays the openings in slices.
       this.grid.setCompression(event.target.checked);
       this.settings.compression = event.target.checked;
-      if (this.pending) {
-        this.pending.compression = event.target.checked;
-      }
       this.lastParents = null;
       this.changed();
     });
@@ -529,14 +547,8 @@ class Page {
 
   frame(time) {
     this.frameRequested = false;
-    if (this.pending) {
-      // Building is this frame's work; the drawing waits for the next.
-      this.build(this.pending);
-      this.pending = null;
-      this.pictureDirty = true;
-      this.drawOnly = true;
-      this.changed();
-      return;
+    if (this.settle()) {
+      return; // building is this frame's work; the drawing waits for the next
     }
     if (this.drawOnly) {
       // The first drawing of a new grid, alone, so that the next frames know what it costs.

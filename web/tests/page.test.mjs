@@ -782,6 +782,16 @@ test("the Fraction open slider shows the first cells of the trial's order, up an
   await button("Fill to p").click();
   await waitForFigure("Open sites", count.toLocaleString("en"));
   assert.deepEqual(await cellColours(n), shown);
+
+  // Moved before the new grid's frame, the slider acts on the new grid, not on the old one.
+  await page.evaluate(() => {
+    document.getElementById("grid-size").value = "8";
+    document.getElementById("reset").click();
+    const fraction = document.getElementById("fraction");
+    fraction.value = "0.5";
+    fraction.dispatchEvent(new Event("input", { bubbles: true }));
+  });
+  await waitForFigure("Open sites", "32");
 });
 
 test("Colour clusters: each cluster its own colour, one after a join; off draws as before", async () => {
