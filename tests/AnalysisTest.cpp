@@ -1,6 +1,7 @@
 #include "analysis/Fit.h"
 #include "analysis/ThresholdEstimate.h"
 #include "analysis/ThresholdStatistics.h"
+#include "analysis/TrialAllocation.h"
 #include "analysis/Wrapping.h"
 #include "arguments/Limits.h"
 #include "engine/Study.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -212,6 +214,62 @@ TEST(WeightedFit, RecoversTheFiniteSizeFormWithItsCorrection) {
     EXPECT_NEAR(fit.coefficients[2], -2.5, 1e-6);
     EXPECT_NEAR(fit.chiSquare, 0, 1e-9);
     EXPECT_EQ(fit.degreesOfFreedom, 2);
+}
+
+// The allotted trials reach the error at no more CPU than any other split a search over the
+// shares finds; every size keeps its fewest; and what cannot be allotted is refused.
+TEST(TrialAllocation, ReachesTheErrorAtTheLeastCpu) {
+    // A crossing's variance a trial as N^(-3/2), its cost as N^2, as on the square torus.
+    std::vector<SizeCost> sizes;
+    for (const int n : {32, 64, 128, 256}) {
+        sizes.push_back({n, 0.4 * std::pow(n, -1.5), 1e-8 * n * n});
+    }
+    const auto cost = [&](const std::vector<double>& trials) {
+        double seconds = 0;
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            seconds += trials[i] * sizes[i].secondsPerTrial;
+        }
+        return seconds;
+    };
+    for (const bool correction : {false, true}) {
+        SCOPED_TRACE(correction);
+        const double target = 1e-6;
+        const std::vector<std::int64_t> allotted = trialsForError(sizes, correction, target, 1000);
+        std::vector<double> trials(allotted.begin(), allotted.end());
+        EXPECT_LE(interceptError(sizes, correction, trials), target * (1 + 1e-6));
+        for (const double t : trials) {
+            EXPECT_GE(t, 1000);
+        }
+        // Every split on a grid of shares, scaled to the target: none is cheaper.
+        double best = std::numeric_limits<double>::infinity();
+        const int steps = 24;
+        for (int a = 0; a <= steps; ++a) {
+            for (int b = 0; a + b <= steps; ++b) {
+                for (int c = 0; a + b + c <= steps; ++c) {
+                    const std::vector<double> share = {a + 0.01, b + 0.01, c + 0.01,
+                                                       steps - a - b - c + 0.01};
+                    std::vector<double> split(4);
+                    for (std::size_t i = 0; i < 4; ++i) {
+                        split[i] = share[i] / cost({1, 1, 1, 1}) * 1e12;
+                    }
+                    // The error falls as one over the root of a common scale.
+                    const double ratio = interceptError(sizes, correction, split) / target;
+                    for (double& t : split) {
+                        t *= ratio * ratio;
+                    }
+                    best = std::min(best, cost(split));
+                }
+            }
+        }
+        EXPECT_LE(cost(trials), best * 1.001);
+        EXPECT_GT(cost(trials), best * 0.5) << "the search is near the optimum";
+    }
+    const std::vector<SizeCost> two = {sizes[0], sizes[1]};
+    EXPECT_THROW(trialsForError(two, true, 1e-6, 1), std::invalid_argument) << "too few sizes";
+    std::vector<SizeCost> silent = sizes;
+    silent[1].trialVariance = 0;
+    EXPECT_THROW(trialsForError(silent, false, 1e-6, 1), std::invalid_argument);
+    EXPECT_THROW(trialsForError(sizes, false, 0, 1), std::invalid_argument);
 }
 
 }  // namespace

@@ -1919,7 +1919,7 @@ TEST(StatsCommand, PlanSaysWhatTheRunTakesAndRunsNothing) {
     EXPECT_FALSE(std::ifstream(file).good()) << "a plan writes no file";
     for (const char* row : {"\nN = 16             ", "\nN = 24             ",
                             "\nCPU time           ", "\nmemory             at most ",
-                            "\n--save file        about ", "\nfor 1e-05          about "}) {
+                            "\n--save file        about ", "\nfor 1e-05          16:"}) {
         EXPECT_NE(plan.out.find(row), std::string::npos) << row << "\n" << plan.out;
     }
     const std::string before = "p_c error          about ";
@@ -1935,10 +1935,11 @@ TEST(StatsCommand, PlanSaysWhatTheRunTakesAndRunsNothing) {
     EXPECT_LT(predicted, error * 2) << plan.out;
 
     const std::pair<std::vector<std::string>, std::string> refused[] = {
-        {{"16,24", "100", "--boundary", "periodic", "--estimate-pc", "--target-error", "1e-5"},
-         "--target-error goes with --plan and --estimate-pc"},
+        {{"16,24", "100", "--boundary", "periodic", "--estimate-pc", "--target-error", "1e-5",
+          "--part", "1/2"},
+         "--target-error allots the trials of the whole run, not of a --part"},
         {{"16,24", "100", "--plan", "--target-error", "1e-5"},
-         "--target-error goes with --plan and --estimate-pc"},
+         "--target-error goes with --estimate-pc"},
         {{"16,24", "100", "--boundary", "periodic", "--estimate-pc", "--plan", "--target-error",
           "0"},
          "--target-error must be a number above 0 and below 1, as 1e-6, not '0'"},
@@ -1953,6 +1954,46 @@ TEST(StatsCommand, PlanSaysWhatTheRunTakesAndRunsNothing) {
         EXPECT_EQ(r.status, 2) << message;
         EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
     }
+}
+
+// --target-error runs the trials a pilot allots, says whether the error was reached, and a
+// requeued run goes on with the allotment its checkpoint holds rather than a new pilot's.
+TEST(StatsCommand, TargetErrorRunsTheTrialsItsPilotAllots) {
+    const std::string file = temporaryPath("target") + ".json";
+    const std::vector<std::string> command = {
+        "16,24,32", "400000", "--boundary", "periodic",       "--estimate-pc", "--threads",
+        "2",        "--save", file,         "--target-error", "2e-4",          "--json"};
+    const Result whole = stats(command);
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    const auto out = nlohmann::json::parse(whole.out);
+    const std::string allotted = "from a pilot, the trials a size ";
+    const std::size_t at = whole.err.find(allotted);
+    ASSERT_NE(at, std::string::npos) << whole.err;
+    std::string shown;
+    for (const auto& size : out["sizes"]) {
+        const std::int64_t trials = size["trials"];
+        EXPECT_GT(trials, 0);
+        EXPECT_LE(trials, 400000);
+        shown += (shown.empty() ? "" : ", ") + std::to_string(size["n"].get<int>()) + ":" +
+                 std::to_string(trials);
+    }
+    EXPECT_EQ(whole.err.substr(at + allotted.size(), shown.size()), shown) << whole.err;
+    const double error = out["estimate_pc"]["error"];
+    EXPECT_NE(whole.err.find(error <= 2e-4 ? ", reached\n" : ", not reached: "), std::string::npos)
+        << whole.err;
+
+    std::ifstream in(file);
+    auto saved = nlohmann::json::parse(in);
+    in.close();
+    saved["complete"] = false;
+    auto& groups = saved["runs"].back()["groups"];
+    groups.erase(groups.begin() + 10, groups.end());
+    std::ofstream(file) << saved.dump();
+    const Result again = stats(command);
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.err.find(allotted), std::string::npos) << "no second pilot: " << again.err;
+    EXPECT_EQ(machineFree(again.out), machineFree(whole.out));
+    std::remove(file.c_str());
 }
 
 }  // namespace

@@ -10,6 +10,18 @@
 #include <cstdint>
 #include <limits>
 
+std::vector<std::vector<double>> crossingBasis(const std::vector<int>& sizes, bool withCorrection) {
+    std::vector<std::vector<double>> rows;
+    for (const int n : sizes) {
+        std::vector<double> row = {1.0, std::pow(static_cast<double>(n), crossingExponent)};
+        if (withCorrection) {
+            row.push_back(std::pow(static_cast<double>(n), correctionExponent));
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
 namespace {
 
 // One size's histogram and its jackknife groups', so that leaving a group out costs a walk.
@@ -52,19 +64,6 @@ double crossingWithout(const Grouped& s, const CountHistogram& without, double t
     return (low + high) / 2;
 }
 
-// The basis of p(N): 1, N^(-11/4) and with the correction N^(-17/4).
-std::vector<std::vector<double>> basis(const std::vector<int>& sizes, bool withCorrection) {
-    std::vector<std::vector<double>> rows;
-    for (const int n : sizes) {
-        std::vector<double> row = {1.0, std::pow(static_cast<double>(n), crossingExponent)};
-        if (withCorrection) {
-            row.push_back(std::pow(static_cast<double>(n), correctionExponent));
-        }
-        rows.push_back(row);
-    }
-    return rows;
-}
-
 CrossingFit fitCrossings(const std::vector<Grouped>& sizes, const char* observable, double target,
                          std::size_t g, bool withCorrection) {
     CrossingFit fit;
@@ -92,7 +91,7 @@ CrossingFit fitCrossings(const std::vector<Grouped>& sizes, const char* observab
     if (std::any_of(sigma.begin(), sigma.end(), [](double s) { return !(s > 0); })) {
         sigma.assign(sigma.size(), 1.0);
     }
-    const std::vector<std::vector<double>> rows = basis(ns, withCorrection);
+    const std::vector<std::vector<double>> rows = crossingBasis(ns, withCorrection);
     const LinearFit line = weightedFit(rows, p, sigma);
     fit.pc.mean = line.coefficients[0];
     fit.fitError = line.errors[0];

@@ -75,5 +75,8 @@ ThresholdEstimate estimateThreshold(const std::vector<std::pair<int, const Trial
 ThresholdEstimate estimateThreshold(const std::vector<std::pair<int, const StudyResult*>>& sizes,
                                     int groups, bool withCorrection, Model model = Model::site);
 
+// The fit's basis at each size: 1, N^(-11/4) and with the correction N^(-17/4).
+std::vector<std::vector<double>> crossingBasis(const std::vector<int>& sizes, bool withCorrection);
+
 // Jackknife error of values computed without each group in turn.
 double jackknifeError(const std::vector<double>& leaveOneOut);

@@ -197,10 +197,17 @@ void continueCheckpoint(Plan& plan, const StatsEnvironment& env) {
     plan.resumeFile = plan.save;
 }
 
+// The trials a size --target-error allotted.
+void allot(Plan& plan, const std::vector<std::int64_t>& trials) {
+    plan.sizeTrials = trials;
+    plan.trials = *std::max_element(trials.begin(), trials.end());
+}
+
 Prepared prepare(Plan plan, const StatsEnvironment& env) {
     Prepared prepared;
     continueCheckpoint(plan, env);
-    if (plan.command == Command::resume) {
+    const bool resuming = plan.command == Command::resume;
+    if (resuming) {
         SavedRange checkpoint = readSavedRun(*plan.resumeFile);
         if (checkpoint.shuffledOrder()) {
             throw RunError(shuffledOrderRefusal(checkpoint) +
@@ -213,6 +220,17 @@ Prepared prepare(Plan plan, const StatsEnvironment& env) {
                            "earlier version's, complete; --merge reads it");
         }
         plan = resumedPlan(plan, checkpoint.args);
+        if (plan.targetError) {
+            // The trials the run's pilot allotted, not a new pilot's.
+            for (std::size_t i = 0; i < checkpoint.sizeTrials.size(); ++i) {
+                if (i >= plan.sizes.size() || checkpoint.sizeTrials[i] < 1 ||
+                    checkpoint.sizeTrials[i] > trialsOf(plan, i)) {
+                    throw RunError(shownArgument(*plan.resumeFile) +
+                                   " is damaged: its trials are not those of its command line");
+                }
+            }
+            allot(plan, checkpoint.sizeTrials);
+        }
         if (checkpoint.sizes != plan.sizes || checkpoint.boundary != plan.boundary ||
             checkpoint.lattice != plan.lattice || checkpoint.model != plan.model ||
             checkpoint.width != plan.width || checkpoint.directions != plan.directions ||
@@ -239,6 +257,13 @@ Prepared prepare(Plan plan, const StatsEnvironment& env) {
         }
         plan.args.clear();  // a merge saved is complete, with no run to resume
         prepared.saved = std::move(saved);
+    }
+    if (plan.command == Command::threshold && plan.targetError && !plan.planOnly && !resuming) {
+        const Machine machine{env.hardwareThreads, env.availableMemory, env.threadOverhead};
+        const Allocation a = targetTrials(plan, chooseThreads(plan, plan.n, machine).threads);
+        env.err << env.program << ": --target-error " << *plan.targetError
+                << ": from a pilot, the trials a size " << a.describe(plan) << '\n';
+        allot(plan, a.trials);
     }
     prepared.inBlocks = plan.save.has_value();
     if (!env.writesFiles) {
@@ -389,6 +414,15 @@ int run(Plan asked, const StatsEnvironment& env) {
     written = writeFiles(files, env) && written && saved;
     if (!env.out) {
         throw RunError("cannot write the results to standard output");
+    }
+    if (plan.targetError && report.estimate) {
+        const double error = report.estimate->pc.error;
+        env.err << env.program << ": --target-error " << *plan.targetError << ": p_c's error is "
+                << error
+                << (error <= *plan.targetError
+                        ? ", reached\n"
+                        : ", not reached: a run of more trials a size, in the same proportions, "
+                          "reaches it\n");
     }
     return written ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #include "explorer/stats/Pilot.h"
 
 #include "analysis/SizeCrossings.h"
+#include "analysis/TrialAllocation.h"
 #include "base/Bytes.h"
 #include "engine/Study.h"
 #include "explorer/stats/Plan.h"
@@ -12,7 +13,9 @@
 #include <cmath>
 #include <cstdint>
 #include <iomanip>
+#include <limits>
 #include <sstream>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -25,6 +28,12 @@ struct Pilot {
     std::int64_t trials = 0;
     double seconds = 0;
     TrialCounts counts;
+};
+
+struct Pilots {
+    std::int64_t trials = 0;  // the most of any size
+    std::vector<Pilot> sizes;
+    int threads = 1;
 };
 
 Pilot runPilot(const Plan& plan, std::size_t index, std::int64_t trials, int threads) {
@@ -102,12 +111,9 @@ double fileBytes(const Pilot& pilot, std::int64_t trials, std::int64_t groups) {
     return bytes + static_cast<double>(groups) * 60;
 }
 
-}  // namespace
-
-std::string planText(const Plan& plan, const Machine& machine, int threads) {
-    std::ostringstream out;
-    // The pilot: the largest size's trials in about a second, at least 2000 and two a group,
-    // and as many of every size so that their errors scale alike.
+// The pilot: the largest size's trials in about a second, at least 2000 and two a group, and as
+// many of every size so that their errors scale alike.
+Pilots runPilots(const Plan& plan, int threads) {
     const auto largest = static_cast<std::size_t>(
         std::max_element(plan.sizes.begin(), plan.sizes.end()) - plan.sizes.begin());
     std::int64_t pilotTrials = std::min<std::int64_t>(64, plan.trials);
@@ -116,13 +122,114 @@ std::string planText(const Plan& plan, const Machine& machine, int threads) {
         pilotTrials = std::min(plan.trials, pilotTrials * 4);
         big = runPilot(plan, largest, pilotTrials, threads);
     }
-    std::vector<Pilot> pilots;
-    pilots.reserve(plan.sizes.size());
+    Pilots pilots{pilotTrials, {}, threads};
+    pilots.sizes.reserve(plan.sizes.size());
     for (std::size_t i = 0; i < plan.sizes.size(); ++i) {
-        pilots.push_back(
+        pilots.sizes.push_back(
             i == largest ? big
                          : runPilot(plan, i, std::min(pilotTrials, trialsOf(plan, i)), threads));
     }
+    return pilots;
+}
+
+ThresholdEstimate pilotEstimate(const Plan& plan, const Pilots& pilots) {
+    std::vector<std::pair<int, const TrialCounts*>> sizes;
+    sizes.reserve(pilots.sizes.size());
+    for (const Pilot& p : pilots.sizes) {
+        sizes.emplace_back(p.n, &p.counts);
+    }
+    return estimateOnTorus(plan.lattice, plan.model, sizes, plan.groups, plan.fitCorrection);
+}
+
+// The trials a size that reach --target-error: on the square torus, where p_c is a weighted
+// fit of each size's crossing, those of the least CPU time; elsewhere as many of every size,
+// the pilot's scaled by the square of its error over the target. Each at least a group's
+// worth and the pilot's, at most what the plan allows.
+Allocation allocate(const Plan& plan, const Pilots& pilots, const ThresholdEstimate& e) {
+    // The jackknife's error of the run is itself uncertain, by about 7 % at 100 groups: aimed a
+    // tenth below the target, a run reaches it about nine times in ten.
+    const double target = *plan.targetError / 1.1;
+    const std::int64_t fewest = std::max<std::int64_t>(pilots.trials, plan.groups);
+    Allocation a;
+    a.error = e.pc.error;
+    std::vector<SizeCost> costs;
+    if (!e.sizeCrossings) {
+        // A crossing's variance falls as N^(-2/nu) = N^(-3/2) (R_N(p)'s slope at p_c grows as
+        // N^(1/nu)): the sizes' pilots pooled for its scale, steadier than each size's alone,
+        // whose noise would swing the trials from one size to another.
+        double scale = 0;
+        for (std::size_t i = 0; i < pilots.sizes.size(); ++i) {
+            const double sigma = e.crossings.at(i).second.error;
+            scale += sigma * sigma * static_cast<double>(pilots.sizes[i].trials) *
+                     std::pow(pilots.sizes[i].n, 1.5);
+        }
+        scale /= static_cast<double>(pilots.sizes.size());
+        for (const Pilot& p : pilots.sizes) {
+            costs.push_back({p.n, scale * std::pow(p.n, -1.5),
+                             p.seconds * pilots.threads / static_cast<double>(p.trials)});
+        }
+    }
+    try {
+        if (!e.sizeCrossings) {
+            a.trials = trialsForError(costs, plan.fitCorrection, target, fewest);
+            a.leastCpu = true;
+        }
+    } catch (const std::invalid_argument&) {
+        a.trials.clear();  // a pilot too small to weight by: as many of every size
+    }
+    if (a.trials.empty()) {
+        const double ratio = e.pc.error / target;
+        const double needed = std::ceil(static_cast<double>(pilots.trials) * ratio * ratio);
+        a.trials.assign(pilots.sizes.size(),
+                        needed < 9e18 ? std::max(fewest, static_cast<std::int64_t>(needed))
+                                      : std::numeric_limits<std::int64_t>::max());
+    }
+    a.capped = false;
+    std::vector<double> held;
+    for (std::size_t i = 0; i < a.trials.size(); ++i) {
+        if (a.trials[i] > trialsOf(plan, i)) {
+            a.trials[i] = trialsOf(plan, i);
+            a.capped = true;
+        }
+        held.push_back(static_cast<double>(a.trials[i]));
+    }
+    a.expected = a.leastCpu ? interceptError(costs, plan.fitCorrection, held)
+                            : e.pc.error * std::sqrt(static_cast<double>(pilots.trials) /
+                                                     static_cast<double>(a.trials.front()));
+    for (std::size_t i = 0; i < a.trials.size(); ++i) {
+        const Pilot& p = pilots.sizes[i];
+        a.cpuSeconds += static_cast<double>(a.trials[i]) * p.seconds * pilots.threads /
+                        static_cast<double>(p.trials);
+    }
+    return a;
+}
+
+}  // namespace
+
+Allocation targetTrials(const Plan& plan, int threads) {
+    const Pilots pilots = runPilots(plan, threads);
+    return allocate(plan, pilots, pilotEstimate(plan, pilots));
+}
+
+std::string Allocation::describe(const Plan& plan) const {
+    std::ostringstream text;
+    for (std::size_t i = 0; i < trials.size(); ++i) {
+        text << (i == 0 ? "" : ", ") << plan.sizes[i] << ':' << trials[i];
+    }
+    text << " (" << (leastCpu ? "the least CPU time" : "as many of every size") << "), about "
+         << hours(cpuSeconds) << " for p_c to about " << scientific(expected);
+    if (capped) {
+        text << ": TRIALS holds some sizes below what " << scientific(*plan.targetError)
+             << " needs";
+    }
+    return text.str();
+}
+
+std::string planText(const Plan& plan, const Machine& machine, int threads) {
+    std::ostringstream out;
+    const Pilots run = runPilots(plan, threads);
+    const std::vector<Pilot>& pilots = run.sizes;
+    const std::int64_t pilotTrials = run.trials;
     double cpu = 0;
     double disk = 0;
     const auto row = [&](const std::string& name, const std::string& value) {
@@ -148,31 +255,23 @@ std::string planText(const Plan& plan, const Machine& machine, int threads) {
     row("memory", "at most " + gibibytes(plannedBytes(plan, plan.n, threads, machine)) +
                       ", the bound its threads are chosen by");
     row("--save file", "about " + gibibytes(static_cast<std::uint64_t>(disk)));
-    const bool oneCount = std::all_of(plan.sizeTrials.begin(), plan.sizeTrials.end(),
-                                      [&](std::int64_t t) { return t == plan.trials; });
     if (plan.estimatePc && pilots.size() >= 2 && pilotTrials >= 2) {
-        std::vector<std::pair<int, const TrialCounts*>> sizes;
-        sizes.reserve(pilots.size());
-        for (const Pilot& p : pilots) {
-            sizes.emplace_back(p.n, &p.counts);
-        }
-        const ThresholdEstimate e =
-            estimateOnTorus(plan.lattice, plan.model, sizes, plan.groups, plan.fitCorrection);
+        const ThresholdEstimate e = pilotEstimate(plan, run);
         // The error falls as one over the root of the trials when every size has them alike;
         // a part's is the whole run's.
         const std::int64_t total = plan.parts > 0 ? plan.planTrials : plan.trials;
-        const double perTrial = cpu / static_cast<double>(plan.trials);  // CPU seconds, all sizes
         const double at =
             e.pc.error * std::sqrt(static_cast<double>(pilotTrials) / static_cast<double>(total));
         row("p_c error", "about " + scientific(at) + " at " + std::to_string(total) +
                              " trials a size (the pilot's " + scientific(e.pc.error) + ")");
-        if (plan.targetError && oneCount && e.pc.error > 0) {
-            const double ratio = e.pc.error / *plan.targetError;
-            const double needed = static_cast<double>(pilotTrials) * ratio * ratio;
+        if (plan.targetError && e.pc.error > 0) {
+            // What the target needs, whatever TRIALS says.
+            Plan whole = plan;
+            whole.sizeTrials.assign(plan.sizes.size(), std::numeric_limits<std::int64_t>::max());
+            const Allocation a = allocate(whole, run, e);
             row("for " + scientific(*plan.targetError),
-                "about " + scientific(needed) + " trials a size: " + hours(perTrial * needed) +
-                    ", on " + std::to_string(threads) + " threads about " +
-                    wall(perTrial * needed / threads));
+                a.describe(whole) + ", on " + std::to_string(threads) + " threads about " +
+                    wall(a.cpuSeconds / threads));
         }
     }
     if (plan.parts > 0) {

@@ -515,8 +515,14 @@ Plan planFrom(const Flags& flags) {
         }
         plan.planOnly = flags.planOnly;
         if (flags.targetError) {
-            if (!flags.planOnly || !plan.estimatePc) {
-                throw UsageError("--target-error goes with --plan and --estimate-pc");
+            if (!plan.estimatePc) {
+                throw UsageError("--target-error goes with --estimate-pc");
+            }
+            if (flags.part && !flags.planOnly) {
+                // Each part's pilot would allot its own trials.
+                throw UsageError(
+                    "--target-error allots the trials of the whole run, not of a --part: "
+                    "--plan with both prints the whole run's trials a size");
             }
             const auto target = limits::checkTargetError(*flags.targetError);
             if (!target) {
