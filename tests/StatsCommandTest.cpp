@@ -1458,6 +1458,14 @@ TEST(StatsCommand, MergeRefusesFilesThatDoNotFit) {
          "is of version '7'; this program reads versions 2 to 6",
          [&] { write(bad, "{\"format\": \"percolation-stats trials\", \"version\": 7}"); }},
         {{a, bad},
+         "was made by an earlier release of format 3, whose files do not name their lattice and "
+         "model: this program cannot tell what its trials are, so run them again",
+         edited([](nlohmann::json& j) {
+             j["version"] = 3;
+             j.erase("lattice");
+             j.erase("model");
+         })},
+        {{a, bad},
          "cannot merge '" + a + "' with '" + bad +
              "' holds trials of the shuffled opening order (file version 3), which this program "
              "no longer draws and which are not its trials",

@@ -519,6 +519,13 @@ SavedRange readSavedRun(const std::string& file) {
             read.refuse("boundary", boundary, "\"open\" or \"periodic\"");
         }
         range.boundary = boundary == "open" ? Boundary::open : Boundary::periodic;
+        if (number == 3 && !j.contains("lattice") && !j.contains("model")) {
+            // An earlier build wrote version 3 before files named their lattice and model.
+            throw RunError(name +
+                           " was made by an earlier release of format 3, whose files do not "
+                           "name their lattice and model: this program cannot tell what its "
+                           "trials are, so run them again");
+        }
         if (latest) {
             const std::string lattices = std::string("one of ") + limits::acceptedLattice;
             const nlohmann::json& lattice = read.at(j, "lattice", "lattice", lattices);
