@@ -502,7 +502,7 @@ TEST(StatsCommand, MemoryBoundsTheThreads) {
         stats({"1000", "4", "--threads", "2", "--json"}, false, 2 * trialBytes(1000) - 1);
     EXPECT_EQ(fewer.status, 0) << fewer.err;
     EXPECT_EQ(Json(fewer.out).values[3], "1");
-    EXPECT_EQ(fewer.err.rfind("percolation-stats: memory holds 1 grids of 1000 x 1000 (", 0), 0U)
+    EXPECT_EQ(fewer.err.rfind("percolation-stats: memory holds 1 grid of 1000 x 1000 (", 0), 0U)
         << fewer.err;
     EXPECT_NE(fewer.err.find("running 1 thread, not 2\n"), std::string::npos) << fewer.err;
     EXPECT_EQ(std::count(fewer.err.begin(), fewer.err.end(), '\n'), 1);

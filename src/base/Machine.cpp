@@ -231,12 +231,12 @@ ThreadChoice chooseThreads(const ThreadDemand& demand, const Machine& machine) {
     choice.threads =
         static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(wanted), fits));
     if (choice.threads < wanted) {
-        choice.note = "memory holds " + std::to_string(choice.threads) + " grids of " +
-                      demand.grid + demand.with + " (" + gibibytes(perThread) + " each, " +
-                      gibibytes(machine.availableMemory) + " available): running " +
-                      std::to_string(choice.threads) +
-                      (choice.threads == 1 ? " thread" : " threads") + ", not " +
-                      std::to_string(wanted);
+        choice.note =
+            "memory holds " + std::to_string(choice.threads) +
+            (choice.threads == 1 ? " grid of " : " grids of ") + demand.grid + demand.with + " (" +
+            gibibytes(perThread) + " each, " + gibibytes(machine.availableMemory) +
+            " available): running " + std::to_string(choice.threads) +
+            (choice.threads == 1 ? " thread" : " threads") + ", not " + std::to_string(wanted);
     }
     return choice;
 }
