@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <limits>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -336,9 +337,15 @@ TEST(ExactCommand, RefusesWhatMemoryCannotHold) {
         EXPECT_EQ(r.err.rfind(start, 0), 0U) << r.err;
         // --memory's own limit is not called what the machine has.
         const bool asked = !torus && stats::availableMemory() > (std::uint64_t{1} << 30);
-        EXPECT_NE(r.err.find(asked ? ", and --memory allows 1 GiB\n" : " GiB is available\n"),
+        // What the machine has, in the unit every message names memory by ("0 GiB" once said
+        // less than a gibibyte).
+        EXPECT_NE(r.err.find(asked ? ", and --memory allows 1 GiB\n" : " is available\n"),
                   std::string::npos)
             << r.err;
+        if (!asked) {
+            EXPECT_TRUE(std::regex_search(r.err, std::regex(", and [0-9]+\\.[0-9] [MG]iB is")))
+                << r.err;
+        }
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
 }

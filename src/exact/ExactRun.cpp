@@ -1,5 +1,6 @@
 #include "exact/ExactRun.h"
 
+#include "base/Bytes.h"
 #include "exact/WrappingCounts.h"
 
 #include <algorithm>
@@ -15,8 +16,9 @@ std::optional<std::string> exactMemoryRefusal(int n, bool periodic, std::uint64_
     return "the " + side + " x " + side + (periodic ? " torus's" : "") +
            " transfer matrix needs about " +
            std::to_string((estimate + (std::uint64_t{1} << 30) - 1) >> 30) +
-           " GiB of memory, and " + (asked ? "--memory allows " : "") +
-           std::to_string(available >> 30) + (asked ? " GiB" : " GiB is available");
+           " GiB of memory, and " +
+           (asked ? "--memory allows " + std::to_string(available >> 30) + " GiB"
+                  : stats::gibibytes(available) + " is available");
 }
 
 SpanningCounts exactCounts(int n, bool periodic, std::uint64_t available, int threads,

@@ -234,8 +234,23 @@ int runExactCommand(const std::vector<std::string>& args, std::ostream& out, std
         // default; under an address-space limit each thread's stack and arena come out of what
         // the counts may take.
         const stats::Machine machine = stats::thisMachine();
-        const int threads =
+        std::optional<std::string> fewerThreads;  // said once the counts are not refused
+        int threads =
             options.threads > 0 ? options.threads : static_cast<int>(machine.hardwareThreads);
+        if (options.threads == 0 && machine.threadOverhead > 0) {
+            // By default no more threads than leave the counts half of the memory.
+            const auto fit = static_cast<int>(
+                std::min<std::uint64_t>(static_cast<std::uint64_t>(threads),
+                                        machine.availableMemory / 2 / machine.threadOverhead));
+            if (fit < threads) {
+                threads = std::max(fit, 1);
+                fewerThreads =
+                    "percolation-exact: under the address-space limit each thread's "
+                    "stack and arena take " +
+                    stats::gibibytes(machine.threadOverhead) + ": running " +
+                    std::to_string(threads) + (threads == 1 ? " thread" : " threads");
+            }
+        }
         const std::uint64_t overhead = machine.threadOverhead * static_cast<std::uint64_t>(threads);
         const std::uint64_t available =
             machine.availableMemory > overhead ? machine.availableMemory - overhead : 0;
@@ -250,6 +265,9 @@ int runExactCommand(const std::vector<std::string>& args, std::ostream& out, std
                 exactMemoryRefusal(options.n, options.periodic, memory, memory < available)) {
             err << "percolation-exact: " << *refusal << '\n';
             return 1;
+        }
+        if (fewerThreads) {
+            err << *fewerThreads << '\n';
         }
         const std::atomic<bool>* cancel = nullptr;
         if (interrupt != nullptr) {

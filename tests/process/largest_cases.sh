@@ -46,7 +46,10 @@ expect 0 "" "$stats" 16,32 20000 --boundary periodic --estimate-pc --groups 1000
     --threads 1 --progress 0
 expect 0 "" "$stats" --merge big.json --verify 2 --threads 1 --json
 expect 1 "the 16 x 16 transfer matrix needs about" "$exact" 16
-expect 1 "the 7 x 7 torus's transfer matrix needs about" "$exact" 7 --boundary periodic
+expect 1 "the 8 x 8 torus's transfer matrix needs about" "$exact" 8 --boundary periodic
+# Each thread's stack and arena count against the limit: by default fewer threads run.
+expect 0 "stack and arena take .*: running 1 thread" "$exact" 11
+expect 0 "stack and arena take .*: running 1 thread" "$exact" 7 --boundary periodic
 # The console asks again for a grid that does not fit.
 printf '46340\n' | timeout 60 prlimit --as=$limit "$console" > out.txt 2> err.txt
 status=$?
