@@ -4,6 +4,7 @@
 #include "engine/CostGrowth.h"
 #include "explorer/stats/Figures.h"
 #include "explorer/stats/Flags.h"
+#include "explorer/stats/MergedTrials.h"
 #include "explorer/stats/Pilot.h"
 #include "explorer/stats/Plan.h"
 #include "explorer/stats/Progress.h"
