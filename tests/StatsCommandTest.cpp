@@ -1445,7 +1445,8 @@ TEST(StatsCommand, MergeRefusesFilesThatDoNotFit) {
                  0);
          }},
         {{a, other},
-         "sizes is 8,9 in '" + other + "' but 8 in '" + a + "'",
+         "cannot merge: trials 0 to 9 of N = 9 are missing, before '" + other +
+             "' (10 to 19); --allow-gaps merges what there is",
          [&] {
              ASSERT_EQ(stats({"8,9", "10", "--first-trial", "10", "--save", other}).status, 0);
          }},
@@ -2002,6 +2003,44 @@ TEST(StatsCommand, TargetErrorRunsTheTrialsItsPilotAllots) {
     EXPECT_EQ(again.err.find(allotted), std::string::npos) << "no second pilot: " << again.err;
     EXPECT_EQ(machineFree(again.out), machineFree(whole.out));
     std::remove(file.c_str());
+}
+
+// A campaign may run each size as its own job: files of different sizes merge to the run of
+// all of them, the estimate across sizes included.
+TEST(StatsCommand, MergeJoinsFilesOfDifferentSizes) {
+    const std::string small = temporaryPath("sizes-small") + ".json";
+    const std::string large = temporaryPath("sizes-large") + ".json";
+    const std::string rest = temporaryPath("sizes-rest") + ".json";
+    const std::vector<std::string> torus = {"--boundary", "periodic", "--seed", "5"};
+    const auto with = [&](std::vector<std::string> args) {
+        args.insert(args.end(), torus.begin(), torus.end());
+        return stats(args);
+    };
+    const Result whole = with({"8,12,16", "60", "--estimate-pc", "--json"});
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    ASSERT_EQ(with({"8,12", "60", "--save", small}).status, 0);
+    ASSERT_EQ(with({"16", "40", "--save", large}).status, 0);
+    ASSERT_EQ(with({"16", "20", "--first-trial", "40", "--save", rest}).status, 0);
+    const Result merged = stats({"--merge", small, rest, large, "--estimate-pc", "--json"});
+    ASSERT_EQ(merged.status, 0) << merged.err;
+    auto expected = machineFree(whole.out);
+    auto got = machineFree(merged.out);
+    for (auto* j : {&expected, &got}) {
+        j->erase("args");
+    }
+    EXPECT_EQ(got["sizes"], expected["sizes"]);
+    EXPECT_EQ(got["estimate_pc"], expected["estimate_pc"]);
+
+    // A size missing its first trials is a gap, as between two files.
+    const Result late = stats({"--merge", small, rest});
+    EXPECT_EQ(late.status, 1);
+    EXPECT_NE(late.err.find("cannot merge: trials 0 to 39 of N = 16 are missing, before '" + rest +
+                            "' (40 to 59)"),
+              std::string::npos)
+        << late.err;
+    for (const std::string& f : {small, large, rest}) {
+        std::remove(f.c_str());
+    }
 }
 
 }  // namespace

@@ -34,13 +34,13 @@ std::string sizesText(const std::vector<int>& sizes) {
 }
 
 // The first setting in which two files differ, as "FIELD is X in A but Y in B".
-std::optional<std::string> difference(const SavedRange& a, const SavedRange& b) {
+std::optional<std::string> difference(const SavedRange& a, const SavedRange& b, bool sameSizes) {
     auto differs = [&](const char* field, const std::string& x, const std::string& y) {
         return std::string(field) + " is " + x + " in " + shownArgument(a.file) + " but " + y +
                " in " + shownArgument(b.file);
     };
     auto boundary = [](Boundary v) { return v == Boundary::open ? "open" : "periodic"; };
-    if (a.sizes != b.sizes) {
+    if (sameSizes && a.sizes != b.sizes) {
         return differs("sizes", sizesText(a.sizes), sizesText(b.sizes));
     }
     if (a.boundary != b.boundary) {
@@ -82,9 +82,13 @@ SavedTrials::SavedTrials(const std::vector<std::string>& files, bool allowGaps) 
                            shownArgument(file));
         }
     }
-    std::sort(ranges.begin(), ranges.end(),
-              [](const SavedRange& a, const SavedRange& b) { return a.first < b.first; });
+    std::stable_sort(ranges.begin(), ranges.end(),
+                     [](const SavedRange& a, const SavedRange& b) { return a.first < b.first; });
     const SavedRange& base = ranges.front();
+    // Parts of one planned run (--part) each hold every size of it; other files may hold
+    // different sizes, each size's ranges chained on their own.
+    const bool parts =
+        std::any_of(ranges.begin(), ranges.end(), [](const SavedRange& r) { return r.part > 0; });
     for (const SavedRange& r : ranges) {
         if (r.shuffledOrder() != base.shuffledOrder()) {
             const SavedRange& earlier = r.shuffledOrder() ? r : base;
@@ -92,14 +96,12 @@ SavedTrials::SavedTrials(const std::vector<std::string>& files, bool allowGaps) 
             throw RunError("cannot merge " + shownArgument(later.file) + " with " +
                            shuffledOrderRefusal(earlier) + " and which are not its trials");
         }
-        if (const auto differs = difference(r, base)) {
+        if (const auto differs = difference(r, base, parts)) {
             throw RunError("cannot merge " + shownArgument(r.file) + " with " +
                            shownArgument(base.file) + ": " + *differs);
         }
     }
-    // Parts of one planned run (--part): each part once, and every part unless allowGaps.
-    const bool parts =
-        std::any_of(ranges.begin(), ranges.end(), [](const SavedRange& r) { return r.part > 0; });
+    // Parts of one planned run: each part once, and every part unless allowGaps.
     if (parts) {
         // Compared with a part, so that a whole run among them is named as such.
         const SavedRange& first = *std::find_if(ranges.begin(), ranges.end(),
@@ -144,8 +146,24 @@ SavedTrials::SavedTrials(const std::vector<std::string>& files, bool allowGaps) 
             }
         }
     }
-    // Each size's ranges chain on their own: files may hold different trials of each size.
+    // The sizes of all the files, those of the first first.
     sizes_ = base.sizes;
+    for (const SavedRange& r : ranges) {
+        for (std::size_t i = 0; i < r.sizes.size(); ++i) {
+            if (std::find(r.sizes.begin(), r.sizes.begin() + static_cast<std::ptrdiff_t>(i),
+                          r.sizes[i]) != r.sizes.begin() + static_cast<std::ptrdiff_t>(i)) {
+                throw RunError(shownArgument(r.file) + " is damaged: it holds N = " +
+                               std::to_string(r.sizes[i]) + " twice");
+            }
+            if (std::find(sizes_.begin(), sizes_.end(), r.sizes[i]) == sizes_.end()) {
+                sizes_.push_back(r.sizes[i]);
+            }
+        }
+    }
+    if (sizes_.size() > limits::maxSizes) {
+        throw RunError("the files hold " + std::to_string(sizes_.size()) +
+                       " sizes; a run holds at most " + std::to_string(limits::maxSizes));
+    }
     boundary_ = base.boundary;
     lattice_ = base.lattice;
     model_ = base.model;
@@ -161,32 +179,55 @@ SavedTrials::SavedTrials(const std::vector<std::string>& files, bool allowGaps) 
     ranges_.resize(sizes_.size());
     merged_.resize(sizes_.size());
     for (std::size_t k = 0; k < sizes_.size(); ++k) {
+        const int n = sizes_[k];
+        const std::string size = sizes_.size() > 1 ? " of N = " + std::to_string(n) : "";
+        // The files holding this size, in trial order, and where it is in each.
+        std::vector<std::pair<const SavedRange*, std::size_t>> holding;
+        for (const SavedRange& r : ranges) {
+            const auto at = std::find(r.sizes.begin(), r.sizes.end(), n);
+            if (at != r.sizes.end()) {
+                holding.emplace_back(&r, static_cast<std::size_t>(at - r.sizes.begin()));
+            }
+        }
+        const SavedRange& opening = *holding.front().first;
+        const std::int64_t openingTrials = opening.sizeTrials[holding.front().second];
         merged_[k].counts =
             TrialCounts(parts ? GroupPlan::of(base.planFirst, base.planTrials, base.groups)
-                              : GroupPlan::of(base.first, base.sizeTrials[k], base.groups));
-        merged_[k].n = sizes_[k];
+                              : GroupPlan::of(opening.first, openingTrials, opening.groups));
+        merged_[k].n = n;
         merged_[k].threads = 0;
+        if (opening.first > first_) {
+            // A run has one first trial for all its sizes.
+            startsLate_ = true;
+            if (!allowGaps) {
+                throw RunError("cannot merge: trials " + rangeText(first_, opening.first - 1) +
+                               size + " are missing, before " + shownArgument(opening.file) + " (" +
+                               rangeText(opening, holding.front().second) +
+                               "); --allow-gaps merges what there is");
+            }
+        }
         std::vector<TrialRange>& chain = ranges_[k];
-        for (std::size_t i = 0; i < ranges.size(); ++i) {
-            const SavedRange& r = ranges[i];
-            const std::int64_t count = r.sizeTrials[k];
+        for (std::size_t i = 0; i < holding.size(); ++i) {
+            const SavedRange& r = *holding[i].first;
+            const std::size_t at = holding[i].second;
+            const std::int64_t count = r.sizeTrials[at];
             if (i > 0) {
-                const SavedRange& before = ranges[i - 1];
+                const SavedRange& before = *holding[i - 1].first;
+                const std::size_t was = holding[i - 1].second;
                 const std::uint64_t next =
-                    before.first + static_cast<std::uint64_t>(before.sizeTrials[k]);
-                const std::string size =
-                    sizes_.size() > 1 ? " of N = " + std::to_string(sizes_[k]) : "";
+                    before.first + static_cast<std::uint64_t>(before.sizeTrials[was]);
                 if (r.first < next) {
                     throw RunError("cannot merge " + shownArgument(r.file) + " with " +
                                    shownArgument(before.file) + ": their trials" + size +
-                                   " overlap (" + rangeText(r, k) + " and " + rangeText(before, k) +
-                                   ")");
+                                   " overlap (" + rangeText(r, at) + " and " +
+                                   rangeText(before, was) + ")");
                 }
                 if (r.first > next && !allowGaps) {
                     throw RunError("cannot merge: trials " + rangeText(next, r.first - 1) + size +
                                    " are missing between " + shownArgument(before.file) + " (" +
-                                   rangeText(before, k) + ") and " + shownArgument(r.file) + " (" +
-                                   rangeText(r, k) + "); --allow-gaps merges what there is");
+                                   rangeText(before, was) + ") and " + shownArgument(r.file) +
+                                   " (" + rangeText(r, at) +
+                                   "); --allow-gaps merges what there is");
                 }
             }
             if (!chain.empty() &&
@@ -202,7 +243,7 @@ SavedTrials::SavedTrials(const std::vector<std::string>& files, bool allowGaps) 
             trials += part.count;
             if (trials > limits::trials.high) {
                 throw RunError("the files hold more than " + std::to_string(limits::trials.high) +
-                               " trials of N = " + std::to_string(sizes_[k]) +
+                               " trials of N = " + std::to_string(n) +
                                ", which is as many as can be merged");
             }
         }
@@ -210,22 +251,25 @@ SavedTrials::SavedTrials(const std::vector<std::string>& files, bool allowGaps) 
     }
     for (const SavedRange& r : ranges) {
         SavedRange counts = readSavedRun(r.file);
-        if (counts.first != r.first || counts.sizeTrials != r.sizeTrials) {
+        if (counts.first != r.first || counts.sizes != r.sizes ||
+            counts.sizeTrials != r.sizeTrials) {
             throw RunError(shownArgument(r.file) + " changed while it was merged");
         }
-        for (std::size_t k = 0; k < sizes_.size(); ++k) {
-            const SizeTrials& part = counts.runs[k];
+        for (std::size_t i = 0; i < r.sizes.size(); ++i) {
+            const auto k = static_cast<std::size_t>(
+                std::find(sizes_.begin(), sizes_.end(), r.sizes[i]) - sizes_.begin());
+            const SizeTrials& part = counts.runs[i];
             merged_[k].counts.append(part.counts);
             merged_[k].seconds += part.seconds;
             merged_[k].threads = std::max(merged_[k].threads, part.threads);
         }
-        files_.push_back({r.first, r.sizeTrials, r.file});
+        files_.push_back({r.first, r.sizes, r.file});
         partsMadeBy_.insert(partsMadeBy_.end(), counts.madeBy.begin(), counts.madeBy.end());
     }
 }
 
 bool SavedTrials::hasGaps() const {
-    return partsMissing_ ||
+    return partsMissing_ || startsLate_ ||
            std::any_of(ranges_.begin(), ranges_.end(),
                        [](const std::vector<TrialRange>& chain) { return chain.size() > 1; });
 }
@@ -296,7 +340,8 @@ std::string SavedTrials::verify(std::int64_t count, int threads) const {
                 }
                 const File* file = &files_.front();
                 for (const File& f : files_) {
-                    if (f.first <= saved.first) {
+                    if (f.first <= saved.first &&
+                        std::find(f.sizes.begin(), f.sizes.end(), size.n) != f.sizes.end()) {
                         file = &f;
                     }
                 }

@@ -9,8 +9,9 @@
 // --merge: the trials of saved files, checked against each other and joined.
 namespace stats {
 
-// Saved files (--save) of one N, seed, boundary, lattice and model with disjoint ranges, merged
-// into what one run over all their trials would have given.
+// Saved files (--save) of one seed, boundary, lattice and model, each holding some of the sizes
+// (parts of a --part run all of them), with disjoint ranges of each size's trials, merged into
+// what one run over all their trials would have given.
 class SavedTrials : public TrialSource {
 public:
     // Reads and checks the files; throws RunError naming a file and what is wrong with it, or
@@ -29,7 +30,7 @@ public:
 private:
     struct File {
         std::uint64_t first;
-        std::vector<std::int64_t> trials;  // one a size
+        std::vector<int> sizes;
         std::string name;
     };
     std::vector<std::vector<TrialRange>> ranges_;  // each size's, in order
@@ -44,6 +45,7 @@ private:
     std::uint64_t first_ = 0;
     int groups_ = 0;
     bool partsMissing_ = false;   // of --part files, some parts (with allowGaps)
+    bool startsLate_ = false;     // a size's trials begin after the first file's (allowGaps)
     bool shuffledOrder_ = false;  // the files' trials are of the shuffled order
     std::string shuffledRefusal_;
     std::vector<std::int64_t> sizeTrials_;  // merged, one a size
