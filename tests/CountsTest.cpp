@@ -32,6 +32,11 @@ TEST(CountHistogram, AddsAndTakesAwayExactly) {
          {std::vector<CountHistogram::Entry>{{5, 1}, {5, 1}}, {{5, 1}, {3, 1}}, {{5, 0}}}) {
         EXPECT_FALSE(CountHistogram::fromEntries(bad));
     }
+    // A count's trials are held in four bytes: a sum past them is refused, not wrapped.
+    CountHistogram full = *CountHistogram::fromEntries({{5, INT32_MAX}});
+    EXPECT_THROW(full.add(CountHistogram({5})), std::overflow_error);
+    full.add(CountHistogram({6}));
+    EXPECT_EQ(full.trials(), std::int64_t{INT32_MAX} + 1);
 }
 
 TEST(TrialCounts, SplitAnywhereTheGroupsAreTheSame) {

@@ -1,6 +1,7 @@
 #include "analysis/Counts.h"
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 CountHistogram::CountHistogram(std::vector<int> counts) {
@@ -18,8 +19,7 @@ CountHistogram::CountHistogram(std::vector<int> counts) {
 std::optional<CountHistogram> CountHistogram::fromEntries(std::vector<Entry> entries) {
     CountHistogram h;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (entries[i].second <= 0 || (i > 0 && entries[i].first <= entries[i - 1].first) ||
-            entries[i].second > INT64_MAX - h.trials_) {
+        if (entries[i].second <= 0 || (i > 0 && entries[i].first <= entries[i - 1].first)) {
             return std::nullopt;
         }
         h.trials_ += entries[i].second;
@@ -42,7 +42,11 @@ void CountHistogram::add(const CountHistogram& other) {
         } else if (a == entries_.end() || b->first < a->first) {
             merged.push_back(*b++);
         } else {
-            merged.emplace_back(a->first, a->second + b->second);
+            const std::int64_t sum = std::int64_t{a->second} + b->second;
+            if (sum > std::numeric_limits<std::int32_t>::max()) {
+                throw std::overflow_error("CountHistogram::add: over 2^31 - 1 trials at a count");
+            }
+            merged.emplace_back(a->first, static_cast<std::int32_t>(sum));
             ++a;
             ++b;
         }
@@ -65,7 +69,7 @@ CountHistogram CountHistogram::without(const CountHistogram& part) const {
             throw std::invalid_argument("CountHistogram::without: not a part of this histogram");
         }
         if (left > 0) {
-            rest.entries_.emplace_back(e.first, left);
+            rest.entries_.emplace_back(e.first, static_cast<std::int32_t>(left));
         }
     }
     if (b != part.entries_.end()) {

@@ -19,7 +19,9 @@
 // How many trials gave each count, in increasing count.
 class CountHistogram {
 public:
-    using Entry = std::pair<int, std::int64_t>;  // a count and its trials (> 0)
+    // A count and its trials (> 0). Four bytes of trials: a run, and a merge, hold at most 10^8
+    // trials a size, and at 10^8 the entries are a good part of a run's memory.
+    using Entry = std::pair<int, std::int32_t>;
 
     CountHistogram() = default;
     // From each trial's count, in any order.
@@ -27,6 +29,7 @@ public:
     // From entries in strictly increasing count, each with trials > 0; none if they are not.
     static std::optional<CountHistogram> fromEntries(std::vector<Entry> entries);
 
+    // Throws std::overflow_error where a count's trials would pass 2^31 - 1.
     void add(const CountHistogram& other);
     // This one less `part`, which it holds (a jackknife's leave-one-out).
     CountHistogram without(const CountHistogram& part) const;

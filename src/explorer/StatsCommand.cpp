@@ -102,11 +102,16 @@ CostReport runCost(const Plan& plan, int threads, const ProgressDisplay& progres
     return report;
 }
 
-// A checkpoint's trials: the sizes finished and the one in progress, if it has any.
-std::vector<SizeTrials> kept(const std::vector<SizeRun>& finished, const SizeTrials* partial) {
-    std::vector<SizeTrials> trials(finished.begin(), finished.end());
+// A checkpoint's trials: the sizes finished and the one in progress, if it has any. Not
+// copies: at 10^8 trials a size the histograms are a good part of the run's memory.
+std::vector<const SizeTrials*> kept(const std::vector<SizeRun>& finished,
+                                    const SizeTrials* partial) {
+    std::vector<const SizeTrials*> trials;
+    for (const SizeRun& run : finished) {
+        trials.push_back(&run);
+    }
     if (partial != nullptr && partial->counts.trials() > 0) {
-        trials.push_back(*partial);
+        trials.push_back(partial);
     }
     return trials;
 }
@@ -128,10 +133,10 @@ int stopped(const Plan& plan, const std::vector<SizeRun>& finished, const SizeTr
                 << (plan.clusterSizes ? "\n" : " (--save FILE keeps them)\n");
         return status;
     }
-    const std::vector<SizeTrials> trials = kept(finished, &partial);
+    const std::vector<const SizeTrials*> trials = kept(finished, &partial);
     std::int64_t count = 0;
-    for (const SizeTrials& t : trials) {
-        count += t.counts.trials();
+    for (const SizeTrials* t : trials) {
+        count += t->counts.trials();
     }
     std::int64_t total = 0;
     for (std::size_t i = 0; i < plan.sizes.size(); ++i) {
@@ -387,8 +392,8 @@ int run(Plan asked, const StatsEnvironment& env) {
         // The trials are written before the estimate is made: a signal from now on ends
         // the process at once, and the trials are kept.
         if (plan.save) {
-            const std::vector<SizeTrials> trials(report.sizes.begin(), report.sizes.end());
-            saved = writeFiles({{*plan.save, savedRunText(plan, trials, true)}}, env);
+            saved = writeFiles(
+                {{*plan.save, savedRunText(plan, kept(report.sizes, nullptr), true)}}, env);
         }
         report.estimate = estimateOf(plan, report.sizes);
         report.fractalDimension = fractalDimensionOf(plan, report.sizes);

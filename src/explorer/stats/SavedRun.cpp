@@ -158,7 +158,8 @@ std::string utcNow() {
     return std::string(text.data(), length);
 }
 
-std::string savedRunText(const Plan& plan, const std::vector<SizeTrials>& runs, bool complete) {
+std::string savedRunText(const Plan& plan, const std::vector<const SizeTrials*>& runs,
+                         bool complete) {
     nlohmann::ordered_json j;
     std::vector<std::int64_t> trials;
     for (std::size_t i = 0; i < plan.sizes.size(); ++i) {
@@ -209,7 +210,7 @@ std::string savedRunText(const Plan& plan, const std::vector<SizeTrials>& runs, 
     text += R"(,"runs":[)";
     const std::vector<Event> events = eventsOf(plan.boundary, plan.lattice, plan.directions);
     for (std::size_t r = 0; r < runs.size(); ++r) {
-        const SizeTrials& run = runs[r];
+        const SizeTrials& run = *runs[r];
         text += r > 0 ? ",{" : "{";
         text += R"("n":)" + std::to_string(run.n) + R"(,"threads":)" + std::to_string(run.threads) +
                 R"(,"seconds":)" + nlohmann::json(run.seconds).dump() + R"(,"groups":[)";
@@ -334,10 +335,11 @@ public:
                        k == 0 ? "a whole number from " + counts
                               : "a step of 1 or more to a count from " + counts);
             }
-            entries.emplace_back(
-                static_cast<int>(count),
-                whole<std::int64_t>(flat[k + 1], field + "[" + std::to_string(k + 1) + "]", 1,
-                                    trials));
+            // At most a group's trials, which fit a histogram's four bytes.
+            entries.emplace_back(static_cast<int>(count),
+                                 static_cast<std::int32_t>(whole<std::int64_t>(
+                                     flat[k + 1], field + "[" + std::to_string(k + 1) + "]", 1,
+                                     std::min<std::int64_t>(trials, INT32_MAX))));
         }
         std::optional<CountHistogram> h = CountHistogram::fromEntries(std::move(entries));
         if (!h || h->trials() != trials) {

@@ -67,7 +67,8 @@ std::string utcNow();
 
 // The file's text for the plan's trials, one SizeTrials per size in the plan's order; a
 // checkpoint (not complete) holds the sizes begun, the last with the trials finished so far.
-std::string savedRunText(const Plan& plan, const std::vector<SizeTrials>& runs, bool complete);
+std::string savedRunText(const Plan& plan, const std::vector<const SizeTrials*>& runs,
+                         bool complete);
 
 // Reads one file, a checkpoint or complete; throws RunError naming the file and what is wrong.
 SavedRange readSavedRun(const std::string& file);
