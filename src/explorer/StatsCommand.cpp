@@ -107,6 +107,7 @@ CostReport runCost(const Plan& plan, int threads, const ProgressDisplay& progres
 std::vector<const SizeTrials*> kept(const std::vector<SizeRun>& finished,
                                     const SizeTrials* partial) {
     std::vector<const SizeTrials*> trials;
+    trials.reserve(finished.size() + 1);
     for (const SizeRun& run : finished) {
         trials.push_back(&run);
     }
