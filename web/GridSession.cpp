@@ -181,10 +181,14 @@ bool GridSession::work(double deadlineMs) {
     }
     if (!grid) {
         // Building the console grid cannot be cut short (about 10 ms at 1024 x 1024): it waits
-        // for a slice with room for it.
-        if (deadlineMs - nowMs() < constructionRoomMs(n)) {
+        // for a slice with room for it, but not past a few, since where drawing takes most of a
+        // frame no slice has that room and the figures would never be counted.
+        constexpr int mostSlicesWaited = 3;
+        if (deadlineMs - nowMs() < constructionRoomMs(n) && slicesWaited < mostSlicesWaited) {
+            ++slicesWaited;
             return false;
         }
+        slicesWaited = 0;
         grid.emplace(n, false, withCompression);
         counted = 0;
         if (nowMs() >= deadlineMs) {

@@ -109,6 +109,7 @@ private:
     int trialCount = 0;  // open cells when this trial's order first percolates; 0 if not known
 
     std::optional<Percolation> grid;
+    int slicesWaited = 0;  // for room to build `grid`
     std::size_t counted = 0;
 
     std::vector<std::uint8_t> stateBuffer;

@@ -256,6 +256,11 @@ class Page {
     };
     this.lastParents = null;
     this.forest.clear(); // drawn again once the new grid's figures are counted
+    // The old grid's figures are not this one's: "…" until they are counted.
+    for (const id of ["groups", "largest-group", "longest-path", "compare-count", "access-count"]) {
+      $(id).textContent = "…";
+    }
+    this.slowFiguresMs = 0; // the old grid's passes over its elements
     this.say("");
   }
 

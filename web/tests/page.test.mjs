@@ -674,6 +674,35 @@ test("at 1024 x 1024, Compression off, every action runs in slices; Pause and Re
     await button("Reset").click();
     await waitForFigure("Open sites", "0", SLOW);
   });
+  // The new grid's figures follow, and a Step is counted. Once, a Reset a while after the
+  // figures had settled left every slice the least work time (the old grid's slow figures
+  // were due, and never read), too little to build the console grid: the old grid's figures
+  // stayed and "Counting: ... replayed 0 of 1 opening" never ended.
+  await field("Fraction open").fill("0.6");
+  await waitForFigure("Open sites", Math.ceil(0.6 * cells).toLocaleString("en"), SLOW);
+  await settled();
+  await page.waitForTimeout(1000);
+  await button("Reset").click();
+  await waitForFigure("Open sites", "0", SLOW);
+  await button("Step").click();
+  await waitForFigure("Open sites", "1");
+  const [gridSeed, trial] = [await field("Seed").inputValue(), await field("Trial").inputValue()];
+  const expected = JSON.parse(
+    native("tests/grid_reference", [], `grid ${n} 0 ${gridSeed} ${trial}\nstep\n`)
+      .trim()
+      .split("\n")
+      .at(-1),
+  );
+  for (const [label, value] of [
+    ["Groups", expected.groups],
+    ["Largest group", expected.largest],
+    ["Longest path", expected.longest],
+    ["compareCount", expected.compare],
+    ["accessCount", expected.access],
+  ]) {
+    await waitForFigure(label, value.toLocaleString("en"), 5000);
+  }
+  assert.equal(await page.locator("#figures-note").textContent(), "");
   for (const [name, gap] of Object.entries(gaps)) {
     t.diagnostic(`longest frame gap, ${name}: ${gap} ms`);
   }
