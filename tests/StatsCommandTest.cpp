@@ -246,6 +246,12 @@ TEST(StatsCommand, BadUsageNamesTheArgumentAndExitsWithTwo) {
         {{"--resume", "f.json", "8", "10"}, "--resume takes the run's settings from its file"},
         {{"--resume", "f.json", "--json"}, "--resume takes the run's settings from its file"},
         {{"--resume", ""}, "--resume needs a file name"},
+        // What a mode has no use for is refused, not ignored.
+        {{"--resume", "f.json", "--verify", "2"},
+         "--resume takes the run's settings from its file"},
+        {{"--resume", "f.json", "--target-error", "1e-5"},
+         "--resume takes the run's settings from its file"},
+        {{"--cost", "--first-trial", "5", "10"}, "--first-trial does not go with --cost"},
         {{"--verify", "3", "8", "10"}, "--allow-gaps and --verify go with --merge only"},
         {{"--groups", "10", "8,16", "10"}, "--fit-correction and --groups go with --estimate-pc"},
         {{"--merge", "--cluster-sizes", "f.json"},

@@ -138,8 +138,13 @@ Flags readFlags(const std::vector<std::string>& args) {
     // option was given.
     std::deque<std::string> texts;
     std::vector<std::pair<CLI::Option*, std::optional<std::string>*>> valued;
+    std::vector<std::pair<CLI::Option*, const char*>> named;
     auto option = [&](const char* name, std::optional<std::string>& into) {
         valued.emplace_back(app.add_option(name, texts.emplace_back()), &into);
+        named.emplace_back(valued.back().first, name);
+    };
+    auto flag = [&](const char* name, bool& into) {
+        named.emplace_back(app.add_flag(name, into), name);
     };
     option("--seed", flags.seed);
     option("--threads", flags.threads);
@@ -163,24 +168,29 @@ Flags readFlags(const std::vector<std::string>& args) {
     option("--time-limit", flags.timeLimit);
     option("--target-error", flags.targetError);
     option("--shape", flags.shape);
-    app.add_flag("--curve", flags.curve);
-    app.add_flag("--json", flags.json);
-    app.add_flag("--jsonl", flags.jsonl);
-    app.add_flag("--counts", flags.counts);
-    app.add_flag("--cost", flags.cost);
-    app.add_flag("--merge", flags.merge);
-    app.add_flag("--allow-gaps", flags.allowGaps);
-    app.add_flag("--observables", flags.observables);
-    app.add_flag("--estimate-pc", flags.estimatePc);
-    app.add_flag("--fit-correction", flags.fitCorrection);
-    app.add_flag("--cluster-sizes", flags.clusterSizes);
-    app.add_flag("--exact", flags.exact);
-    app.add_flag("--directions", flags.directions);
+    flag("--curve", flags.curve);
+    flag("--json", flags.json);
+    flag("--jsonl", flags.jsonl);
+    flag("--counts", flags.counts);
+    flag("--cost", flags.cost);
+    flag("--merge", flags.merge);
+    flag("--allow-gaps", flags.allowGaps);
+    flag("--observables", flags.observables);
+    flag("--estimate-pc", flags.estimatePc);
+    flag("--fit-correction", flags.fitCorrection);
+    flag("--cluster-sizes", flags.clusterSizes);
+    flag("--exact", flags.exact);
+    flag("--directions", flags.directions);
     app.add_flag("-h,--help", flags.help);
-    app.add_flag("--version", flags.version);
-    app.add_flag("--plan", flags.planOnly);
+    flag("--version", flags.version);
+    flag("--plan", flags.planOnly);
     if (const auto error = parseArguments(app, args)) {
         throw UsageError(*error);
+    }
+    for (const auto& [given, name] : named) {
+        if (given->count() > 0) {
+            flags.given.emplace_back(name);
+        }
     }
     for (std::size_t i = 0; i < valued.size(); ++i) {
         if (valued[i].first->count() > 0) {

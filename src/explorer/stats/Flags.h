@@ -52,6 +52,9 @@ struct Flags {
     bool planOnly = false;  // --plan
     bool help = false;
     bool version = false;
+    // The options and switches given, by their long names, in the order of --help: what a
+    // mode's list of the flags it takes is checked against.
+    std::vector<std::string> given;
 };
 
 // The usage text --help prints.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <initializer_list>
 #include <iterator>
 #include <limits>
 #include <locale>
@@ -42,6 +43,18 @@ double seconds(const std::string& text, const std::string& what) {
 
 std::int64_t trialCount(const std::string& text) {
     return whole(limits::trials, text, "TRIALS");
+}
+
+// The first flag given that a mode does not take. Each mode lists what it takes, so that a flag
+// it has no use for is refused rather than ignored, a flag added later included.
+std::optional<std::string> untaken(const Flags& flags, std::initializer_list<const char*> takes) {
+    for (const std::string& name : flags.given) {
+        if (std::none_of(takes.begin(), takes.end(),
+                         [&](const char* taken) { return name == taken; })) {
+            return name;
+        }
+    }
+    return std::nullopt;
 }
 
 // N, or sides separated by commas, each alone or (all of them) with its trials as N:TRIALS.
@@ -118,6 +131,12 @@ void refuseForMerge(const Flags& flags) {
     if (flags.clusterSizes) {
         throw UsageError("--merge does not go with --cluster-sizes: its snapshots are not saved");
     }
+    if (const auto name = untaken(
+            flags, {"--merge", "--allow-gaps", "--verify", "--threads", "--curve", "--points",
+                    "--p", "--json", "--jsonl", "--plot", "--output", "--save", "--checkpoint",
+                    "--progress", "--estimate-pc", "--fit-correction", "--groups", "--exact"})) {
+        throw UsageError("--merge does not go with " + *name);
+    }
     if (flags.operands.empty()) {
         throw UsageError("--merge needs the files to merge");
     }
@@ -145,6 +164,10 @@ void costPart(const Flags& flags, Plan& plan) {
     }
     if (flags.part || flags.planOnly || flags.targetError) {
         throw UsageError("--part, --plan and --target-error do not go with --cost");
+    }
+    if (const auto name = untaken(flags, {"--cost", "--max-n", "--budget", "--seed", "--threads",
+                                          "--json", "--plot", "--output", "--progress"})) {
+        throw UsageError(*name + " does not go with --cost");
     }
     if (flags.maxN) {
         plan.maxN = whole(limits::costMaxSide, *flags.maxN, "--max-n");
@@ -338,17 +361,8 @@ void partOfRun(const Flags& flags, Plan& plan) {
 }
 
 void resumePart(const Flags& flags, Plan& plan) {
-    const std::optional<std::string>* const kept[] = {
-        &flags.seed,     &flags.points,     &flags.plot,   &flags.maxN,   &flags.budget,
-        &flags.boundary, &flags.firstTrial, &flags.save,   &flags.output, &flags.lattice,
-        &flags.model,    &flags.p,          &flags.groups, &flags.shape,  &flags.part};
-    const bool switches = flags.curve || flags.json || flags.jsonl || flags.counts || flags.cost ||
-                          flags.merge || flags.allowGaps || flags.observables || flags.estimatePc ||
-                          flags.exact || flags.fitCorrection || flags.clusterSizes ||
-                          flags.directions || flags.planOnly;
-    if (switches || !flags.operands.empty() ||
-        std::any_of(std::begin(kept), std::end(kept),
-                    [](const auto* o) { return o->has_value(); })) {
+    if (!flags.operands.empty() ||
+        untaken(flags, {"--resume", "--threads", "--checkpoint", "--time-limit", "--progress"})) {
         throw UsageError(
             "--resume takes the run's settings from its file: only --threads, --checkpoint and "
             "--time-limit may go with it");
