@@ -36,7 +36,8 @@ namespace page {
 // the curve exactly as percolation-stats prints them.
 class ExplorerRun {
 public:
-    ExplorerRun(int n, const std::string& seed) : n(sideOf(n)), seed(seedOf(seed)), runner(n) {}
+    ExplorerRun(double side, const std::string& seed)
+        : n(sideOf(side)), seed(seedOf(seed)), runner(n) {}
 
     void run(int count) {
         const auto start = std::chrono::steady_clock::now();
@@ -130,12 +131,13 @@ private:
     TrialRunner runner;
 
     // The sides the page's grid takes (its trials need less than the grid's structures).
-    static int sideOf(int n) {
-        if (n < 1 || n > maxSide) {
+    static int sideOf(double side) {
+        const std::optional<int> n = wholeInt(side);
+        if (!n || *n < 1 || *n > maxSide) {
             raise(limits::refusal("N", "a whole number from 1 to " + std::to_string(maxSide),
-                                  std::to_string(n)));
+                                  shownNumber(side)));
         }
-        return n;
+        return *n;
     }
     std::vector<int> counts;
     double seconds = 0;

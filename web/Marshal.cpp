@@ -1,5 +1,8 @@
 #include "Marshal.h"
 
+#include <cmath>
+#include <limits>
+
 #include <algorithm>
 
 namespace page {
@@ -13,6 +16,18 @@ std::string quoted(const std::string& text) {
 // exceptions, so one thrown would reach the page as a bare number.
 [[noreturn]] void raise(const std::string& message) {
     val::global("RangeError").new_(message).throw_();
+}
+
+std::optional<int> wholeInt(double value) {
+    if (!(value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max()) ||
+        std::trunc(value) != value) {
+        return std::nullopt;
+    }
+    return static_cast<int>(value);
+}
+
+std::string shownNumber(double value) {
+    return val(value).call<std::string>("toString");
 }
 
 std::optional<std::string> seedRefusal(const std::string& text) {

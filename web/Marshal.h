@@ -24,6 +24,13 @@ std::string quoted(const std::string& text);
 // exceptions, so one thrown would reach the page as a bare number.
 [[noreturn]] void raise(const std::string& message);
 
+// A number JavaScript passed where a whole one is meant: itself if it is one that fits an int.
+// The bindings take such arguments as doubles, since embind would turn 1.5 into 1 and NaN
+// into 0 on the way to an int.
+std::optional<int> wholeInt(double value);
+// The number as JavaScript writes it: "1.5", "NaN".
+std::string shownNumber(double value);
+
 std::optional<std::string> seedRefusal(const std::string& text);
 // The seed or trial index of decimal text, or the command's refusal raised.
 std::uint64_t seedOf(const std::string& text);

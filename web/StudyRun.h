@@ -39,19 +39,21 @@ namespace page {
 // limits, and the memory a trial needs against what the module can hold.
 class StudyRun {
 public:
-    StudyRun(const val& sizes, const std::string& seed, bool periodic, bool observables, int points)
+    StudyRun(const val& sizes, const std::string& seed, bool periodic, bool observables,
+             double points)
         : StudyRun(sizes, seed, periodic, observables, points, "square", "site") {}
 
-    StudyRun(const val& sizes, const std::string& seed, bool periodic, bool observables, int points,
-             const std::string& latticeName, const std::string& modelName)
+    StudyRun(const val& sizes, const std::string& seed, bool periodic, bool observables,
+             double points, const std::string& latticeName, const std::string& modelName)
         : StudyRun(sizes, seed, periodic, observables, points, latticeName, modelName,
                    val::array()) {}
 
     // With pValues (not empty), the curves and observables at those p instead of the points'
     // grid, as percolation-stats --p.
-    StudyRun(const val& sizes, const std::string& seed, bool periodic, bool observables, int points,
-             const std::string& latticeName, const std::string& modelName, const val& pValues)
-        : periodic(periodic), observables(observables), points(points) {
+    StudyRun(const val& sizes, const std::string& seed, bool periodic, bool observables,
+             double pointsAsked, const std::string& latticeName, const std::string& modelName,
+             const val& pValues)
+        : periodic(periodic), observables(observables) {
         if (const auto refused = seedRefusal(seed)) {
             problem = *refused;
             return;
@@ -72,11 +74,13 @@ public:
             problem = "the sizes are not a list of 1 to 16 sizes";
             return;
         }
-        if (!limits::points.holds(points)) {
+        const std::optional<int> wholePoints = wholeInt(pointsAsked);
+        if (!wholePoints || !limits::points.holds(*wholePoints)) {
             problem =
-                limits::refusal("the points", limits::points.accepted(), std::to_string(points));
+                limits::refusal("the points", limits::points.accepted(), shownNumber(pointsAsked));
             return;
         }
+        points = *wholePoints;
         if (!val::global("Array").call<bool>("isArray", pValues)) {
             problem = "the p values are not a list";
             return;
@@ -94,7 +98,15 @@ public:
             return;
         }
         ps = asked.empty() ? evenGrid(points) : asked;
-        const std::vector<int> sides = emscripten::vecFromJSArray<int>(sizes);
+        std::vector<int> sides;
+        for (const double side : emscripten::vecFromJSArray<double>(sizes)) {
+            const std::optional<int> whole = wholeInt(side);
+            if (!whole) {
+                problem = sizeProblem(0, shownNumber(side));
+                return;
+            }
+            sides.push_back(*whole);
+        }
         if (const auto repeated = limits::repeatedSize(sides)) {
             problem = limits::repeatedSizeRefusal("the sizes", sides, *repeated);
             return;
@@ -367,7 +379,7 @@ private:
     std::uint64_t seed = 0;
     bool periodic;
     bool observables;
-    int points;
+    int points = 0;
     std::vector<double> asked;  // the p values asked, if any
     std::vector<double> ps;     // those, or the points' grid
     LatticeKind lattice = LatticeKind::square;
@@ -380,10 +392,11 @@ private:
 
     // Why size n cannot run ("" when it can): the sides the command line takes on the lattice,
     // then the memory of one trial.
-    std::string sizeProblem(int n) const {
+    // `shown` in place of n for a size that is not a whole number.
+    std::string sizeProblem(int n, const std::string& notWhole = "") const {
         const limits::Whole<int> sides = limits::latticeSide(lattice, model);
-        const std::string shown = std::to_string(n);
-        if (!sides.holds(n)) {
+        const std::string shown = notWhole.empty() ? std::to_string(n) : notWhole;
+        if (!notWhole.empty() || !sides.holds(n)) {
             return limits::refusal(std::string("a size on the ") + limits::latticeName(lattice) +
                                        " lattice (" + limits::modelName(model) + ")",
                                    sides.accepted(), shown);

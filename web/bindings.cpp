@@ -23,7 +23,7 @@ EMSCRIPTEN_BINDINGS(percolation) {
     emscripten::function("jsonNumber", &jsonNumber);
     emscripten::function("checkPValues", &checkPValues);
     class_<PageGrid>("PageGrid")
-        .constructor<int, bool, const std::string&, const std::string&>()
+        .constructor<double, bool, const std::string&, const std::string&>()
         .function("size", &PageGrid::size)
         .function("compression", &PageGrid::compression)
         .function("setCompression", &PageGrid::setCompression)
@@ -53,7 +53,7 @@ EMSCRIPTEN_BINDINGS(percolation) {
         .function("cellState", &PageGrid::cellState)
         .function("parents", &PageGrid::parents);
     class_<ExplorerRun>("ExplorerRun")
-        .constructor<int, const std::string&>()
+        .constructor<double, const std::string&>()
         .function("run", &ExplorerRun::run)
         .function("done", &ExplorerRun::done)
         .function("elapsed", &ExplorerRun::elapsed)
@@ -63,10 +63,10 @@ EMSCRIPTEN_BINDINGS(percolation) {
         .function("curveSvg", &ExplorerRun::curveSvg)
         .function("trialCounts", &ExplorerRun::trialCounts);
     class_<StudyRun>("StudyRun")
-        .constructor<const val&, const std::string&, bool, bool, int>()
-        .constructor<const val&, const std::string&, bool, bool, int, const std::string&,
+        .constructor<const val&, const std::string&, bool, bool, double>()
+        .constructor<const val&, const std::string&, bool, bool, double, const std::string&,
                      const std::string&>()
-        .constructor<const val&, const std::string&, bool, bool, int, const std::string&,
+        .constructor<const val&, const std::string&, bool, bool, double, const std::string&,
                      const std::string&, const val&>()
         .function("error", &StudyRun::error)
         .function("run", &StudyRun::run)

@@ -23,7 +23,10 @@ function answer(message) {
 }
 
 function expected(refused, form) {
-  return refused === null || typeof refused === "string" ? refused : refused[form];
+  if (refused === null || typeof refused === "string") {
+    return refused;
+  }
+  return refused[form] ?? refused.numbers;
 }
 
 function settingsOf(set) {
@@ -114,7 +117,7 @@ test("every front end takes or refuses each argument of the one table alike", as
   for (const [i, { set, refused }] of table.cases.entries()) {
     const what = JSON.stringify(set);
     assert.equal(commandAnswer(set), expected(refused, "text"), `percolation-stats ${what}`);
-    assert.equal(fromPython[i], expected(refused, "numbers"), `Python ${what}`);
+    assert.equal(fromPython[i], expected(refused, "python"), `Python ${what}`);
     const page = pageAnswer(module, set);
     if (page !== undefined) {
       assert.equal(page, expected(refused, "numbers"), `the page ${what}`);

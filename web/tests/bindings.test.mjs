@@ -780,10 +780,17 @@ test("bad seeds and sizes raise the command's own refusal, where they once ran a
       study.delete();
     }
   }
-  for (const n of [-3, 0, 4097]) {
+  // Not whole numbers, which embind would have turned into 1 and 0 on the way to an int.
+  for (const n of [-3, 0, 4097, 1.5, Number.NaN]) {
     assert.throws(() => new module.ExplorerRun(n, "1"), {
       name: "RangeError",
       message: `N must be a whole number from 1 to 4096, not ${n}`,
+    });
+  }
+  for (const n of [1.5, Number.NaN]) {
+    assert.throws(() => new module.PageGrid(n, false, "1", "0"), {
+      name: "RangeError",
+      message: `the grid size must be a whole number, not ${n}`,
     });
   }
   // The edges still run: the largest seed, and the smallest grid.
