@@ -36,6 +36,7 @@ class Page {
     this.view = new GridView($("grid"));
     this.forest = new ForestView($("forest"), $("parents"), (cell) => this.highlightCell(cell));
     this.built = null; // read through `grid`, which builds a grid still waiting for its frame
+    this.beforeSlider = null; // the cells opened by hand that the slider closed, for Undo
     this.settings = null;
     this.focus = { row: 0, col: 0 };
     this.showFocus = false; // after a key, not after a click or a tap
@@ -326,8 +327,34 @@ class Page {
       this.stopTask(false);
       this.paused = false;
       const k = cellsForFraction(Number(event.target.value), this.cells);
-      this.grid.showPrefix(k);
-      this.say("");
+      // The slider shows the order's cells alone: cells opened by hand are closed, and kept
+      // for Undo (the grid as it was before the slider first moved).
+      const { grid } = this;
+      const prefix = grid.prefixLength();
+      const byHand = Array.from(grid.openings().subarray(prefix));
+      if (byHand.length > 0 && !this.beforeSlider) {
+        this.beforeSlider = { k: prefix, cells: byHand, next: grid.nextPosition() };
+      }
+      grid.showPrefix(k);
+      if (this.beforeSlider) {
+        const dropped = this.beforeSlider.cells.length;
+        this.say(
+          `The slider shows the first cells of the trial's order alone: it closed the ${count(dropped, "cell")} opened by hand.`,
+          true,
+        );
+      } else {
+        this.say("");
+      }
+      this.changed(true);
+    });
+    $("undo-slider").addEventListener("click", () => {
+      const saved = this.beforeSlider;
+      if (!saved) {
+        return;
+      }
+      this.stopTask(false);
+      this.grid.restore(saved.k, saved.cells, saved.next);
+      this.say(`Undone: the ${count(saved.cells.length, "cell")} opened by hand are open again.`);
       this.changed(true);
     });
     $("colour-clusters").addEventListener("change", (event) => {
@@ -537,8 +564,13 @@ class Page {
   }
 
   // A line about the last action (what it did not do and why), or none.
-  say(text) {
+  // A notice; with `undo`, the slider's Undo beside it. Any other notice ends what Undo keeps.
+  say(text, undo = false) {
     $("notice").textContent = text;
+    $("undo-slider").hidden = !undo;
+    if (!undo) {
+      this.beforeSlider = null;
+    }
   }
 
   // Asks for one frame; any number of changes before it are drawn together.

@@ -788,6 +788,17 @@ test("the Fraction open slider shows the first cells of the trial's order, up an
   assert.equal(await slider.getAttribute("role"), null, "a range input is a slider by itself");
   assert.equal(await page.getByRole("slider", { name: "Fraction open" }).count(), 1);
   await clickCell(n, 0, 0); // opened by hand: the slider shows the order's cells alone
+  // It says so, and Undo opens the hand's cell again (once it closed it without a word).
+  await slider.fill(String(count / cells));
+  await waitForFigure("Open sites", count.toLocaleString("en"));
+  assert.match(
+    await page.locator("#notice").textContent(),
+    /shows the first cells of the trial's order alone: it closed the 1 cell opened by hand/,
+  );
+  await button("Undo").click();
+  await waitForFigure("Open sites", "1");
+  assert.notEqual((await cellColours(n))[0], "closed");
+  assert.equal(await button("Undo").isVisible(), false);
   for (const [k, percolates] of [
     [count, true],
     [count - 1, false],
