@@ -751,8 +751,19 @@ class Page {
       this.forest.clear();
       return;
     }
-    $("forest-note").textContent =
-      "Each element points at its parent; roots are ringed. T and B are the virtual top and bottom elements: every top-row cell starts joined to T and every bottom-row cell to B, so that one question, whether T and B are joined, says whether the grid percolates.";
+    const notes = [
+      "Each element points at its parent; roots are ringed. T and B are the virtual top and bottom elements: every top-row cell starts joined to T and every bottom-row cell to B, so that one question, whether T and B are joined, says whether the grid percolates.",
+    ];
+    if (settings.n === 1) {
+      notes.push(
+        "On a 1 × 1 grid the one cell is in the top row and in the bottom row, so T and B are joined before it opens: there the grid percolates once that cell is open.",
+      );
+    } else if (grid.pictureReady() && grid.percolates()) {
+      notes.push(
+        "Now that T and B are joined, every bottom-row cell is in T's tree, open or closed, even one no open path reaches: it is drawn open, not full, since full means joined to the top by open cells. This is backwash, the price of the one virtual bottom.",
+      );
+    }
+    $("forest-note").textContent = notes.join(" ");
     // Copied at once: a view into the module's memory lasts only until the module allocates.
     const parents = Array.from(grid.parents());
     const states = Array.from(grid.states(false));

@@ -925,6 +925,31 @@ test("the forest stands beside the grid, fits its box and lights a cell's path t
   await page.waitForFunction(() => document.querySelectorAll("#forest .changed").length > 0);
 });
 
+test("the forest's note says what T and B joined mean on a 1 × 1 grid and after percolation", async () => {
+  const note = () => page.locator("#forest-note").textContent();
+  await newGrid(1);
+  await page.waitForFunction(() =>
+    /On a 1 × 1 grid/.test(document.getElementById("forest-note").textContent),
+  );
+  assert.match(await status().textContent(), /Does not percolate yet/);
+  // A column spans a 3 x 3 grid; (2, 2) is open, on the bottom row, and reached by no open path.
+  await newGrid(3);
+  for (const [row, col] of [
+    [0, 0],
+    [1, 0],
+    [2, 2],
+    [2, 0],
+  ]) {
+    await clickCell(3, row, col);
+  }
+  await status().filter({ hasText: "Percolates" }).waitFor();
+  await page.waitForFunction(() =>
+    /backwash/.test(document.getElementById("forest-note").textContent),
+  );
+  assert.doesNotMatch(await note(), /1 × 1/);
+  assert.equal((await cellColours(3))[8], "open", "open, not full");
+});
+
 // axe-core's serious and critical findings on the page as it is now.
 async function accessibilityViolations() {
   await page.addScriptTag({ path: axePath });
