@@ -950,6 +950,21 @@ test("the forest's note says what T and B joined mean on a 1 × 1 grid and after
   assert.equal((await cellColours(3))[8], "open", "open, not full");
 });
 
+test("the definition of compareCount works its example as the grid counts it", async () => {
+  const worked = await page.locator(".worked-count").textContent();
+  const [without, withIt] = worked.match(/\d+/g);
+  for (const [compression, expected] of [
+    [false, without],
+    [true, withIt],
+  ]) {
+    await newGrid(5, { compression });
+    await clickCell(5, 0, 2);
+    await clickCell(5, 1, 2);
+    await waitForFigure("Open sites", "2");
+    await waitForFigure("compareCount", expected);
+  }
+});
+
 // axe-core's serious and critical findings on the page as it is now.
 async function accessibilityViolations() {
   await page.addScriptTag({ path: axePath });
