@@ -99,6 +99,7 @@ export function drawForest(container, parents, n, isOpen, changed = []) {
   const defs = element("defs", {}, svg);
   for (const [id, colour] of [
     ["arrowhead", "#5b6472"],
+    ["arrowhead-changed", "#c77700"],
     ["arrowhead-lit", "#e8175d"],
   ]) {
     const marker = element(
@@ -139,7 +140,7 @@ export function drawForest(container, parents, n, isOpen, changed = []) {
         y1: from.y + uy * RADIUS,
         x2: to.x - ux * (RADIUS + 1),
         y2: to.y - uy * (RADIUS + 1),
-        "marker-end": "url(#arrowhead)",
+        "marker-end": recent.has(i) ? "url(#arrowhead-changed)" : "url(#arrowhead)",
       },
       arrows,
     );
@@ -183,7 +184,8 @@ export function highlightPath(svg, parents, start) {
   for (const lit of svg.querySelectorAll(".lit")) {
     lit.classList.remove("lit");
     if (lit.tagName === "line") {
-      lit.setAttribute("marker-end", "url(#arrowhead)");
+      const changed = lit.classList.contains("changed");
+      lit.setAttribute("marker-end", changed ? "url(#arrowhead-changed)" : "url(#arrowhead)");
     }
   }
   if (start === null || start >= parents.length) {

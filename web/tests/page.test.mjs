@@ -907,6 +907,22 @@ test("the forest stands beside the grid, fits its box and lights a cell's path t
     lit.sort((x, y) => x - y),
     path.sort((x, y) => x - y),
   );
+  // The lit path is in the focus colour, its root too; an unlit root keeps the root's ring.
+  // (The base rule for a node's ring once won, so every lit node looked like a root.)
+  const ring = (selector) =>
+    page
+      .locator(`#forest ${selector} circle`)
+      .first()
+      .evaluate((circle) => {
+        const style = getComputedStyle(circle);
+        return { stroke: style.stroke, width: style.strokeWidth, fill: style.fill };
+      });
+  const focusColour = "rgb(232, 23, 93)";
+  for (const at of path) {
+    assert.equal((await ring(`g.node[data-element="${at}"]`)).stroke, focusColour, `${at}`);
+  }
+  assert.notEqual((await ring("g.node.root:not(.lit)")).stroke, focusColour);
+  assert.equal((await ring("g.node.root:not(.lit)")).width, "2.5px");
   // From the keyboard: the forest steps through its elements, each lit with its path and cell.
   await page.locator("#forest").focus();
   for (let k = 0; k < 10; k += 1) {
@@ -923,6 +939,20 @@ test("the forest stands beside the grid, fits its box and lights a cell's path t
   await clickCell(8, Math.floor(next / 8), next % 8);
   await waitForFigure("Open sites", "33");
   await page.waitForFunction(() => document.querySelectorAll("#forest .changed").length > 0);
+  // A change shows: a dashed orange ring on its node's own fill, and orange arrowheads.
+  await page.mouse.move(0, 0);
+  const changedNode = await ring("g.node.changed:not(.virtual):not(.lit)");
+  assert.equal(changedNode.stroke, "rgb(199, 119, 0)");
+  const kind = await page
+    .locator("#forest g.node.changed:not(.virtual):not(.lit)")
+    .first()
+    .evaluate((group) => (group.classList.contains("open") ? "open" : "closed"));
+  assert.equal(changedNode.fill, (await ring(`g.node.${kind}:not(.changed)`)).fill);
+  for (const marker of await page
+    .locator("#forest line.arrow.changed:not(.lit)")
+    .evaluateAll((lines) => lines.map((line) => line.getAttribute("marker-end")))) {
+    assert.equal(marker, "url(#arrowhead-changed)");
+  }
 });
 
 test("the forest's note says what T and B joined mean on a 1 × 1 grid and after percolation", async () => {
