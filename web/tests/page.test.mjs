@@ -995,6 +995,18 @@ test("the definition of compareCount works its example as the grid counts it", a
   }
 });
 
+test("as first loaded at 1280 x 800 the forest is drawn beside the whole grid", async () => {
+  // The first grid was 16 x 16, whose forest is not drawn: a first visit saw an empty box.
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await page.goto(`${origin}/`);
+  await page.getByRole("status").filter({ hasText: "percolate" }).waitFor();
+  await page.waitForFunction(() => document.querySelectorAll("#forest g.node").length === 66);
+  const [grid, forest] = await page.evaluate(() =>
+    ["grid", "forest"].map((id) => document.getElementById(id).getBoundingClientRect().toJSON()),
+  );
+  assert.ok(grid.bottom <= 800 && forest.bottom <= 800 && forest.left >= grid.right);
+});
+
 // axe-core's serious and critical findings on the page as it is now.
 async function accessibilityViolations() {
   await page.addScriptTag({ path: axePath });
