@@ -275,9 +275,16 @@ class Page {
     });
     $("compression").addEventListener("change", (event) => {
       // The console grid is rebuilt with the new setting and replays the openings in slices.
-      this.grid.setCompression(event.target.checked);
-      this.settings.compression = event.target.checked;
+      const on = event.target.checked;
+      this.grid.setCompression(on);
+      this.settings.compression = on;
       this.lastParents = null;
+      const openings = this.grid.openSites();
+      this.say(
+        openings === 0
+          ? ""
+          : `Compression ${on ? "on" : "off"}: the console's grid is built again ${on ? "with" : "without"} path compression and replays the ${count(openings, "opening")}, so its figures are those of the same cells opened ${on ? "with" : "without"} it.`,
+      );
       this.changed();
     });
     $("reset").addEventListener("click", () => this.rebuild(this.readSettings()));

@@ -286,7 +286,11 @@ test("the forest shows each element's parent, and compression flattens it", asyn
   assert.deepEqual(await roots(), [4, 5]);
   assert.equal(await page.locator("#parents tbody tr").count(), 11);
 
-  await field("Compression").check(); // replays the four openings
+  await field("Compression").check(); // replays the four openings, and says so
+  assert.match(
+    await page.locator("#notice").textContent(),
+    /^Compression on: the console's grid is built again with path compression and replays the 4 openings/,
+  );
   await page.waitForFunction(
     () =>
       document.querySelectorAll("#forest g.node.root").length === 2 &&
