@@ -28,7 +28,12 @@ export const CLUSTER_COLOURS = [
   [255, 237, 111],
   [102, 194, 165],
 ];
-const FOCUS_COLOUR = "#e8175d";
+// The focus ring: a dark ring with a white one inside it, so that one of the two stands out at
+// 3 : 1 or more against every cell colour (a single pink ring had 1.05 : 1 on a full cell).
+export const FOCUS_RING = [
+  [29, 35, 44],
+  [255, 255, 255],
+];
 const MARK_COLOUR = "#00a86b";
 const LINE_COLOUR = "rgba(120, 128, 140, 0.45)";
 
@@ -100,7 +105,9 @@ export class GridView {
       this.outline({ row: Math.floor(this.marked / n), col: this.marked % n }, MARK_COLOUR);
     }
     if (focus) {
-      this.outline(focus, FOCUS_COLOUR);
+      const [dark, light] = FOCUS_RING.map((rgb) => `rgb(${rgb.join(", ")})`);
+      const width = this.outline(focus, dark);
+      this.outline(focus, light, width, width);
     }
   }
 
@@ -118,18 +125,22 @@ export class GridView {
   }
 
   // A ring on a cell, never smaller than a few pixels so that it shows on the largest grids.
-  outline({ row, col }, colour) {
+  // `inset` draws it that far inside the ring of the same cell; `given` sets its width. The
+  // ring's width.
+  outline({ row, col }, colour, inset = 0, given = 0) {
     const { context, canvas, n } = this;
     const cell = canvas.width / n;
-    const width = Math.max(2, Math.min(4, cell / 6));
-    const side = Math.max(cell, 14);
+    const width = given || Math.max(2, Math.min(4, cell / 6));
+    const side = Math.max(cell, 14) - 2 * inset;
     // Kept inside the canvas, so that a ring on an edge cell shows whole.
-    const inside = (centre) => Math.min(Math.max(centre - side / 2, 0), canvas.width - side);
+    const inside = (centre) =>
+      Math.min(Math.max(centre - side / 2, inset), canvas.width - side - inset);
     const x = inside((col + 0.5) * cell);
     const y = inside((row + 0.5) * cell);
     context.strokeStyle = colour;
     context.lineWidth = width;
     context.strokeRect(x + width / 2, y + width / 2, side - width, side - width);
+    return width;
   }
 
   // The cell under a pointer event's position, or null outside the grid.

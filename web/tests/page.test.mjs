@@ -196,17 +196,19 @@ test("arrow keys move a visible focus cell and Space or Enter opens it", async (
   const colours = await cellColours(n);
   assert.equal(colours[0], "full");
   assert.equal(colours[n], "full");
-  // The focus cell (0, 0) is outlined: a pixel just inside its edge is neither cell colour.
-  const edge = await canvas.evaluate((element, side) => {
+  // The focus cell (0, 0) is outlined: dark at its edge, white just inside that.
+  const ring = await canvas.evaluate((element, side) => {
     const cell = element.width / side;
-    return Array.from(
-      element
-        .getContext("2d")
-        .getImageData(Math.floor(cell / 2), 1, 1, 1)
-        .data.slice(0, 3),
-    );
+    const width = Math.max(2, Math.min(4, cell / 6));
+    // One read of a column of pixels: more would warn of repeated readbacks.
+    const column = element.getContext("2d").getImageData(Math.floor(cell / 2), 0, 1, 8).data;
+    const at = (y) => Array.from(column.slice(4 * y, 4 * y + 3));
+    return [at(1), at(Math.floor(width) + 1)];
   }, n);
-  assert.deepEqual(edge, [232, 23, 93]);
+  assert.deepEqual(ring, [
+    [29, 35, 44],
+    [255, 255, 255],
+  ]);
 });
 
 test("the live figures are those of the native library after the same openings", async () => {
@@ -1067,7 +1069,7 @@ test("axe-core finds no serious or critical violation in any of the page's state
   }
 });
 
-// Pixels of the focus colour in the grid's top left corner.
+// Pixels of the focus ring's white in the grid's top left corner (no cell is pure white).
 async function focusPixels() {
   await page.evaluate(
     () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))),
@@ -1081,7 +1083,7 @@ async function focusPixels() {
     const data = context.getImageData(0, 0, 30, 30).data;
     let count = 0;
     for (let i = 0; i < data.length; i += 4) {
-      count += data[i] === 232 && data[i + 1] === 23 && data[i + 2] === 93 ? 1 : 0;
+      count += data[i] === 255 && data[i + 1] === 255 && data[i + 2] === 255 ? 1 : 0;
     }
     return count;
   });
@@ -1107,7 +1109,7 @@ test("keys move the focus cell by cells, rows and the grid's edges; the focus ce
   await page.waitForFunction(() =>
     /column 1: full$/.test(document.getElementById("cell-announcement").textContent),
   );
-  // The focus ring shows at 1024 (cells under a pixel wide): pixels of the focus colour near it.
+  // The focus ring shows at 1024 (cells under a pixel wide): pixels of its white near it.
   const ringPixels = await focusPixels();
   assert.ok(ringPixels > 10, `${ringPixels} focus pixels`);
   // A mouse click hides it.
