@@ -1,5 +1,6 @@
 #include "arguments/Limits.h"
 #include "base/Machine.h"
+#include "cli/CommandLine.h"
 #include "explorer/StatsCommand.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -82,17 +84,34 @@ TEST(Limits, ReadWholeTextsInRangeOnly) {
               "n must be a whole number from 1 to 46340, not 0");
 }
 
+// Arguments shown in a message never carry raw bytes; those in a command to run can be pasted.
+TEST(Limits, ArgumentsAreShownSafelyAndSuggestedPastably) {
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"run.json", "'run.json'", "'run.json'"},
+        {"it's.json", "'it\\x27s.json'", "'it'\\''s.json'"},
+        {"\x1b[2J", "'\\x1b[2J'", "'\\x1b[2J'"},
+        {"", "''", "''"},
+    };
+    for (const auto& [text, shown, suggested] : cases) {
+        EXPECT_EQ(shownArgument(text), shown) << text;
+        EXPECT_EQ(shellArgument(text), suggested) << text;
+    }
+}
+
 // --time-limit takes seconds, units, or a job's time as Slurm writes it.
 TEST(Limits, ReadDurations) {
     const std::pair<const char*, double> read[] = {
-        {"90", 90},       {"2.5", 2.5},       {"90s", 90},           {"45m", 2700},
-        {"1.5h", 5400},   {"2d", 172800},     {"10:30", 630},        {"1:02:03", 3723},
-        {"1-12", 129600}, {"1-00:30", 88200}, {"2-01:00:05", 176405}};
+        {"90", 90},          {"2.5", 2.5},           {"90s", 90},
+        {"45m", 2700},       {"1.5h", 5400},         {"2d", 172800},
+        {"10:30", 630},      {"1:02:03", 3723},      {"1-12", 129600},
+        {"1-00:30", 88200},  {"2-01:00:05", 176405}, {"90:00", 5400},
+        {"48:00:00", 172800}};
     for (const auto& [text, seconds] : read) {
         EXPECT_EQ(limits::checkDuration(text), seconds) << text;
     }
-    for (const char* text : {"", "0", "0s", "-5", "5x", "m", "1:2:3:4", "1-", "-1:00", "1:-2",
-                             "400d", "1e400", ":30", "1::2", " 5"}) {
+    for (const char* text :
+         {"", "0", "0s", "-5", "5x", "m", "1:2:3:4", "1-", "-1:00", "1:-2", "400d", "1e400", ":30",
+          "1::2", " 5", "1:60", "1:00:60", "1-24:00", "1-00:60"}) {
         EXPECT_FALSE(limits::checkDuration(text)) << text;
     }
 }

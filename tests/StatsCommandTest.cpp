@@ -1354,6 +1354,14 @@ TEST(StatsCommand, ARunOverItsOwnCheckpointGoesOnFromIt) {
         std::ifstream left(file);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(left), {}), before);
     }
+    // A command line too long to be shown whole: the refusal says where the two part.
+    checkpoint(6);
+    const Result r = stats({"8", "31", "--save", file, "--json", "--threads", "1", "--progress",
+                            "0", "--seed", "592746", "--points", "11"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("...' (they part at argument 2: '30' against '31'): continue it with"),
+              std::string::npos)
+        << r.err;
 }
 
 // Files of the shuffled order (versions 2 to 4) hold trials this program no longer draws: they

@@ -220,7 +220,17 @@ std::optional<double> checkDuration(std::string_view text) {
         if (dash == std::string_view::npos && fields.size() < 2) {
             return std::nullopt;
         }
-        // With a day the first field is hours; without, MM:SS or HH:MM:SS.
+        // With a day the first field is hours; without, MM:SS or HH:MM:SS. The fields after the
+        // first are minutes or seconds, below 60, and a day's hours are below 24, as Slurm
+        // writes them: 1:60 is no time it would give.
+        for (std::size_t i = 1; i < fields.size(); ++i) {
+            if (fields[i] >= 60) {
+                return std::nullopt;
+            }
+        }
+        if (dash != std::string_view::npos && fields.front() >= 24) {
+            return std::nullopt;
+        }
         const bool hoursFirst = dash != std::string_view::npos || fields.size() == 3;
         const double units[3] = {hoursFirst ? 3600.0 : 60.0, hoursFirst ? 60.0 : 1.0, 1.0};
         for (std::size_t i = 0; i < fields.size(); ++i) {

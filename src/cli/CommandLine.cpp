@@ -23,6 +23,21 @@ std::string shownArgument(const std::string& text) {
     return result + "'";
 }
 
+std::string shellArgument(const std::string& text) {
+    const bool printable = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 0x20 && u < 0x7f;
+    });
+    if (!printable) {
+        return shownArgument(text);
+    }
+    std::string result = "'";
+    for (const char c : text) {
+        result += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return result + "'";
+}
+
 namespace {
 
 bool looksLikeOption(const std::string& arg) {

@@ -12,6 +12,10 @@ class App;
 // as \xNN, at most 64 bytes.
 std::string shownArgument(const std::string& text);
 
+// An argument in a command the user is told to run: quoted for the shell where it is printable
+// ASCII (a quote as '\'', so that the line can be pasted), else as shownArgument shows it.
+std::string shellArgument(const std::string& text);
+
 // Parses `args` (the program name left out) with `app`. On a usage error, its one-line
 // description, naming the bad argument as shownArgument shows it.
 std::optional<std::string> parseArguments(CLI::App& app, const std::vector<std::string>& args);

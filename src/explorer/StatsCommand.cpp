@@ -150,7 +150,7 @@ int stopped(const Plan& plan, const std::vector<SizeRun>& finished, const SizeTr
         return status;
     }
     env.err << ": " << count << " of " << total << " trials kept in " << shownArgument(*plan.save)
-            << "; continue with: " << env.program << " --resume " << shownArgument(*plan.save)
+            << "; continue with: " << env.program << " --resume " << shellArgument(*plan.save)
             << '\n';
     return status;
 }
@@ -193,10 +193,25 @@ void continueCheckpoint(Plan& plan, const StatsEnvironment& env) {
                        "), which this program no longer draws: remove it, or save elsewhere");
     }
     if (header->args != plan.args) {
-        throw RunError(file + " is the checkpoint of an unfinished run of " +
-                       shownArgument(joined(header->args)) + ", not of " +
-                       shownArgument(joined(plan.args)) + ": continue it with --resume " + file +
-                       ", or save elsewhere");
+        // Long command lines are cut where they are shown: say where they part.
+        std::string where;
+        const std::string was = joined(header->args);
+        const std::string is = joined(plan.args);
+        if (was.size() > 64 || is.size() > 64) {
+            std::size_t k = 0;
+            while (k < header->args.size() && k < plan.args.size() &&
+                   header->args[k] == plan.args[k]) {
+                ++k;
+            }
+            const auto at = [&](const std::vector<std::string>& args) {
+                return k < args.size() ? shownArgument(args[k]) : std::string("nothing");
+            };
+            where = " (they part at argument " + std::to_string(k + 1) + ": " + at(header->args) +
+                    " against " + at(plan.args) + ")";
+        }
+        throw RunError(file + " is the checkpoint of an unfinished run of " + shownArgument(was) +
+                       ", not of " + shownArgument(is) + where + ": continue it with --resume " +
+                       shellArgument(*plan.save) + ", or save elsewhere");
     }
     env.err << env.program << ": " << file
             << " is the checkpoint of this command, not finished: going on from it\n";

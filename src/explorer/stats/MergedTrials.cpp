@@ -79,7 +79,7 @@ SavedTrials::SavedTrials(const std::vector<std::string>& files, bool allowGaps) 
         if (!ranges.back().complete) {
             throw RunError(shownArgument(file) +
                            " is the checkpoint of a run not finished: continue it with --resume " +
-                           shownArgument(file));
+                           shellArgument(file));
         }
     }
     std::stable_sort(ranges.begin(), ranges.end(),
