@@ -1354,6 +1354,22 @@ TEST(StatsCommand, ARunOverItsOwnCheckpointGoesOnFromIt) {
         std::ifstream left(file);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(left), {}), before);
     }
+    // Over its own finished file the command reads its figures, runs nothing, and leaves it.
+    {
+        std::ofstream(file) << saved.dump();
+        const Result finished = stats(command);
+        ASSERT_EQ(finished.status, 0) << finished.err;
+        EXPECT_NE(finished.err.find("holds this command's finished run: its figures are read from "
+                                    "it, not run again"),
+                  std::string::npos)
+            << finished.err;
+        auto figures = machineFree(finished.out);
+        EXPECT_TRUE(figures.contains("mean")) << finished.out;
+        figures.erase("ranges");  // as a merge says them
+        EXPECT_EQ(figures, machineFree(whole.out));
+        std::ifstream kept(file);
+        EXPECT_EQ(nlohmann::json::parse(kept), saved);
+    }
     // A command line too long to be shown whole: the refusal says where the two part.
     checkpoint(6);
     const Result r = stats({"8", "31", "--save", file, "--json", "--threads", "1", "--progress",

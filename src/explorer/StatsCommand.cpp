@@ -181,10 +181,23 @@ void continueCheckpoint(Plan& plan, const StatsEnvironment& env) {
         return;
     }
     const std::optional<SavedHeader> header = savedHeader(*plan.save);
-    if (!header || header->complete) {
+    if (!header) {
         return;
     }
     const std::string file = shownArgument(*plan.save);
+    if (header->complete) {
+        // A job requeued after its run was saved: its figures are the file's, read again
+        // rather than hours of trials run again, and the file is left as it is.
+        if (header->args == plan.args && !header->shuffledOrder() && !plan.args.empty()) {
+            env.err << env.program << ": " << file
+                    << " holds this command's finished run: its figures are read from it, "
+                       "not run again\n";
+            plan.command = Command::merge;
+            plan.files = {*plan.save};
+            plan.save.reset();
+        }
+        return;
+    }
     if (header->shuffledOrder()) {
         throw RunError(file +
                        " is the checkpoint of an unfinished run of the shuffled opening "
