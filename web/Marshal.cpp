@@ -108,6 +108,16 @@ std::string tooManyPValues(std::size_t count) {
 
 // The p of the page's "p values" field, read as percolation-stats --p reads them: { values } or
 // { error }, the error the command's own line with the field's name and the page's most.
+val checkSeed(const std::string& text, const std::string& name) {
+    val result = val::object();
+    if (const auto seed = limits::checkSeed(text)) {
+        result.set("value", std::to_string(*seed));
+    } else {
+        result.set("error", limits::refusal(name, limits::seed.accepted(), quoted(text)) + ".");
+    }
+    return result;
+}
+
 val checkPValues(const std::string& text) {
     val result = val::object();
     // A list longer than the page takes is refused before its values are read: a pasted

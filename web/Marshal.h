@@ -62,6 +62,10 @@ std::string tooManyPValues(std::size_t count);
 // { error }, the error the command's own line with the field's name and the page's most.
 val checkPValues(const std::string& text);
 
+// A seed field read as the command reads --seed: { value } (decimal text, all 64 bits) or
+// { error }, the command's refusal with the field's `name`.
+val checkSeed(const std::string& text, const std::string& name);
+
 // The largest grid whose structures (about 25 bytes a cell) fit the module's 2 GB.
 constexpr int maxSide = 4096;
 

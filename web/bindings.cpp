@@ -22,6 +22,7 @@ EMSCRIPTEN_BINDINGS(percolation) {
     emscripten::function("overlaySvg", &overlaySvg);
     emscripten::function("jsonNumber", &jsonNumber);
     emscripten::function("checkPValues", &checkPValues);
+    emscripten::function("checkSeed", &checkSeed);
     class_<PageGrid>("PageGrid")
         .constructor<double, bool, const std::string&, const std::string&>()
         .function("size", &PageGrid::size)

@@ -1,5 +1,5 @@
 // The explorer panel: reads its fields, runs the trials in a worker and shows the figures.
-import { count, grouped, seed, showReading, sizesWithTrials, wholeNumber } from "./fields.js";
+import { count, grouped, showReading, sizesWithTrials, wholeNumber } from "./fields.js";
 import { download, trialsCsv } from "./results.js";
 
 const MAX_SIZE = 2048;
@@ -141,11 +141,13 @@ export function isStudy(settings) {
 
 export class ExplorerPanel {
   // studyProblem(settings): why the study cannot run them ("" when it can), from the bindings;
-  // checkP(text): the p values field read as the command reads --p ({ values } or { error }).
-  constructor(elements, { studyProblem, checkP } = {}) {
+  // checkP(text): the p values field read as the command reads --p ({ values } or { error });
+  // checkSeed(text, name): the seed as the command reads --seed ({ value } or { error }).
+  constructor(elements, { studyProblem, checkP, checkSeed } = {}) {
     this.elements = elements;
     this.studyProblem = studyProblem;
     this.checkP = checkP;
+    this.checkSeed = checkSeed;
     this.worker = null;
     this.progress = 0;
     elements.form.addEventListener("submit", (event) => {
@@ -271,7 +273,12 @@ export class ExplorerPanel {
     const readings = [
       [size, sizesReading],
       [trials, perSize ? {} : wholeNumber(trials.value, 1, maxTrials, "Trials")],
-      [seedField, seed(seedField.value, "Explorer seed")],
+      [
+        seedField,
+        this.checkSeed?.(seedField.value.trim(), "Explorer seed") ?? {
+          error: "The seed cannot be read here.",
+        },
+      ],
       [pField, pReading],
       [this.elements.fitCorrection, correction],
     ];

@@ -1,8 +1,6 @@
 // Reading the page's text fields. Each reader returns { value } or { error }, the error a
 // sentence saying what the field accepts.
 
-const MAX_UINT64 = 2n ** 64n - 1n;
-
 export function wholeNumber(text, low, high, name) {
   const trimmed = String(text).trim();
   const accepted = `${name} must be a whole number from ${low} to ${high}.`;
@@ -15,12 +13,6 @@ export function wholeNumber(text, low, high, name) {
   }
   // Values beyond what a double holds exactly stay decimal text.
   return { value: value <= BigInt(Number.MAX_SAFE_INTEGER) ? Number(value) : value.toString() };
-}
-
-// A seed as the explorer takes it: 0 to 2^64 - 1, always handed on as decimal text.
-export function seed(text, name) {
-  const result = wholeNumber(text, 0, MAX_UINT64, name);
-  return "error" in result ? result : { value: String(result.value) };
 }
 
 export function fraction(text, name) {

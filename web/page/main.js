@@ -3,7 +3,7 @@
 // and every control answers at once.
 import createPercolationModule from "./percolation.mjs";
 import { ExplorerPanel, LATTICES } from "./explorer-panel.js";
-import { count, fraction, grouped, seed, showReading, wholeNumber } from "./fields.js";
+import { count, fraction, grouped, showReading, wholeNumber } from "./fields.js";
 import { ForestView } from "./forest-view.js";
 import { GridView, cellsBetween } from "./grid-view.js";
 import { CURVE_POINTS, download } from "./results.js";
@@ -185,7 +185,7 @@ class Page {
   readSettings() {
     const readings = {
       size: wholeNumber(this.fields.size.value, 1, MAX_GRID, "Grid size"),
-      seed: seed(this.fields.seed.value, "Seed"),
+      seed: this.module.checkSeed(this.fields.seed.value.trim(), "Seed"),
       trial: wholeNumber(this.fields.trial.value, 0, MAX_TRIAL, "Trial"),
     };
     let ok = true;
@@ -843,6 +843,7 @@ async function start() {
       {
         // The study's own check of the settings, as the worker will make it (nothing is run).
         checkP: (text) => module.checkPValues(text),
+        checkSeed: (text, name) => module.checkSeed(text, name),
         studyProblem: ({ sizes, boundary, observables, lattice, model, ps }) => {
           const periodic = boundary === "periodic";
           const args = [sizes, "0", periodic, observables, CURVE_POINTS, lattice, model, ps ?? []];

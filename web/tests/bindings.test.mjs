@@ -764,6 +764,21 @@ function commandRefusal(args) {
   return result.stderr.match(/ (must be .*) \(see --help\)/)[1];
 }
 
+test("seed fields are read as the command reads --seed: all 64 bits, exact as text", () => {
+  for (const [text, value] of [
+    ["18446744073709551615", "18446744073709551615"],
+    ["9007199254740993", "9007199254740993"],
+    ["007", "7"],
+    ["0", "0"],
+  ]) {
+    assert.deepEqual({ ...module.checkSeed(text, "Seed") }, { value }, text);
+  }
+  for (const text of ["18446744073709551616", "-1", "abc", ""]) {
+    const said = commandRefusal(["8", "10", "--seed", text]);
+    assert.deepEqual({ ...module.checkSeed(text, "Seed") }, { error: `Seed ${said}.` }, text);
+  }
+});
+
 test("bad seeds and sizes raise the command's own refusal, where they once ran as seed 0", () => {
   for (const seed of ["abc", "18446744073709551616", "-1", "", "1e3", " 7"]) {
     const said = commandRefusal(["8", "10", "--seed", seed]);

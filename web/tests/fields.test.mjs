@@ -1,13 +1,6 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import {
-  count,
-  fraction,
-  seed,
-  wholeNumber,
-  wholeNumbers,
-  sizesWithTrials,
-} from "../page/fields.js";
+import { count, fraction, wholeNumber, wholeNumbers, sizesWithTrials } from "../page/fields.js";
 
 test("whole numbers: digits only, inside the range", () => {
   const accepted = "Grid size must be a whole number from 1 to 1024.";
@@ -29,16 +22,6 @@ test("whole numbers: digits only, inside the range", () => {
   for (const [text, expected] of cases) {
     assert.deepEqual(wholeNumber(text, 1, 1024, "Grid size"), expected, JSON.stringify(text));
   }
-});
-
-test("seeds take all 64 bits and stay exact as text", () => {
-  const accepted = "Seed must be a whole number from 0 to 18446744073709551615.";
-  assert.deepEqual(seed("18446744073709551615", "Seed"), { value: "18446744073709551615" });
-  assert.deepEqual(seed("9007199254740993", "Seed"), { value: "9007199254740993" });
-  assert.deepEqual(seed("007", "Seed"), { value: "7" });
-  assert.deepEqual(seed("0", "Seed"), { value: "0" });
-  assert.deepEqual(seed("18446744073709551616", "Seed"), { error: accepted });
-  assert.deepEqual(seed("-1", "Seed"), { error: accepted });
 });
 
 test("fractions from 0 to 1", () => {

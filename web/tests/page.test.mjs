@@ -350,7 +350,7 @@ test("bad input gets a message saying what is accepted and changes nothing", asy
   const cases = [
     ["Grid size", "abc", "Grid size must be a whole number from 1 to 1024."],
     ["Grid size", "1025", "Grid size must be a whole number from 1 to 1024."],
-    ["Seed", "-1", "Seed must be a whole number from 0 to 18446744073709551615."],
+    ["Seed", "-1", "Seed must be a whole number from 0 to 18446744073709551615, not '-1'."],
     ["Trial", "1.5", "Trial must be a whole number from 0 to 99999999."],
   ];
   for (const [label, text, message] of cases) {
