@@ -10,7 +10,9 @@ export const STATE_COLOURS = [
 ];
 // With clusters in colour: closed, (unused), (unused), spanning, the largest cluster, then ten
 // colours for the others, chosen by the cluster's root; none of them near the four above.
-export const LARGEST_COLOUR = [214, 39, 40];
+// The largest in wine, not red: under deuteranopia red and the spanning orange both turned
+// olive and mustard.
+export const LARGEST_COLOUR = [170, 51, 119];
 export const CLUSTER_COLOURS = [
   STATE_COLOURS[0],
   STATE_COLOURS[1],
