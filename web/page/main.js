@@ -82,16 +82,23 @@ class Page {
   // The fields an address sets; what it lacks keeps the page's defaults. A bad value shows its
   // line beside its field, as if typed, and the defaults stand in for it.
   fromAddress(saved) {
-    this.defaults = { n: 16, seed: "592746", trial: "0", compression: false };
+    this.defaults = { n: 8, seed: "592746", trial: "0", compression: false };
     for (const [key, id] of [
       ["n", "grid-size"],
       ["seed", "seed"],
       ["trial", "trial"],
+      ["speed", "speed"],
+      ["fill-p", "fill-p"],
     ]) {
       if (saved.has(key)) {
         $(id).value = saved.get(key);
       }
     }
+    if (saved.has("speed")) {
+      this.updateSpeed();
+    }
+    $("draw").checked = saved.get("draw") === "1";
+    $("grid").classList.toggle("drawing", $("draw").checked);
     $("compression").checked = saved.get("compression") === "1";
     $("colour-clusters").checked = saved.get("clusters") === "1";
     $("legend").classList.toggle("clusters", $("colour-clusters").checked);
@@ -139,6 +146,12 @@ class Page {
     });
     if (settings.compression) values.set("compression", "1");
     if ($("colour-clusters").checked) values.set("clusters", "1");
+    // The other controls only when not as the page opens, so that older addresses read the same.
+    const speed = $("speed");
+    if (speed.value !== speed.defaultValue) values.set("speed", speed.value);
+    const fillP = $("fill-p");
+    if (fillP.value !== fillP.defaultValue) values.set("fill-p", fillP.value);
+    if ($("draw").checked) values.set("draw", "1");
     const k = grid.prefixLength();
     const openings = grid.openings();
     if (openings.length > 0) {

@@ -1179,6 +1179,10 @@ test("the address reproduces the grid, its figures and its status, and the explo
   await button("Step").click();
   await field("Explorer sizes").fill("20");
   await field("Trials").fill("30");
+  // The other controls too (the address once left them out).
+  await field("Speed").fill("45");
+  await field("Fraction p").fill("0.7");
+  await field("Draw").check();
   await settled();
   const read = async () => ({
     status: await status().textContent(),
@@ -1203,7 +1207,10 @@ test("the address reproduces the grid, its figures and its status, and the explo
       navigator.clipboard.readText().catch(() => location.href),
     );
     assert.equal(link, page.url());
-    assert.match(link, /#n=12&seed=8&trial=3&compression=1&clusters=1&k=4\d&open=/);
+    assert.match(
+      link,
+      /#n=12&seed=8&trial=3&compression=1&clusters=1&speed=45&fill-p=0.7&draw=1&k=4\d&open=/,
+    );
     const original = page;
     page = copied;
     await page.goto(link);
