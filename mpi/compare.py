@@ -61,6 +61,14 @@ if bad.returncode == 0 or bad.stdout or bad.stderr.splitlines()[0] != message \
     print(f"FAIL bad argument: exit {bad.returncode}, stderr {bad.stderr!r}")
     failures += 1
 
+# --target-error would have each rank's pilot allot trials of its own: refused, as alike.
+target = mpirun(2, ["16,32", "1000", "--boundary", "periodic", "--estimate-pc",
+                    "--target-error", "1e-3"])
+if target.returncode == 0 or target.stdout or "--target-error allots trials from a pilot" \
+        not in target.stderr.splitlines()[0]:
+    print(f"FAIL --target-error: exit {target.returncode}, stderr {target.stderr!r}")
+    failures += 1
+
 # A grid no rank can hold: the job ends with the reason, not a hang. The address-space limit is
 # read before the trials, so the refusal usually comes then; a rank that still runs out while
 # allocating names itself.

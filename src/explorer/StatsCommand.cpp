@@ -478,6 +478,13 @@ int runStatsCommand(const std::vector<std::string>& args, const StatsEnvironment
             (plan.command == stats::Command::cost || plan.command == stats::Command::merge)) {
             throw stats::UsageError("--cost and --merge run in one process: use percolation-stats");
         }
+        if (env.ranks && plan.targetError && !plan.planOnly) {
+            // Each rank's pilot would allot trials of its own, and the ranks share out trials.
+            throw stats::UsageError(
+                "--target-error allots trials from a pilot, which the ranks would each run "
+                "apart: run percolation-stats --plan --target-error and give its sizes as "
+                "N:TRIALS");
+        }
     } catch (const stats::UsageError& e) {
         env.err << env.program << ": " << e.what() << " (see --help)\n";
         return 2;
