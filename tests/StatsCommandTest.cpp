@@ -2035,6 +2035,44 @@ TEST(StatsCommand, TargetErrorRunsTheTrialsItsPilotAllots) {
     std::remove(file.c_str());
 }
 
+// A job array a size: the parts of each merge with the other's to the run of all sizes with
+// their own trials (N:TRIALS), bit for bit; a part of a run missing is still refused.
+TEST(StatsCommand, JobArraysOfDifferentSizesMergeToTheirRun) {
+    const std::vector<std::string> torus = {"--boundary", "periodic", "--seed", "9"};
+    std::vector<std::string> files;
+    for (const auto& [n, trials] : {std::pair{"8", "400"}, std::pair{"12", "200"}}) {
+        for (const char* k : {"1/2", "2/2"}) {
+            files.push_back(temporaryPath("array") + n + "-" + std::string(k, 1) + ".json");
+            std::vector<std::string> args = {n, trials, "--part", k, "--save", files.back()};
+            args.insert(args.end(), torus.begin(), torus.end());
+            ASSERT_EQ(stats(args).status, 0) << n << " " << k;
+        }
+    }
+    std::vector<std::string> whole = {"8:400,12:200", "--estimate-pc", "--json"};
+    whole.insert(whole.end(), torus.begin(), torus.end());
+    const Result single = stats(whole);
+    ASSERT_EQ(single.status, 0) << single.err;
+    std::vector<std::string> merge = {"--merge"};
+    merge.insert(merge.end(), files.begin(), files.end());
+    merge.insert(merge.end(), {"--estimate-pc", "--json"});
+    const Result merged = stats(merge);
+    ASSERT_EQ(merged.status, 0) << merged.err;
+    const auto expected = machineFree(single.out);
+    const auto got = machineFree(merged.out);
+    EXPECT_EQ(got["sizes"], expected["sizes"]);
+    EXPECT_EQ(got["estimate_pc"], expected["estimate_pc"]);
+
+    const Result missing = stats({"--merge", files[0], files[1], files[2]});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("cannot merge: part 2 of 2 of N = 12 (trials 100 to 199) is "
+                               "missing"),
+              std::string::npos)
+        << missing.err;
+    for (const std::string& f : files) {
+        std::remove(f.c_str());
+    }
+}
+
 // A campaign may run each size as its own job: files of different sizes merge to the run of
 // all of them, the estimate across sizes included.
 TEST(StatsCommand, MergeJoinsFilesOfDifferentSizes) {

@@ -83,7 +83,8 @@ head -n 1 out.txt | grep -q "^grid" || echo "FAILED: full: no summary"
 cmp -s small/saved.json earlier.json || echo "FAILED: full: the earlier file changed"
 ls -A small | grep -q partial && echo "FAILED: full: a temporary file was left"
 mount -o remount,ro small
-"$program" 8 3 --save small/saved.json > out.txt 2> err.txt
+# Another command than the one saved: the same would read its finished file, writing nothing.
+"$program" 8 4 --save small/saved.json > out.txt 2> err.txt
 echo "status $?"
 grep -q "cannot write 'small/saved.json': Read-only file system" err.txt || echo "FAILED: read-only: $(cat err.txt)"
 cmp -s small/saved.json earlier.json || echo "FAILED: read-only: the earlier file changed"

@@ -34,15 +34,12 @@ std::string sizesText(const std::vector<int>& sizes) {
 }
 
 // The first setting in which two files differ, as "FIELD is X in A but Y in B".
-std::optional<std::string> difference(const SavedRange& a, const SavedRange& b, bool sameSizes) {
+std::optional<std::string> difference(const SavedRange& a, const SavedRange& b) {
     auto differs = [&](const char* field, const std::string& x, const std::string& y) {
         return std::string(field) + " is " + x + " in " + shownArgument(a.file) + " but " + y +
                " in " + shownArgument(b.file);
     };
     auto boundary = [](Boundary v) { return v == Boundary::open ? "open" : "periodic"; };
-    if (sameSizes && a.sizes != b.sizes) {
-        return differs("sizes", sizesText(a.sizes), sizesText(b.sizes));
-    }
     if (a.boundary != b.boundary) {
         return differs("boundary", boundary(a.boundary), boundary(b.boundary));
     }
@@ -96,33 +93,60 @@ SavedTrials::SavedTrials(const std::vector<std::string>& files, bool allowGaps) 
             throw RunError("cannot merge " + shownArgument(later.file) + " with " +
                            shuffledOrderRefusal(earlier) + " and which are not its trials");
         }
-        if (const auto differs = difference(r, base, parts)) {
+        if (const auto differs = difference(r, base)) {
             throw RunError("cannot merge " + shownArgument(r.file) + " with " +
                            shownArgument(base.file) + ": " + *differs);
         }
     }
-    // Parts of one planned run: each part once, and every part unless allowGaps.
+    // Parts of one planned run: each part once, and every part unless allowGaps. Parts that
+    // hold other sizes, none of these, are of a run of their own (a job array a size), checked
+    // in the same way.
     if (parts) {
-        // Compared with a part, so that a whole run among them is named as such.
-        const SavedRange& first = *std::find_if(ranges.begin(), ranges.end(),
-                                                [](const SavedRange& r) { return r.part > 0; });
-        std::vector<const SavedRange*> present(static_cast<std::size_t>(first.parts), nullptr);
+        const auto whose = [](const SavedRange& x) {
+            return x.part == 0
+                       ? std::string("a whole run")
+                       : "part " + std::to_string(x.part) + " of " + std::to_string(x.parts) +
+                             " of " + std::to_string(x.planTrials) + " trials from " +
+                             std::to_string(x.planFirst) + " in " + std::to_string(x.groups) +
+                             " groups";
+        };
+        const auto notOneRun = [&](const SavedRange& r, const SavedRange& other) {
+            return RunError("cannot merge " + shownArgument(r.file) + " (" + whose(r) + ") with " +
+                            shownArgument(other.file) + " (" + whose(other) +
+                            "): they are not parts of one run");
+        };
+        const auto shares = [](const SavedRange& a, const SavedRange& b) {
+            return std::any_of(a.sizes.begin(), a.sizes.end(), [&](int n) {
+                return std::find(b.sizes.begin(), b.sizes.end(), n) != b.sizes.end();
+            });
+        };
+        const SavedRange& firstPart = *std::find_if(ranges.begin(), ranges.end(),
+                                                    [](const SavedRange& r) { return r.part > 0; });
+        std::vector<const SavedRange*> runs;                  // a part of each run
+        std::vector<std::vector<const SavedRange*>> present;  // each run's parts, by number
         for (const SavedRange& r : ranges) {
-            if (r.part == 0 || r.parts != first.parts || r.planFirst != first.planFirst ||
-                r.planTrials != first.planTrials || r.groups != first.groups) {
-                const auto whose = [](const SavedRange& x) {
-                    return x.part == 0 ? std::string("a whole run")
-                                       : "part " + std::to_string(x.part) + " of " +
-                                             std::to_string(x.parts) + " of " +
-                                             std::to_string(x.planTrials) + " trials from " +
-                                             std::to_string(x.planFirst) + " in " +
-                                             std::to_string(x.groups) + " groups";
-                };
-                throw RunError("cannot merge " + shownArgument(r.file) + " (" + whose(r) +
-                               ") with " + shownArgument(first.file) + " (" + whose(first) +
-                               "): they are not parts of one run");
+            if (r.part == 0) {
+                throw notOneRun(r, firstPart);
             }
-            const SavedRange*& slot = present[static_cast<std::size_t>(r.part - 1)];
+            std::size_t j = 0;
+            while (j < runs.size() && runs[j]->sizes != r.sizes) {
+                ++j;
+            }
+            if (j == runs.size()) {
+                for (const SavedRange* other : runs) {
+                    if (shares(r, *other)) {
+                        throw notOneRun(r, *other);
+                    }
+                }
+                runs.push_back(&r);
+                present.emplace_back(static_cast<std::size_t>(r.parts), nullptr);
+            }
+            const SavedRange& run = *runs[j];
+            if (r.parts != run.parts || r.planFirst != run.planFirst ||
+                r.planTrials != run.planTrials || r.groups != run.groups) {
+                throw notOneRun(r, run);
+            }
+            const SavedRange*& slot = present[j][static_cast<std::size_t>(r.part - 1)];
             if (slot != nullptr) {
                 throw RunError("cannot merge: " + shownArgument(slot->file) + " and " +
                                shownArgument(r.file) + " are both part " + std::to_string(r.part) +
@@ -130,19 +154,24 @@ SavedTrials::SavedTrials(const std::vector<std::string>& files, bool allowGaps) 
             }
             slot = &r;
         }
-        for (int k = 1; k <= first.parts; ++k) {
-            if (present[static_cast<std::size_t>(k - 1)] != nullptr) {
-                continue;
-            }
-            partsMissing_ = true;
-            if (!allowGaps) {
-                const std::int64_t from = (k - 1) * first.planTrials / first.parts;
-                const std::int64_t to = k * first.planTrials / first.parts;
-                throw RunError("cannot merge: part " + std::to_string(k) + " of " +
-                               std::to_string(first.parts) + " (trials " +
-                               rangeText(first.planFirst + static_cast<std::uint64_t>(from),
-                                         first.planFirst + static_cast<std::uint64_t>(to) - 1) +
-                               ") is missing; --allow-gaps merges what there is");
+        for (std::size_t j = 0; j < runs.size(); ++j) {
+            const SavedRange& run = *runs[j];
+            const std::string of =
+                runs.size() > 1 ? " of N = " + sizesText(run.sizes) : std::string();
+            for (int k = 1; k <= run.parts; ++k) {
+                if (present[j][static_cast<std::size_t>(k - 1)] != nullptr) {
+                    continue;
+                }
+                partsMissing_ = true;
+                if (!allowGaps) {
+                    const std::int64_t from = (k - 1) * run.planTrials / run.parts;
+                    const std::int64_t to = k * run.planTrials / run.parts;
+                    throw RunError("cannot merge: part " + std::to_string(k) + " of " +
+                                   std::to_string(run.parts) + of + " (trials " +
+                                   rangeText(run.planFirst + static_cast<std::uint64_t>(from),
+                                             run.planFirst + static_cast<std::uint64_t>(to) - 1) +
+                                   ") is missing; --allow-gaps merges what there is");
+                }
             }
         }
     }
@@ -191,9 +220,10 @@ SavedTrials::SavedTrials(const std::vector<std::string>& files, bool allowGaps) 
         }
         const SavedRange& opening = *holding.front().first;
         const std::int64_t openingTrials = opening.sizeTrials[holding.front().second];
-        merged_[k].counts =
-            TrialCounts(parts ? GroupPlan::of(base.planFirst, base.planTrials, base.groups)
-                              : GroupPlan::of(opening.first, openingTrials, opening.groups));
+        // A part's groups are its run's; a whole file's, its own.
+        merged_[k].counts = TrialCounts(
+            opening.part > 0 ? GroupPlan::of(opening.planFirst, opening.planTrials, opening.groups)
+                             : GroupPlan::of(opening.first, openingTrials, opening.groups));
         merged_[k].n = n;
         merged_[k].threads = 0;
         if (opening.first > first_) {
