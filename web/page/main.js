@@ -37,6 +37,7 @@ class Page {
     this.forest = new ForestView($("forest"), $("parents"), (cell) => this.highlightCell(cell));
     this.built = null; // read through `grid`, which builds a grid still waiting for its frame
     this.beforeSlider = null; // the cells opened by hand that the slider closed, for Undo
+    this.countingSince = null; // { time, counted } as the figures' counting began
     this.settings = null;
     this.focus = { row: 0, col: 0 };
     this.showFocus = false; // after a key, not after a click or a tap
@@ -705,8 +706,11 @@ class Page {
     const behind = grid.openSites() - grid.countedOpenings();
     $("figures-note").textContent =
       behind > 0
-        ? `Counting: the console's grid has replayed ${grouped(grid.countedOpenings())} of ${count(grid.openSites(), "opening")}; the figures below are as of then.`
+        ? `Counting: the console's grid has replayed ${grouped(grid.countedOpenings())} of ${count(grid.openSites(), "opening")}${this.timeLeft(time, grid.countedOpenings(), behind)}; the figures below are as of then.`
         : "";
+    if (behind <= 0) {
+      this.countingSince = null;
+    }
     if (!built) {
       return;
     }
@@ -726,6 +730,25 @@ class Page {
     if (settled) {
       this.renderForest();
     }
+  }
+
+  // ", about 4 min left" from the counting's pace since it began (or since the count fell
+  // back), once a second of it has gone by; "" before.
+  timeLeft(time, counted, behind) {
+    const since = this.countingSince;
+    if (!since || counted < since.counted) {
+      this.countingSince = { time, counted };
+      return "";
+    }
+    const seconds = (time - since.time) / 1000;
+    const rate = (counted - since.counted) / seconds;
+    if (seconds < 1 || !(rate > 0)) {
+      return "";
+    }
+    const left = behind / rate;
+    return left < 90
+      ? `, about ${Math.max(1, Math.round(left))} s left`
+      : `, about ${Math.round(left / 60)} min left`;
   }
 
   renderStatus(time, ready) {

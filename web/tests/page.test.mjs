@@ -666,6 +666,12 @@ test("at 1024 x 1024, Compression off, every action runs in slices; Pause and Re
   await measure("slider to 1 and back to 0.3", async () => {
     await field("Fraction open").fill("1");
     await waitForFigure("Open sites", cells.toLocaleString("en"), SLOW);
+    // A long count says how long it has left (once it said nothing for minutes).
+    await page.waitForFunction(
+      () => /, about \d+ (s|min) left; /.test(document.getElementById("figures-note").textContent),
+      null,
+      { timeout: 10000 },
+    );
     await field("Fraction open").fill("0.3");
     await waitForFigure("Open sites", Math.ceil(0.3 * cells).toLocaleString("en"), SLOW);
     await settled();
