@@ -9,7 +9,9 @@ const RADIUS = 12;
 const MARGIN = 22;
 
 // Positions for every element: the trees of two or more elements side by side, each root at
-// the top and its leaves in depth-first order; single elements in rows beneath them.
+// the top and its leaves in depth-first order; single elements in rows beneath them. The trees
+// stand in the order of their smallest elements, which a union changes only for the tree it
+// makes, so that a new root does not send its tree, and every tree after it, across the box.
 export function layoutForest(parents) {
   const count = parents.length;
   const children = Array.from({ length: count }, () => []);
@@ -39,13 +41,25 @@ export function layoutForest(parents) {
     }
     x[node] = (x[kids[0]] + x[kids[kids.length - 1]]) / 2;
   };
-  const singles = [];
-  for (const root of roots) {
-    if (children[root].length === 0) {
-      singles.push(root);
-    } else {
-      place(root, 0);
+  const rootOf = (i) => {
+    let at = i;
+    for (let steps = 0; parents[at] !== at && steps < count; steps += 1) {
+      at = parents[at];
     }
+    return at;
+  };
+  const smallest = new Map();
+  for (let i = count - 1; i >= 0; i -= 1) {
+    smallest.set(rootOf(i), i);
+  }
+  const singles = [];
+  const trees = [];
+  for (const root of roots) {
+    (children[root].length === 0 ? singles : trees).push(root);
+  }
+  trees.sort((a, b) => smallest.get(a) - smallest.get(b));
+  for (const root of trees) {
+    place(root, 0);
   }
   const treeRows = leaves > 0 ? deepest + 1 : 0;
   const columns = Math.max(leaves, 12);
