@@ -1019,6 +1019,16 @@ test("as first loaded at 1280 x 800 the forest is drawn beside the whole grid", 
   assert.ok(grid.bottom <= 800 && forest.bottom <= 800 && forest.left >= grid.right);
 });
 
+test("on a phone nothing scrolls sideways, the explorer's table of sizes included", async () => {
+  await page.setViewportSize({ width: 390, height: 844 });
+  await field("Explorer sizes").fill("8,12,16");
+  await field("Trials").fill("20");
+  await button("Run").click();
+  await page.locator("#explorer-status").filter({ hasText: "60 trials done." }).waitFor();
+  const width = await page.evaluate(() => document.documentElement.scrollWidth);
+  assert.ok(width <= 390, `the page is ${width} px wide`);
+});
+
 // axe-core's serious and critical findings on the page as it is now.
 async function accessibilityViolations() {
   await page.addScriptTag({ path: axePath });
