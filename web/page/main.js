@@ -443,6 +443,16 @@ class Page {
     canvas.addEventListener("blur", () => this.changed(true));
     new ResizeObserver(() => this.changed(true)).observe(canvas);
     window.addEventListener("resize", () => this.fitGrid());
+    // What stands above the grid grows as the page fills in its text (the status, a notice, a
+    // wrapped row of controls): the grid is fitted again, or its bottom would be cut off.
+    const container = canvas.parentElement;
+    const above = new ResizeObserver(() => this.fitGrid());
+    for (const sibling of container.parentElement.children) {
+      if (sibling === container) {
+        break;
+      }
+      above.observe(sibling);
+    }
     this.fitGrid();
   }
 

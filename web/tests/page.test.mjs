@@ -1007,6 +1007,25 @@ test("the definition of compareCount works its example as the grid counts it", a
   }
 });
 
+test("as first loaded at 1366 x 768 and 1920 x 1080 the whole grid is on screen", async () => {
+  // The grid was fitted before the text above it had filled in: its bottom 14 px were cut.
+  for (const [width, height] of [
+    [1366, 768],
+    [1920, 1080],
+  ]) {
+    await page.setViewportSize({ width, height });
+    await page.goto(`${origin}/`);
+    await page.getByRole("status").filter({ hasText: "percolate" }).waitFor();
+    await page.evaluate(
+      () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))),
+    );
+    const bottom = await page.evaluate(
+      () => document.getElementById("grid").getBoundingClientRect().bottom,
+    );
+    assert.ok(bottom <= height, `${width} x ${height}: the grid ends at ${bottom}`);
+  }
+});
+
 test("as first loaded at 1280 x 800 the forest is drawn beside the whole grid", async () => {
   // The first grid was 16 x 16, whose forest is not drawn: a first visit saw an empty box.
   await page.setViewportSize({ width: 1280, height: 800 });
