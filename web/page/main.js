@@ -71,6 +71,11 @@ class Page {
     this.fromAddress(saved);
     this.build(this.readSettings() ?? this.defaults);
     this.restoreOpenings(saved);
+    // A fill paused where the address was taken: Resume goes on from its next cell.
+    if (saved.get("paused") === "1" && saved.has("k")) {
+      this.paused = true;
+      this.showTask();
+    }
     // An address typed or pasted over this one opens what it says.
     window.addEventListener("hashchange", () => {
       if (window.location.hash.slice(1) !== this.address) {
@@ -153,6 +158,7 @@ class Page {
     const fillP = $("fill-p");
     if (fillP.value !== fillP.defaultValue) values.set("fill-p", fillP.value);
     if ($("draw").checked) values.set("draw", "1");
+    if (this.paused) values.set("paused", "1");
     const k = grid.prefixLength();
     const openings = grid.openings();
     if (openings.length > 0) {
@@ -594,7 +600,6 @@ class Page {
     $("stop").disabled = this.task?.kind !== "fill-to";
   }
 
-  // A line about the last action (what it did not do and why), or none.
   // A notice; with `undo`, the slider's Undo beside it. Any other notice ends what Undo keeps.
   say(text, undo = false) {
     $("notice").textContent = text;

@@ -1270,6 +1270,29 @@ test("the address reproduces the grid, its figures and its status, and the explo
   }
 });
 
+test("the address keeps a paused fill: the copy reads Resume and goes on alike", async () => {
+  await newGrid(16);
+  await field("Speed").fill("20");
+  const fill = page.getByRole("button", { name: /^(Random fill|Pause|Resume)$/ });
+  await fill.click();
+  await page.waitForFunction(() => Number(document.getElementById("open-sites").textContent) > 3);
+  await fill.click();
+  assert.equal(await fill.textContent(), "Resume");
+  await settled();
+  await page.waitForFunction(() => /paused=1/.test(location.hash));
+  const open = await figure("Open sites");
+  const copy = await browser.newPage();
+  try {
+    await copy.goto(page.url());
+    await copy.getByRole("status").filter({ hasText: "percolate" }).waitFor();
+    const copyFill = copy.getByRole("button", { name: /^(Random fill|Pause|Resume)$/ });
+    assert.equal(await copyFill.textContent(), "Resume");
+    assert.equal((await copy.locator("#open-sites").textContent()).trim(), open);
+  } finally {
+    await copy.close();
+  }
+});
+
 test("an address that does not fit says so and shows what it can", async () => {
   await page.goto("about:blank");
   await page.goto(`${origin}/#n=4&seed=1&trial=0&k=99`);
