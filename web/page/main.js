@@ -467,7 +467,12 @@ class Page {
   fitGrid() {
     const canvas = this.view.canvas;
     const top = canvas.getBoundingClientRect().top + window.scrollY;
-    const width = canvas.parentElement.clientWidth;
+    // The nearest box around the grid (on a phone its container lays out as its parent's).
+    let box = canvas.parentElement;
+    while (box.parentElement && box.clientWidth === 0) {
+      box = box.parentElement;
+    }
+    const width = box.clientWidth;
     const side = Math.max(200, Math.min(width, window.innerHeight - top - 16, 1100));
     canvas.style.setProperty("--side", `${Math.floor(side)}px`);
   }

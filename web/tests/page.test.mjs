@@ -1040,6 +1040,14 @@ test("as first loaded at 1280 x 800 the forest is drawn beside the whole grid", 
 
 test("on a phone nothing scrolls sideways, the explorer's table of sizes included", async () => {
   await page.setViewportSize({ width: 390, height: 844 });
+  // The grid comes first, as wide as the screen (it was 202 of 358 px, starting at y = 696).
+  await page.evaluate(
+    () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))),
+  );
+  const grid = await page.evaluate(() =>
+    document.getElementById("grid").getBoundingClientRect().toJSON(),
+  );
+  assert.ok(grid.width >= 340 && grid.top < 300, JSON.stringify(grid));
   await field("Explorer sizes").fill("8,12,16");
   await field("Trials").fill("20");
   await button("Run").click();
