@@ -256,6 +256,18 @@ test("the live figures are those of the native library after the same openings",
   }
 });
 
+// The forest is drawn once the figures settle, a frame or more after the figure a test waited
+// for: waits (up to 5 s) until `read` of the page gives `expected`, then asserts it.
+async function eventually(read, expected, message) {
+  for (let tries = 0; tries < 100; tries += 1) {
+    if (JSON.stringify(await read()) === JSON.stringify(expected)) {
+      break;
+    }
+    await page.waitForTimeout(50);
+  }
+  assert.deepEqual(await read(), expected, message);
+}
+
 async function arrows() {
   return page
     .locator("#forest line.arrow")
@@ -284,7 +296,7 @@ test("the forest shows each element's parent, and compression flattens it", asyn
   }
   await waitForFigure("Open sites", "4");
   const off = ["0->9", "1->9", "2->9", "3->4", "6->10", "7->10", "8->10", "9->4", "10->4"].sort();
-  assert.deepEqual(await arrows(), off);
+  await eventually(arrows, off);
   assert.deepEqual(await roots(), [4, 5]);
   assert.equal(await page.locator("#parents tbody tr").count(), 11);
 
@@ -876,6 +888,7 @@ test("the forest stands beside the grid, fits its box and lights a cell's path t
   await newGrid(8);
   await field("Fraction open").fill("0.5");
   await waitForFigure("Open sites", "32");
+  await eventually(() => page.locator("#forest g.node").count(), 66);
   const boxes = await page.evaluate(() => {
     const rect = (element) => element.getBoundingClientRect().toJSON();
     return {
