@@ -36,11 +36,9 @@ namespace page {
 
 class PageGrid {
     static int sideOf(double side) {
-        if (std::isnan(side)) {
-            raise(limits::refusal("the grid size", "a whole number", shownNumber(side)));
-        }
-        const double bounded = std::clamp(side, 1.0, static_cast<double>(maxSide));
-        const std::optional<int> n = wholeInt(bounded);
+        const std::optional<int> n =
+            std::isnan(side) ? std::nullopt
+                             : wholeInt(std::clamp(side, 1.0, static_cast<double>(maxSide)));
         if (!n) {
             raise(limits::refusal("the grid size", "a whole number", shownNumber(side)));
         }
@@ -50,8 +48,7 @@ class PageGrid {
 public:
     // A side below 1 or above the most is taken as that bound; one not a whole number raises.
     PageGrid(double side, bool compression, const std::string& seed, const std::string& trial)
-        : session(std::clamp(sideOf(side), 1, maxSide), compression, seedOf(seed), trialOf(trial)) {
-    }
+        : session(sideOf(side), compression, seedOf(seed), trialOf(trial)) {}
 
     int size() const { return session.size(); }
     bool compression() const { return session.compression(); }

@@ -20,15 +20,21 @@ std::vector<int> sizesOf(const std::vector<SizeCost>& sizes) {
     return ns;
 }
 
-// w_L: the intercept's change for a unit change of crossing L, at the errors these trials give.
-std::vector<double> interceptWeights(const std::vector<SizeCost>& sizes, bool withCorrection,
-                                     const std::vector<double>& trials) {
-    const std::vector<std::vector<double>> rows = crossingBasis(sizesOf(sizes), withCorrection);
+std::vector<double> sigmasAt(const std::vector<SizeCost>& sizes,
+                             const std::vector<double>& trials) {
     std::vector<double> sigma;
     sigma.reserve(sizes.size());
     for (std::size_t i = 0; i < sizes.size(); ++i) {
         sigma.push_back(std::sqrt(sizes[i].trialVariance / trials[i]));
     }
+    return sigma;
+}
+
+// w_L: the intercept's change for a unit change of crossing L, at the errors these trials give.
+std::vector<double> interceptWeights(const std::vector<SizeCost>& sizes, bool withCorrection,
+                                     const std::vector<double>& trials) {
+    const std::vector<std::vector<double>> rows = crossingBasis(sizesOf(sizes), withCorrection);
+    const std::vector<double> sigma = sigmasAt(sizes, trials);
     std::vector<double> weights;
     weights.reserve(sizes.size());
     for (std::size_t i = 0; i < sizes.size(); ++i) {
@@ -41,14 +47,12 @@ std::vector<double> interceptWeights(const std::vector<SizeCost>& sizes, bool wi
 
 }  // namespace
 
+// The weighted fit's own error of its intercept: sqrt(sum_L w_L^2 sigma_L^2).
 double interceptError(const std::vector<SizeCost>& sizes, bool withCorrection,
                       const std::vector<double>& trials) {
-    const std::vector<double> w = interceptWeights(sizes, withCorrection, trials);
-    double variance = 0;
-    for (std::size_t i = 0; i < sizes.size(); ++i) {
-        variance += w[i] * w[i] * sizes[i].trialVariance / trials[i];
-    }
-    return std::sqrt(variance);
+    return weightedFit(crossingBasis(sizesOf(sizes), withCorrection),
+                       std::vector<double>(sizes.size(), 0.0), sigmasAt(sizes, trials))
+        .errors[0];
 }
 
 std::vector<std::int64_t> trialsForError(const std::vector<SizeCost>& sizes, bool withCorrection,

@@ -104,12 +104,16 @@ async function clickCell(n, row, col) {
   await page.locator("#grid").click({ position: await cellPoint(n, row, col) });
 }
 
-// The colour name of each cell, read from the canvas pixels at the cells' centres.
-async function cellColours(n) {
-  // One frame later the canvas shows the last change.
-  await page.evaluate(
+// Two animation frames of `on`: the canvas then shows the last change.
+async function twoFrames(on = page) {
+  await on.evaluate(
     () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))),
   );
+}
+
+// The colour name of each cell, read from the canvas pixels at the cells' centres.
+async function cellColours(n) {
+  await twoFrames();
   const pixels = await page.locator("#grid").evaluate((canvas, side) => {
     // Read from a copy made for reading, as the page's own canvas is not.
     const copy = document.createElement("canvas");
@@ -1029,9 +1033,7 @@ test("as first loaded at 1366 x 768 and 1920 x 1080 the whole grid is on screen"
     await page.setViewportSize({ width, height });
     await page.goto(`${origin}/`);
     await page.getByRole("status").filter({ hasText: "percolate" }).waitFor();
-    await page.evaluate(
-      () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))),
-    );
+    await twoFrames();
     const bottom = await page.evaluate(
       () => document.getElementById("grid").getBoundingClientRect().bottom,
     );
@@ -1054,9 +1056,7 @@ test("as first loaded at 1280 x 800 the forest is drawn beside the whole grid", 
 test("on a phone nothing scrolls sideways, the explorer's table of sizes included", async () => {
   await page.setViewportSize({ width: 390, height: 844 });
   // The grid comes first, as wide as the screen (it was 202 of 358 px, starting at y = 696).
-  await page.evaluate(
-    () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))),
-  );
+  await twoFrames();
   const grid = await page.evaluate(() =>
     document.getElementById("grid").getBoundingClientRect().toJSON(),
   );
@@ -1127,9 +1127,7 @@ test("axe-core finds no serious or critical violation in any of the page's state
 
 // Pixels of the focus ring's white in the grid's top left corner (no cell is pure white).
 async function focusPixels() {
-  await page.evaluate(
-    () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))),
-  );
+  await twoFrames();
   return page.locator("#grid").evaluate((canvas) => {
     const copy = document.createElement("canvas");
     copy.width = 30;
@@ -1980,9 +1978,7 @@ test("p values, trials per size and the threshold estimate: the command's figure
     { polling: "raf", timeout: 120000 },
   );
   await page.locator("#explorer-status").filter({ hasText: "of 1,000,000 trials done" }).waitFor();
-  await page.evaluate(
-    () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))),
-  );
+  await twoFrames();
   assert.equal(await page.locator("#curve-table tbody tr").count(), 0);
   assert.equal(await page.locator("#curve svg").count(), 0);
   await button("Cancel").click();

@@ -184,7 +184,6 @@ Allocation allocate(const Plan& plan, const Pilots& pilots, const ThresholdEstim
                         needed < 9e18 ? std::max(fewest, static_cast<std::int64_t>(needed))
                                       : std::numeric_limits<std::int64_t>::max());
     }
-    a.capped = false;
     std::vector<double> held;
     for (std::size_t i = 0; i < a.trials.size(); ++i) {
         if (a.trials[i] > trialsOf(plan, i)) {
