@@ -9,6 +9,16 @@
 
 namespace arguments {
 
+PyObject* warningClass() {
+    // Made once, owned by the module from then on (bindings add it as an attribute).
+    static PyObject* const made = PyErr_NewExceptionWithDoc(
+        "percolation.PercolationWarning",
+        "A warning of the percolation package: fewer threads than asked, a fit with no "
+        "degrees of freedom, sizes too small for the estimate's corrections.",
+        PyExc_RuntimeWarning, nullptr);
+    return made;
+}
+
 namespace {
 
 std::string typeName(py::handle value) {
@@ -31,7 +41,24 @@ auto choice(py::handle value, const char* name, const char* accepted, Read read)
 
 }  // namespace
 
+// A masked array's mask would be dropped by numpy.asarray: refused in its place.
+void refuseMasked(py::handle value, const char* name) {
+    const py::module_ numpy = py::module_::import("numpy");
+    if (py::isinstance(value, numpy.attr("ma").attr("MaskedArray"))) {
+        throw py::type_error(std::string(name) +
+                             " must not be a masked array: its mask would be ignored; pass "
+                             "its unmasked values (a.compressed())");
+    }
+}
+
 Whole whole(py::handle value, const char* name) {
+    // An array of one value is no int: numpy's own refusal ("only integer scalar arrays ...")
+    // names neither the argument nor what is wanted.
+    if (py::isinstance<py::array>(value) && py::reinterpret_borrow<py::array>(value).ndim() > 0) {
+        throw py::type_error(std::string(name) + " must be an int, not an array of shape " +
+                             py::str(value.attr("shape")).cast<std::string>() +
+                             " (for one value, pass a[0])");
+    }
     // numpy's bool has __index__ (deprecated) but is no more an int than Python's.
     if (PyBool_Check(value.ptr()) != 0 || PyIndex_Check(value.ptr()) == 0 ||
         py::isinstance(value, py::module_::import("numpy").attr("bool_"))) {
@@ -110,6 +137,7 @@ int index(py::handle value, const char* operation, const char* name, std::int64_
 }
 
 std::vector<int> counts(py::handle value, int n, LatticeKind lattice, Model model) {
+    refuseMasked(value, "counts");
     const py::module_ numpy = py::module_::import("numpy");
     py::array array;
     try {
@@ -163,13 +191,20 @@ std::vector<double> pValues(py::handle value, const char* name) {
         throw py::type_error(std::string(name) + " must be a float or a sequence of floats, not " +
                              typeName(value));
     }
+    refuseMasked(value, name);
     if (PyNumber_Check(value.ptr()) != 0 && PySequence_Check(value.ptr()) == 0) {
         one(value);
     } else {
         py::sequence items;
         try {
-            items = py::module_::import("numpy").attr("asarray")(value).attr("ravel")().attr(
-                "tolist")();
+            const py::object array = py::module_::import("numpy").attr("asarray")(value);
+            if (array.attr("ndim").cast<int>() > 1) {
+                throw py::value_error(std::string(name) +
+                                      " must be a float or a one-dimensional sequence of "
+                                      "floats, not an array of shape " +
+                                      py::str(array.attr("shape")).cast<std::string>());
+            }
+            items = array.attr("ravel")().attr("tolist")();
         } catch (py::error_already_set&) {
             throw py::type_error(std::string(name) +
                                  " must be a float or a sequence of floats, not " +
@@ -289,7 +324,7 @@ int threadsFor(const stats::ThreadDemand& demand) {
         PyErr_SetString(PyExc_MemoryError, choice.refusal->c_str());
         throw py::error_already_set();
     }
-    if (choice.note && PyErr_WarnEx(PyExc_RuntimeWarning, choice.note->c_str(), 1) != 0) {
+    if (choice.note && PyErr_WarnEx(warningClass(), choice.note->c_str(), 1) != 0) {
         throw py::error_already_set();  // warnings turned into errors
     }
     threadsBefore = std::max(threadsBefore.load(), choice.threads);

@@ -66,6 +66,9 @@ limits::Shape shape(py::handle value);
 std::vector<std::int64_t> wholeList(py::handle value, const char* name,
                                     const limits::Whole<std::int64_t>& range, std::size_t most);
 
+// percolation.PercolationWarning, a RuntimeWarning: what the package warns with.
+PyObject* warningClass();
+
 // A MemoryError unless `bytes` fit in the memory available now.
 void fitsInMemory(std::uint64_t bytes, const std::string& what);
 

@@ -90,9 +90,11 @@ void chooseThreads(StudySettings& s, std::optional<int> asked) {
     s.threads = arguments::threadsFor(demand);
 }
 
-StudyResult runInterruptible(const StudySettings& settings) {
+StudyResult runInterruptible(const StudySettings& settings, Progress* progress) {
+    std::atomic<std::int64_t>* done = progress != nullptr ? &progress->done : nullptr;
     return interruptible(
-        [&](const std::atomic<bool>* cancel) { return runStudy(settings, nullptr, cancel); });
+        [&](const std::atomic<bool>* cancel) { return runStudy(settings, done, cancel); },
+        progress);
 }
 
 }  // namespace explorer

@@ -2,6 +2,8 @@
 
 // What the module's explorer functions share: arguments to settings, threads as the command
 // line chooses them, interruptible runs, numpy arrays of vectors.
+#include "Interruptible.h"
+
 #include "engine/Study.h"
 
 #include <pybind11/numpy.h>
@@ -48,6 +50,7 @@ std::int64_t elements(const StudySettings& s);
 // binomial windows too, beside the run's own.
 void chooseThreads(StudySettings& s, std::optional<int> asked);
 
-StudyResult runInterruptible(const StudySettings& settings);
+// progress (if given) counts the trials done.
+StudyResult runInterruptible(const StudySettings& settings, Progress* progress = nullptr);
 
 }  // namespace explorer

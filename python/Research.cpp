@@ -2,6 +2,7 @@
 
 #include "Arguments.h"
 #include "Explorer.h"
+#include "Figures.h"
 #include "Interruptible.h"
 #include "ResearchDocs.h"
 
@@ -12,10 +13,12 @@
 #include "engine/ThresholdTrials.h"
 #include "explorer/stats/Resources.h"
 #include "report/RunDescription.h"
+#include "writers/ClusterWriter.h"
 
 #include <pybind11/numpy.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -92,8 +95,80 @@ py::array_t<std::uint32_t> order(py::handle n, py::handle seed, py::handle trial
     return result;
 }
 
+// Trial `trial`'s configuration at p, as cluster_sizes() samples it: the first
+// snapshotOpenSites() cells of the trial's order open; each open cell labelled by its cluster
+// (0, 1, ... in the order of each cluster's first cell, row by row), -1 for a closed one.
+py::array_t<std::int32_t> labels(py::handle n, py::handle seed, py::handle trial, py::handle p,
+                                 py::handle boundary) {
+    const int side = arguments::checked(n, "n", limits::side);
+    const std::uint64_t key = arguments::checked(seed, "seed", limits::seed);
+    const std::uint64_t index = arguments::checked(trial, "trial", limits::trialIndex);
+    const std::vector<double> ps = arguments::pValues(p, "p");
+    if (ps.size() != 1) {
+        throw py::value_error("p must be one value for labels(), not " + std::to_string(ps.size()));
+    }
+    const Boundary edges = arguments::boundary(boundary);
+    const auto cells = static_cast<std::int64_t>(side) * side;
+    arguments::fitsInMemory(static_cast<std::uint64_t>(cells) * 12 +
+                                ShuffledOrder::bytes(static_cast<std::uint64_t>(cells)),
+                            "labels(" + std::to_string(side) + ")");
+    py::array_t<std::int32_t> out({static_cast<py::ssize_t>(side), static_cast<py::ssize_t>(side)});
+    std::int32_t* label = out.mutable_data();
+    interruptible([&](const std::atomic<bool>* cancel) {
+        const std::uint64_t trialKeyOf =
+            trialKey(key, index, latticeShape(side, LatticeKind::square, Model::site, edges));
+        const std::int64_t open = snapshotOpenSites(trialKeyOf, 0, cells, ps.front());
+        ShuffledOrder order(static_cast<std::uint32_t>(cells));
+        order.restart(trialKeyOf);
+        std::fill(label, label + cells, -1);
+        for (std::int64_t k = 0; k < open; ++k) {
+            label[order.next()] = 0;
+        }
+        // A breadth-first search from each unlabelled open cell, row by row.
+        std::vector<std::int64_t> queue;
+        std::int32_t next = 0;
+        for (std::int64_t start = 0; start < cells; ++start) {
+            if (label[start] != 0 || (cancel != nullptr && *cancel)) {
+                continue;
+            }
+            // 0 marks open and unlabelled; labels are kept shifted by one until the end.
+            label[start] = ++next;
+            queue.assign(1, start);
+            for (std::size_t q = 0; q < queue.size(); ++q) {
+                const std::int64_t at = queue[q];
+                const std::int64_t r = at / side;
+                const std::int64_t c = at % side;
+                const auto reach = [&](std::int64_t rr, std::int64_t cc) {
+                    if (edges == Boundary::periodic) {
+                        rr = (rr + side) % side;
+                        cc = (cc + side) % side;
+                    } else if (rr < 0 || rr >= side || cc < 0 || cc >= side) {
+                        return;
+                    }
+                    const std::int64_t to = rr * side + cc;
+                    if (label[to] == 0) {
+                        label[to] = next;
+                        queue.push_back(to);
+                    }
+                };
+                reach(r - 1, c);
+                reach(r + 1, c);
+                reach(r, c - 1);
+                reach(r, c + 1);
+            }
+        }
+        for (std::int64_t k = 0; k < cells; ++k) {
+            if (label[k] > 0) {
+                --label[k];
+            }
+        }
+        return true;
+    });
+    return out;
+}
+
 py::dict estimatePc(py::handle sizes, py::handle trials, py::handle seed, py::handle threads,
-                    py::handle groups, py::handle fitCorrection) {
+                    py::handle groups, py::handle fitCorrection, py::object progress) {
     const std::vector<std::int64_t> ns =
         arguments::wholeList(sizes, "sizes", {1, limits::side.high}, limits::maxSizes);
     std::vector<std::int64_t> counts;
@@ -132,7 +207,15 @@ py::dict estimatePc(py::handle sizes, py::handle trials, py::handle seed, py::ha
     const int g = arguments::checked(groups, "groups", limits::jackknifeGroups);
     const std::uint64_t key = arguments::checked(seed, "seed", limits::seed);
     const std::optional<int> asked = arguments::threads(threads);
+    std::int64_t total = 0;
+    for (const std::int64_t c : counts) {
+        total += c;
+    }
+    Progress counted(std::move(progress), total);
     std::vector<StudyResult> results;
+    std::vector<StudySettings> settings;
+    double seconds = 0;
+    std::vector<double> sizeSeconds;
     for (std::size_t i = 0; i < ns.size(); ++i) {
         StudySettings s;
         s.n = static_cast<int>(ns[i]);
@@ -140,14 +223,36 @@ py::dict estimatePc(py::handle sizes, py::handle trials, py::handle seed, py::ha
         s.seed = key;
         s.boundary = Boundary::periodic;
         explorer::chooseThreads(s, asked);
-        results.push_back(explorer::runInterruptible(s));
+        const auto start = std::chrono::steady_clock::now();
+        counted.done = 0;
+        results.push_back(explorer::runInterruptible(s, &counted));
+        counted.base += s.trials;
+        counted.shown = -1;
+        sizeSeconds.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        seconds += sizeSeconds.back();
+        settings.push_back(s);
     }
     std::vector<std::pair<int, const StudyResult*>> runs;
     for (std::size_t i = 0; i < ns.size(); ++i) {
         runs.emplace_back(static_cast<int>(ns[i]), &results[i]);
     }
     const ThresholdEstimate e = estimateThreshold(runs, g, correction);
+    // The command's JSON of the same run: each size's summary, then the estimate.
+    stats::Report report;
+    report.seconds = seconds;
+    stats::RunDescription description = explorer::describe(settings.front(), false, false);
+    description.sizes.assign(sides.begin(), sides.end());
+    description.trials = *std::max_element(counts.begin(), counts.end());
+    description.sizeTrials = counts;
+    description.n = *std::max_element(sides.begin(), sides.end());
+    for (std::size_t i = 0; i < ns.size(); ++i) {
+        report.sizes.push_back(
+            explorer::sizeRunOf(settings[i], results[i], false, sizeSeconds[i], nullptr));
+    }
+    report.estimate = e;
     py::dict d = crossingsDict(e);
+    d["json"] = explorer::jsonOf(description, report);
     d["groups"] = e.groups;
     d["fit_error"] = e.fitError;
     d["slope"] = *e.slope;
@@ -184,8 +289,16 @@ py::list clusterSizes(py::handle n, py::handle trials, py::handle seed, py::hand
                                    s.firstTrial, ps,       s.boundary};
     const std::vector<ClusterSnapshot> snapshots = interruptible(
         [&](const std::atomic<bool>* cancel) { return sampleClusters(settings, cancel); });
-    py::list out;
+    // Each snapshot's JSON as the command writes it under "cluster_sizes".
+    stats::SizeRun run;
+    run.clusters = snapshots;
     for (const ClusterSnapshot& c : snapshots) {
+        run.tau.push_back(fitTau(c));
+    }
+    const nlohmann::ordered_json written = stats::clusterJson(run);
+    py::list out;
+    for (std::size_t k = 0; k < snapshots.size(); ++k) {
+        const ClusterSnapshot& c = snapshots[k];
         std::vector<std::int64_t> from;
         std::vector<std::int64_t> to;
         std::vector<std::int64_t> clusters;
@@ -217,7 +330,8 @@ py::list clusterSizes(py::handle n, py::handle trials, py::handle seed, py::hand
             d["largest_radius_of_gyration"] = c.largestRadius.mean;
             d["largest_radius_of_gyration_error"] = c.largestRadius.error;
         }
-        d["tau"] = fitDict(fitTau(c));
+        d["tau"] = fitDict(run.tau[k]);
+        d["json"] = written[k].dump();
         out.append(d);
     }
     return out;
@@ -228,10 +342,12 @@ py::list clusterSizes(py::handle n, py::handle trials, py::handle seed, py::hand
 void bindResearch(py::module_& m) {
     m.def("order", &order, py::arg("n"), py::arg("seed") = limits::defaultSeed,
           py::arg("trial") = 0, docs::order);
+    m.def("labels", &labels, py::arg("n"), py::arg("seed"), py::arg("trial"), py::arg("p"),
+          py::arg("boundary") = "open", docs::labels);
     m.def("estimate_pc", &estimatePc, py::arg("sizes"), py::arg("trials"),
           py::arg("seed") = limits::defaultSeed, py::arg("threads") = py::none(),
           py::arg("groups") = defaultJackknifeGroups, py::arg("fit_correction") = false,
-          docs::estimatePc);
+          py::arg("progress") = py::none(), docs::estimatePc);
     m.def("cluster_sizes", &clusterSizes, py::arg("n"), py::arg("trials"),
           py::arg("seed") = limits::defaultSeed, py::arg("threads") = py::none(),
           py::arg("p") = py::none(), py::arg("boundary") = "open", py::arg("first_trial") = 0,

@@ -12,11 +12,13 @@ Functions
 threshold_trials
     Open cells at percolation, trial by trial, as percolation-stats runs them.
 spanning_curve
-    The spanning probability R(p) from trials' counts.
+    The spanning probability R(p) and its errors from trials' counts.
 study
     Trials with the research options: torus, observables, curves.
 order
     The cells in the order a trial opens them.
+labels
+    A trial's configuration at p, labelled by cluster.
 estimate_pc
     p_c from the crossings of several torus sizes.
 cluster_sizes
@@ -24,30 +26,29 @@ cluster_sizes
 exact
     Exact spanning (or wrapping) counts of small grids and their figures.
 
-The long calls release the GIL and stop with KeyboardInterrupt at Ctrl-C.
+Each function returns a result of ``percolation.results`` (``to_dict()``, ``to_json()``);
+``percolation.plot`` draws them with matplotlib. Options are keyword-only after the leading
+operands; ``seed=None`` draws a fresh seed, which the result records. The long calls release
+the GIL, stop with KeyboardInterrupt at Ctrl-C and take ``progress=``.
 """
 
-from ._percolation import (
-    Percolation,
-    UnionFind,
-    __version__,
-    cluster_sizes,
-    estimate_pc,
-    exact,
-    order,
-    spanning_curve,
-    study,
-    threshold_trials,
-)
+from . import plot, results
+from ._explorer import spanning_curve, study, threshold_trials
+from ._percolation import Percolation, UnionFind, __version__
+from ._research import PercolationWarning, cluster_sizes, estimate_pc, exact, labels, order
 
 __all__ = [
     "Percolation",
+    "PercolationWarning",
     "UnionFind",
     "__version__",
     "cluster_sizes",
     "estimate_pc",
     "exact",
+    "labels",
     "order",
+    "plot",
+    "results",
     "spanning_curve",
     "study",
     "threshold_trials",

@@ -24,7 +24,12 @@ TABLES = {
         ("UnionFind(3.0)", "TypeError", "n must be an int, not float"),
         ("UnionFind('3')", "TypeError", "n must be an int, not str"),
         ("UnionFind(3, debug=1)", "TypeError", "debug must be True or False, not int"),
-        ("UnionFind(3, doCompression=None)", "TypeError", "doCompression must be True or False"),
+        ("UnionFind(3, do_compression=None)", "TypeError", "do_compression must be True or False"),
+        ("UnionFind(3, doCompression=1)", "TypeError", "doCompression must be True or False"),
+        ("UnionFind(3, do_compression=True, doCompression=False)", "ValueError", "disagree"),
+        ("UnionFind(3, compression=True)", "TypeError", "incompatible constructor arguments"),
+        ("uf.is_connected(0, 99)", "IndexError", "is_connected(): b = 99 is out of range 0 to 2"),
+        ("pickle.loads(pickle.dumps(uf)).get_group(3)", "IndexError", "get_group(): a = 3 is out of range 0 to 2"),
         ("uf.getGroup(10**6)", "IndexError", "getGroup(): a = 1000000 is out of range 0 to 2"),
         ("uf.getGroup(-1)", "IndexError", "getGroup(): a = -1 is out of range 0 to 2"),
         ("uf.getGroup(2**64)", "IndexError", "a = 18446744073709551616 is out of range"),
@@ -111,7 +116,10 @@ TABLES = {
         ("spanning_curve([5], 0)", "ValueError", "n must be a whole number from 1 to 46340, not 0"),
         ("spanning_curve([5], -10)", "ValueError", "not -10"),
         ("spanning_curve(5, 10)", "ValueError", "counts must be one-dimensional, not of shape ()"),
-        ("spanning_curve([5], 10, points=None)", "TypeError", "points must be an int, not NoneType"),
+        ("spanning_curve([50], 10, points='3')", "TypeError", "points must be an int, not str"),
+        ("spanning_curve([50], 10, p=[0.5], points=11)", "ValueError", "p= and points= do not go together"),
+        ("spanning_curve([50], 10, 11)", "TypeError", "takes 2 positional arguments but 3 were given"),
+        ("spanning_curve(numpy.ma.array([50, 60], mask=[0, 1]), 10)", "TypeError", "counts must not be a masked array"),
     ],
     "study": [
         ("study(0, 10)", "ValueError", "n must be a whole number from 1 to 46340, not 0"),
@@ -154,6 +162,18 @@ TABLES = {
         ("study(8, 10, p=float('nan'))", "ValueError", "not nan"),
         ("study(8, 10, keep_trials=True)", "ValueError", "keep_trials=True keeps the observables"),
         ("study(8, 10, keep_trials=1)", "TypeError", "keep_trials must be True or False"),
+        # Python's own forms: keyword-only options, keyword typos, arrays of the wrong shape.
+        ("study(8, 10, 5)", "TypeError", "takes 2 positional arguments but 3 were given"),
+        ("study(8, 10, sed=3)", "TypeError", "unexpected keyword argument 'sed'; did you mean 'seed'?"),
+        ("threshold_trials(8, 10, treads=2)", "TypeError", "did you mean 'threads'?"),
+        ("study(8, 10, zzz=2)", "TypeError", "unexpected keyword argument 'zzz'"),
+        ("study(8, 10, p=[[0.1, 0.2], [0.3, 0.4]])", "ValueError", "one-dimensional sequence of floats, not an array of shape (2, 2)"),
+        ("study(8, 10, p=numpy.ma.array([0.1, 0.2], mask=[0, 1]))", "TypeError", "p must not be a masked array: its mask would be ignored"),
+        ("threshold_trials(numpy.array([16]), 10)", "TypeError", "n must be an int, not an array of shape (1,) (for one value, pass a[0])"),
+        ("threshold_trials(8, 10, seed=numpy.random.RandomState(1))", "TypeError", "seed must be an int, not RandomState"),
+        ("threshold_trials(8, 10, progress='yes')", "TypeError", "progress must be True, False, None or a callable"),
+        ("threshold_trials(8, 10, seed=numpy.random.default_rng(1))", "returned", ""),
+        ("threshold_trials(8, 10, seed=numpy.random.SeedSequence(1))", "returned", ""),
         # shape= and directions=, as --shape and --directions take them.
         ("study(None, 10, shape=(0, 5))", "ValueError",
          "shape must be (width, height), each a whole number from 1 to 46340, with at most 2147395600 sites in all, not (0, 5)"),
@@ -180,10 +200,15 @@ TABLES = {
         ("study(None, 10, shape=(7, 3), directions=True, observables=True)", "returned", ""),
     ],
     "research": [
-        ("order(0)", "ValueError", "n must be a whole number from 1 to 46340, not 0"),
-        ("order(8, trial=-1)", "ValueError", "trial must be a whole number from 0 to"),
+        ("order(0, 1)", "ValueError", "n must be a whole number from 1 to 46340, not 0"),
+        ("order(8, 1, trial=-1)", "ValueError", "trial must be a whole number from 0 to"),
         ("order(8, seed=2**64)", "ValueError", "seed must be a whole number"),
-        ("order(8, trial=1.5)", "TypeError", "trial must be an int, not float"),
+        ("order(8, 1, trial=1.5)", "TypeError", "trial must be an int, not float"),
+        ("order(8)", "TypeError", "missing 1 required positional argument: 'seed'"),
+        ("labels(8, 1, 0, [0.5, 0.6])", "ValueError", "p must be one value for labels(), not 2"),
+        ("labels(8, 1, 0, 1.5)", "ValueError", "not 1.5"),
+        ("labels(0, 1, 0, 0.5)", "ValueError", "n must be a whole number from 1 to 46340, not 0"),
+        ("labels(8, 1, 0, 0.5, boundary='spherical')", "ValueError", "boundary must be 'open' or 'periodic'"),
         ("estimate_pc([8], 10)", "ValueError", "sizes must hold two or more different sizes"),
         ("estimate_pc([8, 16], 10, fit_correction=True)", "ValueError", "three or more"),
         # The same trials twice, as if independent: refused as the command line's N is.
@@ -222,6 +247,7 @@ CHILD = textwrap.dedent(
     """
     import json, resource, sys
     import numpy
+    import pickle
     from percolation import *
     uf = UnionFind(3)
     grid = Percolation(3)
@@ -310,7 +336,9 @@ def test_memory_lowers_the_threads_with_a_warning_as_the_command_notes():
             warnings.simplefilter("always")
             # Twice: the second call once counted the first's threads again and was refused.
             counts = [len(percolation.threshold_trials(2000, 48, threads=48)) for _ in range(2)]
-        said = [str(w.message) for w in caught if w.category is RuntimeWarning]
+        said = [str(w.message) for w in caught
+                if issubclass(w.category, percolation.PercolationWarning)
+                and issubclass(w.category, RuntimeWarning)]
         print(json.dumps({"trials": counts, "warnings": said}))
         """
     )

@@ -36,7 +36,7 @@ def test_open_counts_are_every_configurations(n):
         if spans(sites, n):
             by_open[sum(sites)] += 1
     e = percolation.exact(n, p=[0.0, 0.5, 1.0])
-    assert e["spanning"] == by_open and e["cells"] == n * n and e["boundary"] == "open"
+    assert list(e.spanning) == by_open and e["cells"] == n * n and e["boundary"] == "open"
     cells = n * n
     half = sum(s * 0.5**cells for s in by_open)
     np.testing.assert_allclose(e["curve"], [0.0, half, 1.0], rtol=1e-12)

@@ -17,7 +17,7 @@ LONG_CALLS = [
     "study(256, 10**6, observables=True, points=1000, threads=1)",
     "spanning_curve([10**9] * 1000, 46340, points=10**6)",
     "study(64, 10**5, boundary='periodic', points=10**6, threads=1)",  # the curves after
-    "order(24000)",  # 2.3 GB written a chunk at a time
+    "order(24000, 1)",  # 2.3 GB written a chunk at a time
     "exact(15)",  # the transfer matrices: a minute or more uncancelled
     "exact(8, boundary='periodic')",
 ]

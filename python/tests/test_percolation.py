@@ -48,17 +48,19 @@ def test_grid_opens_and_percolates():
 
 def test_threshold_trials_are_the_command_lines():
     counts = percolation.threshold_trials(24, 60, seed=77, threads=3)
-    assert isinstance(counts, np.ndarray) and counts.dtype == np.int32
+    assert isinstance(counts, percolation.results.ThresholdTrials)
+    assert counts.counts.dtype == np.int32 and counts.seed == 77
     assert list(counts) == stats_json("24", "60", "--seed", "77", "--counts")["counts"]
     later = percolation.threshold_trials(24, 20, seed=77, first_trial=40, threads=1)
     assert list(later) == list(counts[40:])
 
 
 def test_curves_and_observables_are_the_command_lines():
-    curve = percolation.spanning_curve(percolation.threshold_trials(16, 100, seed=3), 16, 11)
+    curve = percolation.spanning_curve(percolation.threshold_trials(16, 100, seed=3), 16, points=11)
     cli_open = stats_json("16", "100", "--seed", "3", "--points", "11")
-    assert curve.shape == (11, 2)
-    np.testing.assert_array_equal(curve[:, 1], [row["R"] for row in cli_open["curve_rows"]])
+    assert np.asarray(curve).shape == (11, 2)
+    for key in ["p", "R", "R_error"]:
+        np.testing.assert_array_equal(getattr(curve, key), [row[key] for row in cli_open["curve_rows"]])
 
     torus = percolation.study(12, 80, seed=5, boundary="periodic", observables=True, points=9)
     cli = stats_json("12", "80", "--seed", "5", "--boundary", "periodic", "--observables",
@@ -120,7 +122,7 @@ def test_every_lattice_and_model_is_the_command_lines(lattice, model, boundary, 
         rows = np.array(cli["curve"])
     trials = percolation.threshold_trials(n, 60, seed=11, lattice=lattice, model=model)
     assert list(trials) == cli["counts"]
-    curve = percolation.spanning_curve(trials, n, 9, lattice=lattice, model=model)
+    curve = percolation.spanning_curve(trials, n, points=9, lattice=lattice, model=model)
     np.testing.assert_array_equal(curve, rows)
 
 
@@ -166,4 +168,77 @@ def test_numpy_integers_are_taken_as_ints():
     assert uf.unify(np.int64(1), np.uint8(3)) == 1 and uf.getGroup(np.int32(3)) == 1
     counts = percolation.threshold_trials(np.int64(8), np.uint16(5), seed=np.uint64(2**64 - 1))
     assert list(counts) == list(percolation.threshold_trials(8, 5, seed=2**64 - 1))
-    assert percolation.spanning_curve(counts.astype(np.uint16), 8, np.int8(3)).shape == (3, 2)
+    curve = percolation.spanning_curve(counts.counts.astype(np.uint16), 8, points=np.int8(3))
+    assert curve.R.shape == (3,)
+
+
+def test_pep8_names_are_the_consoles():
+    # The same operations under both names give the same answers and the same counters.
+    a, b = percolation.UnionFind(6, do_compression=True), percolation.UnionFind(6, doCompression=True)
+    for x, y in [(0, 1), (2, 3), (1, 3), (4, 5)]:
+        a.unify(x, y)
+        b.unify(x, y)
+    assert a.get_group(3) == b.getGroup(3) and a.is_connected(0, 2) == b.isConnected(0, 2)
+    assert (a.compare_count, a.group_count, a.largest_group()) == (
+        b.compareCount, b.groupCount, b.largestGroup())
+    assert a.do_compression and b.doCompression
+    grid = percolation.Percolation(3)
+    grid.do_open(0, 1)
+    grid.doOpen(1, 1)
+    assert grid.is_open(1, 1) and grid.isFull(1, 1) and grid.open_count == grid.openCount == 2
+
+
+def test_repr_shows_size_and_state_and_counts_nothing():
+    uf = percolation.UnionFind(5)
+    uf.unify(0, 1)
+    before = uf.compare_count
+    assert repr(uf) == f"<UnionFind of 5 elements in 4 groups, compression off, compareCount={before}>"
+    grid = percolation.Percolation(2)
+    assert repr(grid) == "<Percolation 2 x 2, 0 of 4 cells open, does not percolate, compression off>"
+    grid.do_open(0, 0)
+    grid.do_open(1, 0)
+    counted = grid.uf.compare_count
+    assert "2 of 4 cells open, percolates" in repr(grid)
+    assert grid.uf.compare_count == counted and uf.compare_count == before
+
+
+def test_pickles_keep_state_and_counters():
+    import pickle
+
+    rng = np.random.default_rng(3)
+    grid = percolation.Percolation(6, do_compression=True)
+    for r, c in rng.integers(0, 6, size=(14, 2)):
+        grid.do_open(int(r), int(c))
+    copy = pickle.loads(pickle.dumps(grid))
+    assert repr(copy) == repr(grid)
+    np.testing.assert_array_equal(copy.open_mask(), grid.open_mask())
+    np.testing.assert_array_equal(copy.uf.parents, grid.uf.parents)
+    assert copy.uf.compare_count == grid.uf.compare_count
+    # Both go on alike: the same openings give the same forest and counters.
+    for r, c in rng.integers(0, 6, size=(10, 2)):
+        grid.do_open(int(r), int(c))
+        copy.do_open(int(r), int(c))
+    np.testing.assert_array_equal(copy.uf.parents, grid.uf.parents)
+    assert (copy.uf.compare_count, copy.percolates()) == (grid.uf.compare_count, grid.percolates())
+    np.testing.assert_array_equal(copy.full_mask(), grid.full_mask())
+    uf = pickle.loads(pickle.dumps(grid.uf))
+    assert (uf.element_count, uf.group_count, uf.access_count) == (
+        grid.uf.element_count, grid.uf.group_count, grid.uf.access_count)
+    with pytest.raises(ValueError, match="pickled UnionFind"):
+        percolation.UnionFind.__new__(percolation.UnionFind).__setstate__(
+            (3, False, False, b"\x07\x00\x00\x00" * 3, b"\x00" * 12, 3, 0, 0))
+
+
+@pytest.mark.parametrize("n, opened", [(1, 1), (5, 12), (16, 150)])
+def test_masks_are_is_open_and_is_full(n, opened):
+    grid = percolation.Percolation(n)
+    rng = np.random.default_rng(n)
+    for cell in rng.permutation(n * n)[:opened]:
+        grid.do_open(int(cell) // n, int(cell) % n)
+    counted = grid.uf.compare_count
+    open_cells, full = grid.open_mask(), grid.full_mask()
+    assert open_cells.dtype == np.bool_ and open_cells.shape == (n, n)
+    assert grid.uf.compare_count == counted  # the masks count no work
+    for r in range(n):
+        for c in range(n):
+            assert open_cells[r, c] == grid.is_open(r, c) and full[r, c] == grid.is_full(r, c)

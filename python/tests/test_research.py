@@ -5,6 +5,7 @@ import os
 import subprocess
 
 import numpy as np
+import pytest
 
 import percolation
 
@@ -95,3 +96,40 @@ def test_shape_and_directions_are_the_command_lines():
     plain = percolation.study(None, 300, seed=6, shape=(7, 7))
     assert "R_lr" not in plain
     np.testing.assert_array_equal(plain["counts"], percolation.study(7, 300, seed=6)["counts"])
+
+
+@pytest.mark.parametrize("boundary", ["open", "periodic"])
+def test_labels_are_the_snapshots_clusters(boundary):
+    from scipy import ndimage
+
+    n, seed, p = 24, 3, 0.55
+    for trial in range(4):
+        labelled = percolation.labels(n, seed, trial, p, boundary=boundary)
+        open_cells = labelled >= 0
+        # scipy's labelling of the same cells, joined across the edges on the torus.
+        theirs, count = ndimage.label(open_cells)
+        if boundary == "periodic":
+            joined = list(range(count + 1))
+
+            def root(a):
+                while joined[a] != a:
+                    a = joined[a]
+                return a
+
+            for a, b in [(theirs[0, :], theirs[-1, :]), (theirs[:, 0], theirs[:, -1])]:
+                for x, y in zip(a, b):
+                    if x and y:
+                        joined[root(x)] = root(y)
+            theirs = np.vectorize(root)(theirs)
+        pairs = set(zip(labelled[open_cells].tolist(), theirs[open_cells].tolist()))
+        assert len(pairs) == len({a for a, _ in pairs}) == len({b for _, b in pairs})
+        # The first cluster met row by row is 0, the next 1, ...
+        first = [labelled.flat[i] for i in range(n * n) if labelled.flat[i] >= 0]
+        assert list(dict.fromkeys(first)) == list(range(labelled.max() + 1))
+        # One trial's snapshot at p holds exactly these clusters.
+        snapshot = percolation.cluster_sizes(n, 1, seed=seed, p=p, first_trial=trial,
+                                             boundary=boundary, threads=1)[0]
+        sizes = np.bincount(labelled[open_cells])
+        binned = [int(((sizes >= a) & (sizes <= b)).sum())
+                  for a, b in zip(snapshot.s_from, snapshot.s_to)]
+        assert binned == list(snapshot.clusters)

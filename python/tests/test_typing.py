@@ -25,16 +25,18 @@ def mypy(*args):
 
 def test_stubs_match_the_compiled_module():
     out = subprocess.run(
-        [sys.executable, "-m", "mypy.stubtest", "percolation",
+        [sys.executable, "-m", "mypy.stubtest", "percolation._percolation",
          "--allowlist", str(HERE / "stubtest-allowlist.txt")],
         capture_output=True, text=True,
     )
     assert out.returncode == 0, out.stdout + out.stderr
 
 
-def test_the_example_type_checks():
-    out = mypy(str(HERE.parent / "examples" / "spanning.py"))
-    assert out.returncode == 0, out.stdout + out.stderr
+def test_the_package_and_the_example_type_check():
+    # The package's own typed layer, and a user's script with no casts.
+    for target in (["-p", "percolation"], [str(HERE.parent / "examples" / "spanning.py")]):
+        out = mypy(*target)
+        assert out.returncode == 0, out.stdout + out.stderr
 
 
 def test_the_stubs_refuse_misuse():
@@ -52,7 +54,7 @@ def public_objects():
     yield "percolation", percolation
     for name in percolation.__all__:
         value = getattr(percolation, name)
-        if name == "__version__":
+        if name in ("__version__", "results", "plot"):
             continue
         yield name, value
         if inspect.isclass(value):
@@ -71,19 +73,28 @@ def test_every_public_object_is_documented(name):
     value = PUBLIC[name]
     doc = inspect.getdoc(value)
     assert doc and len(doc.splitlines()[0]) > 10, name
+    alias = re.fullmatch(r"The console's name for (\w+)\(\)\.", doc)
+    if alias:
+        # The console's names point at the PEP 8 ones, whose docstrings say the rest.
+        cls = name.split(".")[0]
+        assert alias[1] in vars(PUBLIC[cls]), name
+        return
+    if name == "PercolationWarning":
+        return
     if callable(value) and not inspect.isclass(value) and name != "percolation":
         parameters = [p for p in inspect.signature(value).parameters if p != "self"]
         if parameters and not name.endswith("__init__"):
             assert "Parameters\n----------" in doc and "Raises\n------" in doc, name
             for parameter in parameters:
-                assert re.search(rf"^{parameter}\b|, {parameter} :", doc, re.M), (name, parameter)
+                assert re.search(rf"^(\w+, )*{parameter}\b", doc, re.M), (name, parameter)
 
 
 def test_signatures_are_readable():
-    assert str(inspect.signature(percolation.UnionFind)) == "(n, debug=False, doCompression=False)"
+    assert str(inspect.signature(percolation.UnionFind)) == (
+        "(n, debug=False, do_compression=False, *, doCompression=None)"
+    )
+    assert str(inspect.signature(percolation.Percolation(2).is_full)) == "(row, col)"
     assert str(inspect.signature(percolation.Percolation(2).isFull)) == "(row, col)"
-    assert str(inspect.signature(percolation.study)) == (
-        "(n, trials, seed=592746, threads=None, boundary='open', observables=False, points=None,"
-        " first_trial=0, lattice='square', model='site', p=None, keep_trials=False,"
-        " shape=None, directions=False)"
+    assert str(inspect.signature(percolation.study)).startswith(
+        "(n: 'Optional[int]', trials: 'int', *, seed: 'SeedLike' = None,"
     )

@@ -1,0 +1,378 @@
+"""The research functions: orders, configurations, p_c, cluster sizes and exact answers."""
+
+from __future__ import annotations
+
+import json
+import time
+import warnings
+from typing import Any, Optional, Sequence, Union
+
+import numpy as np
+import numpy.typing as npt
+
+from . import _percolation as _core
+from ._calls import Boundary, ProgressLike, SeedLike, named_keywords, resolve_seed, with_progress
+from ._explorer import PLike
+from .results import (
+    ClusterSizes,
+    ClusterSnapshot,
+    Crossings,
+    Exact,
+    TauFit,
+    ThresholdEstimate,
+    _readonly,
+)
+
+PercolationWarning = _core.PercolationWarning
+
+
+@named_keywords
+def order(n: int, seed: int, trial: int = 0) -> npt.NDArray[np.uint32]:
+    """The cells of an n x n grid in the order trial ``trial`` of ``seed`` opens them on open
+    boundaries: the order every front end uses (percolation-stats, its MPI ranks, --save and
+    --merge, this package, the page). The trial's key depends on n, so orders of two sizes
+    under one seed are independent.
+
+    Parameters
+    ----------
+    n : int
+        Side of the grid, 1 to 46340 (an order of 46340² cells takes 8.6 GB).
+    seed : int
+        Seed of the opening orders, 0 to 2**64 - 1 (a trial's seed, as results record it).
+    trial : int, default 0
+        Index of the trial, 0 to 2**64 - 1.
+
+    Returns
+    -------
+    numpy.ndarray
+        Shape (n * n,), uint32: cell row * n + col at the position it opens.
+
+    Raises
+    ------
+    ValueError, TypeError, MemoryError
+        For a value out of range, a wrong type or a keyword the function does not take, or
+        a run larger than memory.
+    KeyboardInterrupt
+        At Ctrl-C; the call stops within a second.
+    """
+    result: npt.NDArray[np.uint32] = _core.order(n, seed, trial)
+    return result
+
+
+@named_keywords
+def labels(
+    n: int, seed: int, trial: int, p: float, *, boundary: Boundary = "open"
+) -> npt.NDArray[np.int32]:
+    """Trial ``trial``'s configuration at p, as cluster_sizes() samples it, labelled by
+    cluster.
+
+    The first K cells of the trial's opening order are open, K drawn from Binomial(n², p) by
+    the trial's own generator, so each cell is open with probability p independently.
+
+    Parameters
+    ----------
+    n : int
+        Side of the grid, 1 to 46340.
+    seed, trial : int
+        The trial, as order() takes it.
+    p : float
+        The probability a cell is open, 0 to 1.
+    boundary : {'open', 'periodic'}, default 'open'
+        With 'periodic' clusters join across the edges.
+
+    Returns
+    -------
+    numpy.ndarray
+        Shape (n, n), int32: each open cell's cluster (0, 1, ... in the order of each
+        cluster's first cell, row by row from the top left), -1 for a closed cell.
+
+    Raises
+    ------
+    ValueError, TypeError, MemoryError
+        For a value out of range, a wrong type or a keyword the function does not take, or
+        a run larger than memory.
+    KeyboardInterrupt
+        At Ctrl-C; the call stops within a second.
+    """
+    result: npt.NDArray[np.int32] = _core.labels(n, seed, trial, p, boundary)
+    return result
+
+
+def _crossings(d: dict[str, Any], text: str) -> dict[str, Any]:
+    return dict(
+        observable=str(d["observable"]),
+        target=float(d["target"]),
+        sizes=_readonly(d["n"], np.int32),
+        p=_readonly(d["p"], np.float64),
+        error=_readonly(d["error"], np.float64),
+        residual=_readonly(d["residual"], np.float64),
+        p_c=float(d["p_c"]),
+        p_c_error=float(d["p_c_error"]),
+        chi_square=float(d["chi_square"]),
+        degrees_of_freedom=int(d["degrees_of_freedom"]),
+        _json=text,
+    )
+
+
+@named_keywords
+def estimate_pc(
+    sizes: Sequence[int],
+    trials: Union[int, Sequence[int]],
+    *,
+    seed: SeedLike = None,
+    threads: Optional[int] = None,
+    groups: int = 100,
+    fit_correction: bool = False,
+    progress: ProgressLike = None,
+) -> ThresholdEstimate:
+    """p_c from the torus sizes' crossings of R_e, as ``percolation-stats SIZES TRIALS
+    --boundary periodic --estimate-pc`` computes it: weighted least squares of
+    p(N) = p_c + a N^(-11/4) (+ b N^(-17/4) with fit_correction), its jackknife error,
+    chi-square and residuals, and the same from R_h and R_b as checks.
+
+    Parameters
+    ----------
+    sizes : sequence of int
+        The sides, 2 to 16 different ones (three or more with fit_correction), each 1 to
+        46340.
+    trials : int or sequence of int
+        Trials of every size, or of each, each 2 to 100000000.
+    seed, threads, progress
+        As threshold_trials takes them.
+    groups : int, default 100
+        Jackknife groups of trials, 2 to 10000 (at most the trials).
+    fit_correction : bool, default False
+        Fit the correction term too.
+
+    Returns
+    -------
+    ThresholdEstimate
+        ``p_c``, ``p_c_error`` (the jackknife's), ``fit_error``, ``chi_square``,
+        ``degrees_of_freedom``, per size ``sizes``, ``p``, ``error`` and ``residual``, and
+        ``checks`` for R_h and R_b.
+
+
+    Raises
+    ------
+    ValueError, TypeError, MemoryError
+        For a value out of range, a wrong type or a keyword the function does not take, or
+        a run larger than memory.
+    KeyboardInterrupt
+        At Ctrl-C; the call stops within a second.
+
+    Warns
+    -----
+    PercolationWarning
+        When the sizes are too small for the fit's corrections, when the fit has no degrees
+        of freedom (its chi-square then says nothing), and when memory holds fewer grids
+        than threads.
+    """
+    used = resolve_seed(seed)
+    out = with_progress(
+        progress,
+        "estimate_pc",
+        lambda callback: _core.estimate_pc(
+            sizes, trials, used, threads, groups, fit_correction, callback
+        ),
+    )
+    document = json.loads(out["json"])
+    written = document["estimate_pc"]
+    checks = {
+        name: Crossings(**_crossings(check, json.dumps(c)))
+        for (name, check), c in zip(out["checks"].items(), written["checks"])
+    }
+    counts = trials if not isinstance(trials, (int, np.integer)) else [trials] * len(sizes)
+    estimate = ThresholdEstimate(
+        **_crossings(out, out["json"]),
+        groups=int(out["groups"]),
+        fit_error=float(out["fit_error"]),
+        slope=float(out["slope"]),
+        correction=None if out["correction"] is None else float(out["correction"]),
+        checks=checks,
+        warning=out["warning"],
+        seed=int(used),
+        trials=_readonly(list(counts), np.int32),
+    )
+    if estimate.warning is not None:
+        warnings.warn(estimate.warning, PercolationWarning, stacklevel=3)
+    if estimate.degrees_of_freedom == 0:
+        warnings.warn(
+            f"the fit through {len(estimate.sizes)} crossings has no degrees of freedom: its "
+            "chi-square says nothing of the fit's quality; add a size",
+            PercolationWarning,
+            stacklevel=3,
+        )
+    return estimate
+
+
+def _snapshot(d: dict[str, Any]) -> ClusterSnapshot:
+    tau = d["tau"]
+    fit = None
+    if tau is not None:
+        fit = TauFit(
+            value=float(tau["value"]),
+            error=float(tau["error"]),
+            chi_square=float(tau["chi_square"]),
+            degrees_of_freedom=int(tau["degrees_of_freedom"]),
+            s_from=int(tau["from"]),
+            s_to=int(tau["to"]),
+            _json=json.dumps(json.loads(d["json"])["tau"], separators=(",", ":")),
+        )
+    radii = "radius_of_gyration" in d
+    extra: dict[str, Any] = {}
+    if radii:
+        extra = dict(
+            radius_of_gyration=_readonly(d["radius_of_gyration"], np.float64),
+            radius_of_gyration_error=_readonly(d["radius_of_gyration_error"], np.float64),
+            largest_radius_of_gyration=float(d["largest_radius_of_gyration"]),
+            largest_radius_of_gyration_error=float(d["largest_radius_of_gyration_error"]),
+        )
+    return ClusterSnapshot(
+        p=float(d["p"]),
+        s_from=_readonly(d["from"], np.int64),
+        s_to=_readonly(d["to"], np.int64),
+        n_s=_readonly(d["n_s"], np.float64),
+        n_s_error=_readonly(d["n_s_error"], np.float64),
+        clusters=_readonly(d["clusters"], np.int64),
+        largest_mass=float(d["largest_mass"]),
+        largest_mass_error=float(d["largest_mass_error"]),
+        tau=fit,
+        _json=d["json"],
+        **extra,
+    )
+
+
+@named_keywords
+def cluster_sizes(
+    n: int,
+    trials: int,
+    *,
+    p: PLike = None,
+    seed: SeedLike = None,
+    threads: Optional[int] = None,
+    boundary: Boundary = "open",
+    first_trial: int = 0,
+) -> ClusterSizes:
+    """Snapshots at fixed p, as ``percolation-stats N TRIALS --cluster-sizes`` takes them:
+    each trial's first Binomial(n², p) sites open, their clusters labelled.
+
+    Parameters
+    ----------
+    n : int
+        Side of the grid, 1 to 46340.
+    trials : int
+        Snapshots at each p, one a trial, 1 to 100000000.
+    p : float, sequence of floats or None, default None
+        The p of the snapshots (each 0 to 1); None for p_c = 0.592746.
+    seed, threads, first_trial
+        As threshold_trials takes them.
+    boundary : {'open', 'periodic'}, default 'open'
+        Labelled on open boundaries or on the torus.
+
+    Returns
+    -------
+    ClusterSizes
+        One ClusterSnapshot a p: n_s in clusters per site per unit of s, binned by doubling
+        s; on open boundaries the radii of gyration in lattice spacings; the largest
+        cluster's mass in sites; τ fitted where enough bins hold clusters.
+
+    Raises
+    ------
+    ValueError, TypeError, MemoryError
+        For a value out of range, a wrong type or a keyword the function does not take, or
+        a run larger than memory.
+    KeyboardInterrupt
+        At Ctrl-C; the call stops within a second.
+    """
+    used = resolve_seed(seed)
+    out = _core.cluster_sizes(n, trials, used, threads, p, boundary, first_trial)
+    snapshots = tuple(_snapshot(d) for d in out)
+    text = json.dumps(
+        {
+            "n": int(n),
+            "trials": int(trials),
+            "seed": int(used),
+            "cluster_sizes": [json.loads(d["json"]) for d in out],
+        },
+        separators=(",", ":"),
+    )
+    return ClusterSizes(
+        snapshots=snapshots,
+        n=int(n),
+        trials=int(trials),
+        seed=int(used),
+        boundary=str(boundary),
+        first_trial=int(first_trial),
+        _json=text,
+    )
+
+
+@named_keywords
+def exact(
+    n: int,
+    *,
+    boundary: Boundary = "open",
+    p: PLike = None,
+    threads: Optional[int] = None,
+) -> Exact:
+    """The exact counts of the n x n grid, as ``percolation-exact N --json`` gives them.
+
+    S(k), the configurations with k open sites that span top to bottom (on the torus: in
+    which a cluster wraps either way), for every k, by a transfer matrix; from them exactly
+    the mean threshold, its standard deviation and R_n(p) (on the torus R_e,n(p)).
+
+    Parameters
+    ----------
+    n : int
+        Side of the grid, 1 to 16 open, 1 to 12 periodic, where memory holds it: open 14
+        takes under a minute and 1.5 GiB, 15 two minutes and 3.7 GiB, 16 seven minutes and
+        10 GiB (ten threads); periodic 8 takes 10 to 20 s and 1 GiB, 9 two minutes and
+        11 GiB, 10 about 70 GiB. A size the memory cannot hold is refused (MemoryError).
+    boundary : {'open', 'periodic'}, default 'open'
+        The open grid or the torus.
+    p : float, sequence of floats or None, default None
+        Where to evaluate R (each 0 to 1); None for 101 points from 0 to 1.
+    threads : int or None, default None
+        Threads for the counting, 1 to 4096; the counts are the same for any number.
+
+    Returns
+    -------
+    Exact
+        ``spanning`` (exact ints S(0) .. S(n²)), ``mean_threshold``, ``stddev``, ``p`` and ``R``.
+
+    Raises
+    ------
+    ValueError, TypeError, MemoryError
+        For a value out of range, a wrong type or a keyword the function does not take, or
+        a run larger than memory.
+    KeyboardInterrupt
+        At Ctrl-C; the call stops within a second.
+    """
+    start = time.perf_counter()
+    out = _core.exact(n, boundary, p, threads)
+    seconds = time.perf_counter() - start
+    p_values = _readonly(out["p"], np.float64)
+    curve = _readonly(out["curve"], np.float64)
+    document = {
+        "boundary": out["boundary"],
+        "cells": out["cells"],
+        "curve": [[float(a), float(b)] for a, b in zip(p_values, curve)],
+        "mean": out["mean"],
+        "n": out["n"],
+        "seconds": seconds,
+        "spanning": [str(s) for s in out["spanning"]],
+        "states": out["states"],
+        "stddev": out["stddev"],
+    }
+    return Exact(
+        n=int(out["n"]),
+        boundary=str(out["boundary"]),
+        cells=int(out["cells"]),
+        spanning=tuple(int(s) for s in out["spanning"]),
+        mean_threshold=float(out["mean"]),
+        stddev=float(out["stddev"]),
+        p=p_values,
+        R=curve,
+        states=int(out["states"]),
+        _json=json.dumps(document, separators=(",", ":")),
+    )
