@@ -30,7 +30,8 @@ def main() -> None:
         print(f"{n:3} x {n:<3} mean threshold {thresholds.mean():.4f}, R = 1/2 at p = "
               f"{crossing(curves[n]):.4f}")
 
-    torus = percolation.study(32, 200, seed=2, boundary="periodic", points=51)
+    side = np.int64(32)  # numpy's integers are taken wherever an int is
+    torus = percolation.study(side, 200, seed=2, boundary="periodic", points=51)
     R_e: npt.NDArray[np.float64] = torus.R_e
     print("R_e on the 32 x 32 torus at p = 0.6:", float(np.interp(0.6, torus.p, R_e)))
 

@@ -37,16 +37,21 @@ def expected_counts():
     return json.loads(out.stdout)["counts"]
 
 
-def test_pip_installs_into_a_fresh_environment(tmp_path):
+def test_a_wheel_installs_into_a_fresh_environment(tmp_path):
     venv = tmp_path / "venv"
     subprocess.run([sys.executable, "-m", "venv", "--system-site-packages", str(venv)], check=True)
     python = venv / "bin" / "python"
     env = dict(os.environ, CMAKE_BUILD_PARALLEL_LEVEL="4", PIP_NO_INDEX="1")
     env.pop("PYTHONPATH", None)
+    wheels = tmp_path / "wheels"
     subprocess.run(
-        [str(python), "-m", "pip", "install", "--no-build-isolation", "--quiet", str(SOURCE)],
+        [str(python), "-m", "pip", "wheel", "--no-build-isolation", "--no-deps", "--quiet",
+         "--wheel-dir", str(wheels), str(SOURCE)],
         check=True, env=env,
     )
+    [wheel] = wheels.glob("percolation-*.whl")
+    subprocess.run([str(python), "-m", "pip", "install", "--quiet", str(wheel)], check=True,
+                   env=env)
     elsewhere = tmp_path / "elsewhere"
     elsewhere.mkdir()
     out = subprocess.run(
@@ -57,7 +62,7 @@ def test_pip_installs_into_a_fresh_environment(tmp_path):
     assert version == command_line_version()
     assert Path(location).is_relative_to(venv)
     assert "numpy" in requires
-    for name in ["py.typed", "_percolation.pyi"]:
+    for name in ["py.typed", "_percolation.pyi", "results.py", "plot.py"]:
         assert (Path(location).parent / name).exists()
     assert counts == str(expected_counts())
 

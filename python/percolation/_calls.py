@@ -13,6 +13,8 @@ import numpy as np
 
 F = TypeVar("F", bound=Callable[..., Any])
 
+# Whole-number arguments: Python's ints and numpy's integer scalars alike.
+Int = Union[int, np.integer[Any]]
 Lattice = Literal["square", "triangular", "honeycomb", "cubic"]
 Model = Literal["site", "bond"]
 Boundary = Literal["open", "periodic"]

@@ -8,7 +8,7 @@ import numpy as np
 import numpy.typing as npt
 
 from . import _percolation as _core
-from ._calls import Boundary, Lattice, Model, ProgressLike, SeedLike, named_keywords, optional_float, resolve_seed
+from ._calls import Boundary, Int, Lattice, Model, ProgressLike, SeedLike, named_keywords, optional_float, resolve_seed
 from ._calls import with_progress
 from .results import SpanningCurve, Study, ThresholdTrials, _readonly
 
@@ -29,12 +29,12 @@ def _ci95(value: Any) -> Optional[Tuple[float, float]]:
 
 @named_keywords
 def threshold_trials(
-    n: int,
-    trials: int,
+    n: Int,
+    trials: Int,
     *,
     seed: SeedLike = None,
-    threads: Optional[int] = None,
-    first_trial: int = 0,
+    threads: Optional[Int] = None,
+    first_trial: Int = 0,
     lattice: Lattice = "square",
     model: Model = "site",
     progress: ProgressLike = None,
@@ -112,10 +112,10 @@ def threshold_trials(
 @named_keywords
 def spanning_curve(
     counts: Union[ThresholdTrials, Sequence[int], npt.NDArray[np.integer[Any]]],
-    n: int,
+    n: Int,
     *,
     p: PLike = None,
-    points: Optional[int] = None,
+    points: Optional[Int] = None,
     lattice: Lattice = "square",
     model: Model = "site",
 ) -> SpanningCurve:
@@ -169,20 +169,20 @@ def spanning_curve(
 
 @named_keywords
 def study(
-    n: Optional[int],
-    trials: int,
+    n: Optional[Int],
+    trials: Int,
     *,
     seed: SeedLike = None,
-    threads: Optional[int] = None,
+    threads: Optional[Int] = None,
     boundary: Boundary = "open",
     observables: bool = False,
-    points: Optional[int] = None,
+    points: Optional[Int] = None,
     p: PLike = None,
-    first_trial: int = 0,
+    first_trial: Int = 0,
     lattice: Lattice = "square",
     model: Model = "site",
     keep_trials: bool = False,
-    shape: Optional[Tuple[int, int]] = None,
+    shape: Optional[Tuple[Int, Int]] = None,
     directions: bool = False,
     progress: ProgressLike = None,
 ) -> Study:

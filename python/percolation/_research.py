@@ -11,7 +11,7 @@ import numpy as np
 import numpy.typing as npt
 
 from . import _percolation as _core
-from ._calls import Boundary, ProgressLike, SeedLike, named_keywords, resolve_seed, with_progress
+from ._calls import Boundary, Int, ProgressLike, SeedLike, named_keywords, resolve_seed, with_progress
 from ._explorer import PLike
 from .results import (
     ClusterSizes,
@@ -27,7 +27,7 @@ PercolationWarning = _core.PercolationWarning
 
 
 @named_keywords
-def order(n: int, seed: int, trial: int = 0) -> npt.NDArray[np.uint32]:
+def order(n: Int, seed: Int, trial: Int = 0) -> npt.NDArray[np.uint32]:
     """The cells of an n x n grid in the order trial ``trial`` of ``seed`` opens them on open
     boundaries: the order every front end uses (percolation-stats, its MPI ranks, --save and
     --merge, this package, the page). The trial's key depends on n, so orders of two sizes
@@ -61,7 +61,7 @@ def order(n: int, seed: int, trial: int = 0) -> npt.NDArray[np.uint32]:
 
 @named_keywords
 def labels(
-    n: int, seed: int, trial: int, p: float, *, boundary: Boundary = "open"
+    n: Int, seed: int, trial: int, p: float, *, boundary: Boundary = "open"
 ) -> npt.NDArray[np.int32]:
     """Trial ``trial``'s configuration at p, as cluster_sizes() samples it, labelled by
     cluster.
@@ -116,12 +116,12 @@ def _crossings(d: dict[str, Any], text: str) -> dict[str, Any]:
 
 @named_keywords
 def estimate_pc(
-    sizes: Sequence[int],
-    trials: Union[int, Sequence[int]],
+    sizes: Sequence[Int],
+    trials: Union[Int, Sequence[Int]],
     *,
     seed: SeedLike = None,
-    threads: Optional[int] = None,
-    groups: int = 100,
+    threads: Optional[Int] = None,
+    groups: Int = 100,
     fit_correction: bool = False,
     progress: ProgressLike = None,
 ) -> ThresholdEstimate:
@@ -244,14 +244,14 @@ def _snapshot(d: dict[str, Any]) -> ClusterSnapshot:
 
 @named_keywords
 def cluster_sizes(
-    n: int,
-    trials: int,
+    n: Int,
+    trials: Int,
     *,
     p: PLike = None,
     seed: SeedLike = None,
-    threads: Optional[int] = None,
+    threads: Optional[Int] = None,
     boundary: Boundary = "open",
-    first_trial: int = 0,
+    first_trial: Int = 0,
 ) -> ClusterSizes:
     """Snapshots at fixed p, as ``percolation-stats N TRIALS --cluster-sizes`` takes them:
     each trial's first Binomial(n², p) sites open, their clusters labelled.
@@ -309,11 +309,11 @@ def cluster_sizes(
 
 @named_keywords
 def exact(
-    n: int,
+    n: Int,
     *,
     boundary: Boundary = "open",
     p: PLike = None,
-    threads: Optional[int] = None,
+    threads: Optional[Int] = None,
 ) -> Exact:
     """The exact counts of the n x n grid, as ``percolation-exact N --json`` gives them.
 

@@ -95,6 +95,13 @@ def test_signatures_are_readable():
     )
     assert str(inspect.signature(percolation.Percolation(2).is_full)) == "(row, col)"
     assert str(inspect.signature(percolation.Percolation(2).isFull)) == "(row, col)"
-    assert str(inspect.signature(percolation.study)).startswith(
-        "(n: 'Optional[int]', trials: 'int', *, seed: 'SeedLike' = None,"
-    )
+    # The leading operands by position, every option by keyword only.
+    leading = {"threshold_trials": ["n", "trials"], "study": ["n", "trials"],
+               "spanning_curve": ["counts", "n"], "estimate_pc": ["sizes", "trials"],
+               "cluster_sizes": ["n", "trials"], "exact": ["n"],
+               "order": ["n", "seed", "trial"], "labels": ["n", "seed", "trial", "p"]}
+    for name, operands in leading.items():
+        parameters = inspect.signature(getattr(percolation, name)).parameters.values()
+        positional = [p.name for p in parameters if p.kind is p.POSITIONAL_OR_KEYWORD]
+        assert positional == operands, name
+        assert all(p.kind is p.KEYWORD_ONLY for p in parameters if p.name not in operands), name
