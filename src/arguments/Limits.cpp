@@ -33,6 +33,7 @@ std::string Whole<Int>::accepted() const {
 template struct Whole<int>;
 template struct Whole<std::int64_t>;
 template struct Whole<std::uint64_t>;
+template struct Whole<std::uint32_t>;
 
 std::optional<int> repeatedSize(const std::vector<int>& sizes) {
     for (std::size_t i = 0; i < sizes.size(); ++i) {
@@ -59,10 +60,6 @@ std::optional<std::uint64_t> checkSeed(std::string_view text) {
     return seed.read(text);
 }
 
-namespace {
-
-// A decimal number, wholly the text (no sign, no spaces, nothing after it), finite. Read by
-// the classic locale's stream: the page's standard library has no floating-point from_chars.
 std::optional<double> decimal(std::string_view text) {
     const auto allowed = [](char c) {
         return std::isdigit(static_cast<unsigned char>(c)) != 0 || c == '.' || c == 'e' ||
@@ -81,6 +78,8 @@ std::optional<double> decimal(std::string_view text) {
     }
     return value;
 }
+
+namespace {
 
 bool isProbability(double p) {
     return p >= 0 && p <= 1;

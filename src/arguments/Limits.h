@@ -39,6 +39,8 @@ std::optional<int> repeatedSize(const std::vector<int>& sizes);
 // "<name> may list each size once (...), not 16 twice".
 std::string repeatedSizeRefusal(std::string_view name, const std::vector<int>& sizes, int size);
 inline constexpr Whole<std::int64_t> trials{1, maxTrials};
+// A decimal number, wholly the text (no sign, no spaces, nothing after it), finite.
+std::optional<double> decimal(std::string_view text);
 inline constexpr Whole<std::uint64_t> seed{0, std::numeric_limits<std::uint64_t>::max()};
 inline constexpr Whole<int> threads{1, 4096};
 inline constexpr Whole<int> points{2, 1'000'000};

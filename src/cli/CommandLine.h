@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Shown.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -7,10 +9,6 @@
 namespace CLI {
 class App;
 }
-
-// An argument as it may be shown on a terminal, quoted: printable ASCII kept, every other byte
-// as \xNN, at most 64 bytes.
-std::string shownArgument(const std::string& text);
 
 // An argument in a command the user is told to run: quoted for the shell where it is printable
 // ASCII (a quote as '\'', so that the line can be pasted), else as shownArgument shows it.

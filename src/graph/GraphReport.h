@@ -1,0 +1,29 @@
+#pragma once
+
+#include "graph/GraphStudy.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// What a graph run found, as its printers are handed it.
+struct GraphRun {
+    std::string order;  // "uniform", "degree", "adaptive-degree" or the scores' file
+    GraphCurve curve;
+};
+
+struct GraphReport {
+    std::string source;  // the file, or the generator's description
+    std::string format;  // "edge list", "Matrix Market", "binary", "generated"
+    std::uint32_t nodes = 0;
+    std::uint64_t edges = 0;
+    std::uint64_t selfLoopsDropped = 0;
+    std::uint64_t repeatsDropped = 0;
+    std::uint64_t graphBytes = 0;  // held while the trials ran
+    Model model = Model::site;
+    std::int64_t trials = 0;
+    std::uint64_t seed = 0;
+    int threads = 1;
+    double seconds = 0;
+    std::vector<GraphRun> runs;  // one an order asked
+};
