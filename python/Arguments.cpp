@@ -145,6 +145,9 @@ std::vector<int> counts(py::handle value, int n, LatticeKind lattice, Model mode
     } catch (py::error_already_set&) {
         throw py::type_error("counts must be a sequence of ints, not " + typeName(value));
     }
+    if (array.ndim() == 0) {
+        throw py::type_error("counts must be a sequence of ints, not " + typeName(value));
+    }
     if (array.ndim() != 1) {
         throw py::value_error("counts must be one-dimensional, not of shape " +
                               py::str(array.attr("shape")).cast<std::string>());
@@ -324,7 +327,9 @@ int threadsFor(const stats::ThreadDemand& demand) {
         PyErr_SetString(PyExc_MemoryError, choice.refusal->c_str());
         throw py::error_already_set();
     }
-    if (choice.note && PyErr_WarnEx(warningClass(), choice.note->c_str(), 1) != 0) {
+    // The package's functions call the compiled part from their own frame, under the wrapper
+    // that names unknown keywords: two frames up is the caller's line.
+    if (choice.note && PyErr_WarnEx(warningClass(), choice.note->c_str(), 3) != 0) {
         throw py::error_already_set();  // warnings turned into errors
     }
     threadsBefore = std::max(threadsBefore.load(), choice.threads);

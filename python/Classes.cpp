@@ -131,6 +131,27 @@ UnionFind unionFindFrom(const py::tuple& state) {
             throw py::value_error("a pickled UnionFind's parents are out of range");
         }
     }
+    // Every element's parents must lead to a root: a cycle would make a find loop for ever.
+    enum : char { unknown, onPath, leadsToRoot };
+    std::vector<char> mark(static_cast<std::size_t>(n), unknown);
+    std::vector<int> path;
+    for (int v = 0; v < n; ++v) {
+        int x = v;
+        path.clear();
+        while (mark[static_cast<std::size_t>(x)] == unknown &&
+               uf.parents[static_cast<std::size_t>(x)] != x) {
+            mark[static_cast<std::size_t>(x)] = onPath;
+            path.push_back(x);
+            x = uf.parents[static_cast<std::size_t>(x)];
+        }
+        if (mark[static_cast<std::size_t>(x)] == onPath) {
+            throw py::value_error("a pickled UnionFind's parents form a cycle");
+        }
+        mark[static_cast<std::size_t>(x)] = leadsToRoot;
+        for (const int y : path) {
+            mark[static_cast<std::size_t>(y)] = leadsToRoot;
+        }
+    }
     uf.groupCount = py::cast<int>(state[5]);
     uf.compareCount = py::cast<std::int64_t>(state[6]);
     uf.accessCount = py::cast<std::int64_t>(state[7]);
@@ -305,9 +326,16 @@ void bindUnionFind(py::module_& m) {
                (uf.doCompression ? "on" : "off") +
                ", compareCount=" + std::to_string(uf.compareCount) + ">";
     });
-    cls.def(py::pickle(&unionFindState, [](const py::tuple& state) {
-        return std::make_unique<UnionFind>(unionFindFrom(state));
-    }));
+    // Pickled through a function of the package that makes one and restores its state:
+    // pybind11's own pickling aborts the process under protocols 0 and 1, and its module
+    // functions cannot be pickled by name.
+    cls.def("__reduce__", [](const UnionFind& uf) {
+        return py::make_tuple(py::module_::import("percolation._pickling").attr("union_find"),
+                              py::make_tuple(unionFindState(uf)));
+    });
+    cls.def(
+        "_restore", [](UnionFind& uf, const py::tuple& state) { uf = unionFindFrom(state); },
+        "Takes a pickled state.");
 }
 
 void bindPercolation(py::module_& m) {
@@ -384,11 +412,14 @@ void bindPercolation(py::module_& m) {
                " cells open, " + (spans ? "percolates" : "does not percolate") + ", compression " +
                (g.uf.doCompression ? "on" : "off") + ">";
     });
-    cls.def(py::pickle(
-        [](const Percolation& g) {
-            return py::make_tuple(g.dim, g.debug, openMask(g), unionFindState(g.uf));
-        },
-        [](const py::tuple& state) {
+    cls.def("__reduce__", [](const Percolation& g) {
+        return py::make_tuple(
+            py::module_::import("percolation._pickling").attr("percolation"),
+            py::make_tuple(py::make_tuple(g.dim, g.debug, openMask(g), unionFindState(g.uf))));
+    });
+    cls.def(
+        "_restore",
+        [](Percolation& restored, const py::tuple& state) {
             if (state.size() != 4) {
                 throw py::value_error("not a pickled Percolation");
             }
@@ -415,8 +446,9 @@ void bindPercolation(py::module_& m) {
             }
             grid->uf = std::move(uf);
             grid->debug = py::cast<bool>(state[1]);
-            return grid;
-        }));
+            restored = std::move(*grid);
+        },
+        "Takes a pickled state.");
 }
 
 }  // namespace

@@ -290,12 +290,14 @@ IndexError
 constexpr const char* percolates = R"(percolates(self, /)
 --
 
-Whether the grid percolates.
+Whether the grid percolates: whether topUF and bottomUF share a group.
 
 Returns
 -------
 bool
-    Whether open cells join the top row to the bottom row.
+    Whether open cells join the top row to the bottom row. On a 1 x 1 grid
+    the one cell is in both rows, joined to both elements when the grid is
+    made, so it percolates before it opens, as the console's grid does.
 )";
 
 constexpr const char* printGrid = R"(print_grid(self, /)

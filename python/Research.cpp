@@ -120,21 +120,37 @@ py::array_t<std::int32_t> labels(py::handle n, py::handle seed, py::handle trial
         const std::int64_t open = snapshotOpenSites(trialKeyOf, 0, cells, ps.front());
         ShuffledOrder order(static_cast<std::uint32_t>(cells));
         order.restart(trialKeyOf);
-        std::fill(label, label + cells, -1);
-        for (std::int64_t k = 0; k < open; ++k) {
-            label[order.next()] = 0;
+        // A chunk at a time, and the search below a cell at a time, so that Ctrl-C stops a
+        // huge grid soon (a giant cluster is one search, and first touching gigabytes of
+        // memory takes seconds).
+        constexpr std::int64_t chunk = std::int64_t{1} << 16;
+        const auto stopped = [&] { return cancel != nullptr && *cancel; };
+        for (std::int64_t k = 0; k < cells && !stopped(); k += chunk) {
+            std::fill(label + k, label + std::min(cells, k + chunk), -1);
         }
+        std::vector<std::uint32_t> cellsOpened(static_cast<std::size_t>(chunk));
+        for (std::int64_t k = 0; k < open && !stopped(); k += chunk) {
+            const auto m = static_cast<std::uint32_t>(std::min(chunk, open - k));
+            order.fill(m, cellsOpened.data());
+            for (std::uint32_t i = 0; i < m; ++i) {
+                label[cellsOpened[i]] = 0;
+            }
+        }
+        std::int64_t visited = 0;
         // A breadth-first search from each unlabelled open cell, row by row.
         std::vector<std::int64_t> queue;
         std::int32_t next = 0;
-        for (std::int64_t start = 0; start < cells; ++start) {
-            if (label[start] != 0 || (cancel != nullptr && *cancel)) {
+        for (std::int64_t start = 0; start < cells && !stopped(); ++start) {
+            if (label[start] != 0) {
                 continue;
             }
             // 0 marks open and unlabelled; labels are kept shifted by one until the end.
             label[start] = ++next;
             queue.assign(1, start);
             for (std::size_t q = 0; q < queue.size(); ++q) {
+                if (++visited % chunk == 0 && stopped()) {
+                    return true;
+                }
                 const std::int64_t at = queue[q];
                 const std::int64_t r = at / side;
                 const std::int64_t c = at % side;
@@ -157,7 +173,7 @@ py::array_t<std::int32_t> labels(py::handle n, py::handle seed, py::handle trial
                 reach(r, c + 1);
             }
         }
-        for (std::int64_t k = 0; k < cells; ++k) {
+        for (std::int64_t k = 0; k < cells && !(k % chunk == 0 && stopped()); ++k) {
             if (label[k] > 0) {
                 --label[k];
             }

@@ -9,6 +9,7 @@
 #include "Exact.h"
 #include "Explorer.h"
 #include "Figures.h"
+#include "Graphs.h"
 #include "Interruptible.h"
 #include "Research.h"
 
@@ -259,6 +260,7 @@ PYBIND11_MODULE(_percolation, m) {
     bindExplorer(m);
     bindResearch(m);
     bindExact(m);
+    bindGraphs(m);
     m.attr("__version__") = PERCOLATION_VERSION;
     m.attr("PercolationWarning") = py::reinterpret_borrow<py::object>(arguments::warningClass());
 }

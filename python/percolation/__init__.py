@@ -25,15 +25,19 @@ cluster_sizes
     Snapshots at fixed p: n_s, radii of gyration, the largest cluster, tau.
 exact
     Exact spanning (or wrapping) counts of small grids and their figures.
+graph_percolation
+    Site or bond percolation on any graph: S(p), chi(p), random failure or attack.
 
 Each function returns a result of ``percolation.results`` (``to_dict()``, ``to_json()``);
 ``percolation.plot`` draws them with matplotlib. Options are keyword-only after the leading
 operands; ``seed=None`` draws a fresh seed, which the result records. The long calls release
-the GIL, stop with KeyboardInterrupt at Ctrl-C and take ``progress=``.
+the GIL and stop with KeyboardInterrupt at Ctrl-C; threshold_trials, study and estimate_pc
+take ``progress=``.
 """
 
 from . import plot, results
 from ._explorer import spanning_curve, study, threshold_trials
+from ._graphs import graph_percolation
 from ._percolation import Percolation, UnionFind, __version__
 from ._research import PercolationWarning, cluster_sizes, estimate_pc, exact, labels, order
 
@@ -45,6 +49,7 @@ __all__ = [
     "cluster_sizes",
     "estimate_pc",
     "exact",
+    "graph_percolation",
     "labels",
     "order",
     "plot",

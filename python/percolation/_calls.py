@@ -2,12 +2,13 @@
 
 from __future__ import annotations
 
+import contextlib
 import difflib
 import functools
 import inspect
 import secrets
 import sys
-from typing import Any, Callable, Literal, Optional, TypeVar, Union
+from typing import Any, Callable, Iterator, Literal, Optional, TypeVar, Union
 
 import numpy as np
 
@@ -94,26 +95,29 @@ class _Bar:
             sys.stderr.write("\n")
 
 
-def with_progress(progress: ProgressLike, what: str, call: Callable[[Any], Any]) -> Any:
-    """call(callback) with the compiled part's progress callback for progress=.
+@contextlib.contextmanager
+def progress_callback(progress: ProgressLike, what: str) -> Iterator[Any]:
+    """The compiled part's progress callback for progress=, closed at the end.
 
     progress=True shows a bar; a callable receives (done, total) as trials finish; None or
-    False shows nothing.
+    False shows nothing. The caller calls the compiled part itself, from its own frame, so
+    that a warning the compiled part gives points at the user's line.
     """
     if progress is None or progress is False:
-        return call(None)
-    if progress is True:
+        yield None
+    elif progress is True:
         bar = _Bar(what)
         try:
-            return call(bar)
+            yield bar
         finally:
             bar.close()
-    if callable(progress):
-        return call(progress)
-    raise TypeError(
-        f"progress must be True, False, None or a callable of (done, total), not "
-        f"{type(progress).__name__}"
-    )
+    elif callable(progress):
+        yield progress
+    else:
+        raise TypeError(
+            f"progress must be True, False, None or a callable of (done, total), not "
+            f"{type(progress).__name__}"
+        )
 
 
 def optional_float(value: Optional[float]) -> Optional[float]:

@@ -2,6 +2,8 @@
 
 from __future__ import annotations
 
+import json
+
 from typing import Any, Optional, Sequence, Tuple, Union
 
 import numpy as np
@@ -9,10 +11,10 @@ import numpy.typing as npt
 
 from . import _percolation as _core
 from ._calls import Boundary, Int, Lattice, Model, ProgressLike, SeedLike, named_keywords, optional_float, resolve_seed
-from ._calls import with_progress
+from ._calls import progress_callback
 from .results import SpanningCurve, Study, ThresholdTrials, _readonly
 
-PLike = Union[float, Sequence[float], npt.NDArray[np.floating[Any]], None]
+PLike = Union[float, np.floating[Any], Sequence[float], npt.NDArray[np.floating[Any]], None]
 
 _ARRAYS = {
     "counts": np.int32,
@@ -85,13 +87,8 @@ def threshold_trials(
         At Ctrl-C; the call stops within a second.
     """
     used = resolve_seed(seed)
-    out = with_progress(
-        progress,
-        "threshold_trials",
-        lambda callback: _core.threshold_trials(
-            n, trials, used, threads, first_trial, lattice, model, callback
-        ),
-    )
+    with progress_callback(progress, "threshold_trials") as callback:
+        out = _core.threshold_trials(n, trials, used, threads, first_trial, lattice, model, callback)
     return ThresholdTrials(
         counts=_readonly(out["counts"], np.int32),
         n=int(n),
@@ -152,8 +149,27 @@ def spanning_curve(
     KeyboardInterrupt
         At Ctrl-C; the call stops within a second.
     """
-    given = counts.counts if isinstance(counts, ThresholdTrials) else counts
+    given: Any = counts
+    if isinstance(counts, ThresholdTrials):
+        # The trials say what they are: a different n, lattice or model is a mistake.
+        for name, asked, known in (("n", n, counts.n), ("lattice", lattice, counts.lattice),
+                                   ("model", model, counts.model)):
+            if asked != known:
+                raise ValueError(
+                    f"{name}={asked!r}, but the trials are of {name}={known!r}: pass the "
+                    f"trials' own, or their counts as an array"
+                )
+        given = counts.counts
     out = _core.spanning_curve(given, n, points, lattice, model, p)
+    document = json.loads(out["json"])
+    if isinstance(counts, ThresholdTrials):
+        # The command's run of these trials: their seed (and first trial) with the curve.
+        document["seed"] = counts.seed
+        if counts.first_trial != 0:
+            document["first_trial"] = counts.first_trial
+    else:
+        # Counts alone carry no seed.
+        del document["seed"]
     return SpanningCurve(
         p=_readonly(out["p"], np.float64),
         R=_readonly(out["R"], np.float64),
@@ -163,7 +179,7 @@ def spanning_curve(
         mean_threshold=float(out["mean"]),
         stddev=optional_float(out["stddev"]),
         ci95=_ci95(out["ci95"]),
-        _json=out["json"],
+        _json=json.dumps(document, separators=(",", ":")),
     )
 
 
@@ -175,15 +191,15 @@ def study(
     seed: SeedLike = None,
     threads: Optional[Int] = None,
     boundary: Boundary = "open",
-    observables: bool = False,
+    observables: Union[bool, np.bool_] = False,
     points: Optional[Int] = None,
     p: PLike = None,
     first_trial: Int = 0,
     lattice: Lattice = "square",
     model: Model = "site",
-    keep_trials: bool = False,
-    shape: Optional[Tuple[Int, Int]] = None,
-    directions: bool = False,
+    keep_trials: Union[bool, np.bool_] = False,
+    shape: Optional[Sequence[Int]] = None,
+    directions: Union[bool, np.bool_] = False,
     progress: ProgressLike = None,
 ) -> Study:
     """The explorer's trials with its research options, as ``percolation-stats`` runs them
@@ -233,27 +249,11 @@ def study(
         At Ctrl-C; the call stops within a second.
     """
     used = resolve_seed(seed)
-    out = with_progress(
-        progress,
-        "study",
-        lambda callback: _core.study(
-            n,
-            trials,
-            used,
-            threads,
-            boundary,
-            observables,
-            points,
-            first_trial,
-            lattice,
-            model,
-            p,
-            keep_trials,
-            shape,
-            directions,
-            callback,
-        ),
-    )
+    with progress_callback(progress, "study") as callback:
+        out = _core.study(
+            n, trials, used, threads, boundary, observables, points, first_trial, lattice, model,
+            p, keep_trials, shape, directions, callback,
+        )
     arrays: dict[str, Any] = {}
     for key, value in out.items():
         if isinstance(value, np.ndarray):

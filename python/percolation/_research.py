@@ -5,13 +5,14 @@ from __future__ import annotations
 import json
 import time
 import warnings
+from types import MappingProxyType
 from typing import Any, Optional, Sequence, Union
 
 import numpy as np
 import numpy.typing as npt
 
 from . import _percolation as _core
-from ._calls import Boundary, Int, ProgressLike, SeedLike, named_keywords, resolve_seed, with_progress
+from ._calls import Boundary, Int, ProgressLike, SeedLike, named_keywords, resolve_seed, progress_callback
 from ._explorer import PLike
 from .results import (
     ClusterSizes,
@@ -61,13 +62,21 @@ def order(n: Int, seed: Int, trial: Int = 0) -> npt.NDArray[np.uint32]:
 
 @named_keywords
 def labels(
-    n: Int, seed: int, trial: int, p: float, *, boundary: Boundary = "open"
+    n: Int,
+    seed: Int,
+    trial: Int,
+    p: Union[float, np.floating[Any]],
+    *,
+    boundary: Boundary = "open",
 ) -> npt.NDArray[np.int32]:
-    """Trial ``trial``'s configuration at p, as cluster_sizes() samples it, labelled by
-    cluster.
+    """Trial ``trial``'s configuration at p, labelled by cluster: the snapshot that
+    ``cluster_sizes(n, 1, p=p, seed=seed, first_trial=trial, boundary=boundary)`` takes (at
+    its first p; a snapshot at a later p of a list draws its own K).
 
     The first K cells of the trial's opening order are open, K drawn from Binomial(n², p) by
-    the trial's own generator, so each cell is open with probability p independently.
+    the trial's own generator, so each cell is open with probability p independently. The
+    trial's key depends on the boundary, so the torus's configuration of one seed and trial
+    is another than the open grid's, not the same cells joined across the edges.
 
     Parameters
     ----------
@@ -116,13 +125,13 @@ def _crossings(d: dict[str, Any], text: str) -> dict[str, Any]:
 
 @named_keywords
 def estimate_pc(
-    sizes: Sequence[Int],
-    trials: Union[Int, Sequence[Int]],
+    sizes: Union[Sequence[Int], npt.NDArray[np.integer[Any]]],
+    trials: Union[Int, Sequence[Int], npt.NDArray[np.integer[Any]]],
     *,
     seed: SeedLike = None,
     threads: Optional[Int] = None,
     groups: Int = 100,
-    fit_correction: bool = False,
+    fit_correction: Union[bool, np.bool_] = False,
     progress: ProgressLike = None,
 ) -> ThresholdEstimate:
     """p_c from the torus sizes' crossings of R_e, as ``percolation-stats SIZES TRIALS
@@ -168,19 +177,14 @@ def estimate_pc(
         than threads.
     """
     used = resolve_seed(seed)
-    out = with_progress(
-        progress,
-        "estimate_pc",
-        lambda callback: _core.estimate_pc(
-            sizes, trials, used, threads, groups, fit_correction, callback
-        ),
-    )
+    with progress_callback(progress, "estimate_pc") as callback:
+        out = _core.estimate_pc(sizes, trials, used, threads, groups, fit_correction, callback)
     document = json.loads(out["json"])
     written = document["estimate_pc"]
-    checks = {
+    checks = MappingProxyType({
         name: Crossings(**_crossings(check, json.dumps(c)))
         for (name, check), c in zip(out["checks"].items(), written["checks"])
-    }
+    })
     counts = trials if not isinstance(trials, (int, np.integer)) else [trials] * len(sizes)
     estimate = ThresholdEstimate(
         **_crossings(out, out["json"]),
@@ -326,8 +330,9 @@ def exact(
     n : int
         Side of the grid, 1 to 16 open, 1 to 12 periodic, where memory holds it: open 14
         takes under a minute and 1.5 GiB, 15 two minutes and 3.7 GiB, 16 seven minutes and
-        10 GiB (ten threads); periodic 8 takes 10 to 20 s and 1 GiB, 9 two minutes and
-        11 GiB, 10 about 70 GiB. A size the memory cannot hold is refused (MemoryError).
+        10 GiB (ten threads); periodic 8 takes 10 to 20 s and 1 GiB, 9 a minute and 13 GiB
+        (15 threads), 10 about 200 GiB. A size the memory cannot hold is refused before the
+        work starts (MemoryError).
     boundary : {'open', 'periodic'}, default 'open'
         The open grid or the torus.
     p : float, sequence of floats or None, default None

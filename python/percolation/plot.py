@@ -31,6 +31,9 @@ def spanning_curve(
     curves = [("R", label)]
     if isinstance(result, Study) and result.boundary == "periodic":
         curves = [("R_h", "R_h"), ("R_e", "R_e (either way)"), ("R_b", "R_b (both ways)")]
+    elif isinstance(result, Study) and result.R_lr.size > 0:
+        curves = [("R", "R (top to bottom)"), ("R_lr", "R_lr (left to right)"),
+                  ("R_e", "R_e (either way)"), ("R_b", "R_b (both ways)")]
     for name, text in curves:
         r = getattr(result, name)
         e = getattr(result, name + "_error")
@@ -86,8 +89,14 @@ def crossings(estimate: ThresholdEstimate, *, ax: Any = None) -> Any:
     ax = _axes(ax)
     x = estimate.sizes.astype(np.float64) ** -2.75
     ax.errorbar(x, estimate.p, yerr=estimate.error, fmt="o", label="crossings of R_e")
-    xs = np.linspace(0, x.max() * 1.05, 50)
-    ax.plot(xs, estimate.p_c + estimate.slope * xs, label="fit")
+    # The fit over N from beyond the largest size down to the smallest: p_c + a N^(-11/4),
+    # and with fit_correction + b N^(-17/4).
+    sizes = np.geomspace(estimate.sizes.min(), estimate.sizes.max() * 50, 200)
+    xs = sizes**-2.75
+    fit = estimate.p_c + estimate.slope * xs
+    if estimate.correction is not None:
+        fit = fit + estimate.correction * sizes**-4.25
+    ax.plot(np.append(xs, 0), np.append(fit, estimate.p_c), label="fit")
     ax.errorbar(
         [0],
         [estimate.p_c],

@@ -11,19 +11,21 @@ from __future__ import annotations
 
 import json
 from dataclasses import dataclass, field
-from typing import Any, Iterator, Optional, Tuple
+from typing import Any, Iterator, Mapping, Optional, Tuple
 
 import numpy as np
 import numpy.typing as npt
 
 Floats = npt.NDArray[np.float64]
 Ints = npt.NDArray[np.int32]
+Int64s = npt.NDArray[np.int64]
 
 __all__ = [
     "ClusterSizes",
     "ClusterSnapshot",
     "Crossings",
     "Exact",
+    "GraphPercolation",
     "SpanningCurve",
     "Study",
     "ThresholdEstimate",
@@ -235,8 +237,9 @@ class Study(_Result):
 
     def __repr__(self) -> str:
         width, height = self.shape
+        grid = f"{width} x {height}" + (f" x {height}" if self.lattice == "cubic" else "")
         return (
-            f"<Study {self.trials} trials of {width} x {height} ({self.lattice} {self.model}s, "
+            f"<Study {self.trials} trials of {grid} ({self.lattice} {self.model}s, "
             f"{self.boundary}), {_summary_repr(self.mean_threshold, self.ci95)}, {len(self.p)} p, "
             f"seed={self.seed}>"
         )
@@ -278,7 +281,8 @@ class ThresholdEstimate(Crossings):
     """The fit's own error, beside the jackknife's p_c_error."""
     slope: float = 0.0
     correction: Optional[float] = None
-    checks: dict[str, Crossings] = field(default_factory=dict)
+    checks: Mapping[str, Crossings] = field(default_factory=dict)
+    """The same fit through R_h's and R_b's crossings, by observable; read-only."""
     warning: Optional[str] = None
     """Said when the sizes are too small for the fit's corrections (also warned)."""
     seed: int = 0
@@ -317,15 +321,15 @@ class ClusterSnapshot(_Result):
     """One p of cluster_sizes(): n_s binned by doubling s, and the largest cluster."""
 
     p: float
-    s_from: Ints
-    """Each bin's first s (int64)."""
-    s_to: Ints
-    """Each bin's last s (int64)."""
+    s_from: Int64s
+    """Each bin's first s."""
+    s_to: Int64s
+    """Each bin's last s."""
     n_s: Floats
     """Clusters per site per unit of s, averaged over the bin's s."""
     n_s_error: Floats
-    clusters: Ints
-    """Clusters in the bin, over all trials (int64)."""
+    clusters: Int64s
+    """Clusters in the bin, over all trials."""
     largest_mass: float
     """Sites in the largest cluster."""
     largest_mass_error: float
@@ -399,4 +403,50 @@ class Exact(_Result):
         return (
             f"<Exact {self.n} x {self.n} ({self.boundary}): mean threshold {self.mean_threshold:.12f}, "
             f"stddev {self.stddev:.12f}>"
+        )
+
+
+@dataclass(frozen=True, eq=False, repr=False)
+class GraphPercolation(_Result):
+    """graph_percolation(): percolation on a graph, at each p with standard errors."""
+
+    nodes: int
+    edges: int
+    """The edges kept (self-loops and repeats dropped unless kept)."""
+    model: str
+    order: str
+    """'uniform', 'degree', 'adaptive-degree' or 'scores'."""
+    trials: int
+    seed: int
+    """The seed the orders were drawn from: pass it again to repeat the run."""
+    p: Floats
+    """With the uniform order each element is open with probability p; with a targeted one
+    the fraction p opened last of the order (the highest removed first)."""
+    S: Floats
+    """The largest cluster's fraction of the nodes."""
+    S_error: Floats
+    second: Floats
+    """The second largest cluster's fraction of the nodes."""
+    second_error: Floats
+    chi: Floats
+    """The mean size of the cluster of an open node outside the largest, Σ' s² / Σ' s."""
+    chi_error: Floats
+    clusters: Floats
+    """The mean number of clusters of open nodes."""
+    clusters_error: Floats
+    largest_jump: Tuple[float, float]
+    """Where S jumps most at one opening, each trial's own: (p, its standard error)."""
+    chi_peak: Tuple[float, float]
+    """Where chi peaks, each trial's own: (p, its standard error)."""
+    self_loops_dropped: int = 0
+    repeated_edges_dropped: int = 0
+    threads: int = 1
+    _json: str = field(default="{}", repr=False)
+
+    def __repr__(self) -> str:
+        jump, error = self.largest_jump
+        return (
+            f"<GraphPercolation {self.trials} trials on {self.nodes} nodes and {self.edges} "
+            f"edges ({self.model}s, {self.order} order): largest jump of S at p = {jump:.4f} "
+            f"± {error:.4f}, seed={self.seed}>"
         )

@@ -2,6 +2,7 @@
 
 import contextlib
 import io
+import pickle
 import json
 import os
 import subprocess
@@ -202,14 +203,13 @@ def test_repr_shows_size_and_state_and_counts_nothing():
     assert grid.uf.compare_count == counted and uf.compare_count == before
 
 
-def test_pickles_keep_state_and_counters():
-    import pickle
-
+@pytest.mark.parametrize("protocol", range(pickle.HIGHEST_PROTOCOL + 1))
+def test_pickles_keep_state_and_counters(protocol):
     rng = np.random.default_rng(3)
     grid = percolation.Percolation(6, do_compression=True)
     for r, c in rng.integers(0, 6, size=(14, 2)):
         grid.do_open(int(r), int(c))
-    copy = pickle.loads(pickle.dumps(grid))
+    copy = pickle.loads(pickle.dumps(grid, protocol=protocol))
     assert repr(copy) == repr(grid)
     np.testing.assert_array_equal(copy.open_mask(), grid.open_mask())
     np.testing.assert_array_equal(copy.uf.parents, grid.uf.parents)
@@ -221,12 +221,24 @@ def test_pickles_keep_state_and_counters():
     np.testing.assert_array_equal(copy.uf.parents, grid.uf.parents)
     assert (copy.uf.compare_count, copy.percolates()) == (grid.uf.compare_count, grid.percolates())
     np.testing.assert_array_equal(copy.full_mask(), grid.full_mask())
-    uf = pickle.loads(pickle.dumps(grid.uf))
+    uf = pickle.loads(pickle.dumps(grid.uf, protocol=protocol))
     assert (uf.element_count, uf.group_count, uf.access_count) == (
         grid.uf.element_count, grid.uf.group_count, grid.uf.access_count)
-    with pytest.raises(ValueError, match="pickled UnionFind"):
-        percolation.UnionFind.__new__(percolation.UnionFind).__setstate__(
-            (3, False, False, b"\x07\x00\x00\x00" * 3, b"\x00" * 12, 3, 0, 0))
+
+
+def test_damaged_pickles_are_refused():
+    ints = lambda values: np.array(values, dtype=np.int32).tobytes()  # noqa: E731
+    for state, says in [
+        ((3, False, False, ints([7, 7, 7]), ints([0, 0, 0]), 3, 0, 0), "out of range"),
+        ((2, False, False, ints([1, 0]), ints([1, 1]), 2, 0, 0), "form a cycle"),
+        ((3, False, False, ints([0, 1]), ints([1, 1, 1]), 3, 0, 0), "do not match its size"),
+        ((3, False), "not a pickled UnionFind"),
+    ]:
+        with pytest.raises(ValueError, match=says):
+            percolation._pickling.union_find(state)
+    good = percolation.UnionFind(4).__reduce__()[1][0]
+    with pytest.raises(ValueError, match="does not match its grid"):
+        percolation._pickling.percolation((2, False, np.zeros((2, 2), bool), good))
 
 
 @pytest.mark.parametrize("n, opened", [(1, 1), (5, 12), (16, 150)])

@@ -35,6 +35,8 @@ SAME_RUNS = [
      [STATS, "7", "20", "--seed", "5", "--lattice", "triangular", "--model", "bond",
       "--first-trial", "9", "--counts"]),
     ("study(12, 30, seed=5, points=7)", [STATS, "12", "30", "--seed", "5", "--points", "7"]),
+    ("spanning_curve(percolation.threshold_trials(12, 30, seed=5), 12, points=7)",
+     [STATS, "12", "30", "--seed", "5", "--points", "7"]),
     ("study(12, 30, seed=5, p=[0.55, 0.6], observables=True)",
      [STATS, "12", "30", "--seed", "5", "--p", "0.55,0.6", "--observables"]),
     ("study(8, 30, seed=5, boundary='periodic', points=5)",
@@ -62,6 +64,16 @@ def test_cluster_snapshots_are_the_commands():
     theirs = command_json(STATS, "24", "20", "--seed", "5", "--cluster-sizes", "--p", "0.5,0.59")
     assert [s.to_dict() for s in result] == theirs["cluster_sizes"]
     assert result.to_dict()["cluster_sizes"] == theirs["cluster_sizes"]
+
+
+def test_spanning_curves_know_their_trials():
+    trials = percolation.threshold_trials(16, 20, seed=3)
+    for wrong, says in [(dict(n=20), "n=20, but the trials are of n=16"),
+                        (dict(n=16, lattice="triangular"), "lattice='triangular'"),
+                        (dict(n=16, model="bond"), "model='bond'")]:
+        with pytest.raises(ValueError, match=says):
+            percolation.spanning_curve(trials, points=3, **wrong)
+    assert "seed" not in percolation.spanning_curve(trials.counts, 16, points=3).to_dict()
 
 
 def test_fields_keep_one_type_and_cannot_be_changed():

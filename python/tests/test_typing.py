@@ -34,7 +34,8 @@ def test_stubs_match_the_compiled_module():
 
 def test_the_package_and_the_example_type_check():
     # The package's own typed layer, and a user's script with no casts.
-    for target in (["-p", "percolation"], [str(HERE.parent / "examples" / "spanning.py")]):
+    for target in (["-p", "percolation"], [str(HERE.parent / "examples" / "spanning.py")],
+                   [str(HERE / "typing" / "accepted.py")]):
         out = mypy(*target)
         assert out.returncode == 0, out.stdout + out.stderr
 

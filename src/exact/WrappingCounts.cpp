@@ -360,7 +360,12 @@ std::uint64_t wrappingBytesEstimate(int n) {
     // high beyond 9 for odd sides. Alone the largest took 291 MiB of counts and 435 MiB in all
     // at 8. Half as much again for the steps' counts of up to n² - n + 2 a state in two words,
     // and 160 bytes a state for its frontier and hash.
+    // At 9 the peak was three times what that gives: 13.1 GiB resident on 15 threads (where it
+    // gave 4.5), so from 9 on the estimate is tripled, and a size refused rather than failing
+    // after a minute.
     const double states = n <= 8 ? 676799 * std::pow(12.8, n - 8) : 2467746 * std::pow(12.8, n - 9);
     const double words = static_cast<double>(n) * n - n + 2;
-    return static_cast<std::uint64_t>(states * (words * 2 * sizeof(std::uint64_t) * 1.5 + 160));
+    const double measured = n >= 9 ? 3 : 1;
+    return static_cast<std::uint64_t>(measured * states *
+                                      (words * 2 * sizeof(std::uint64_t) * 1.5 + 160));
 }
