@@ -199,6 +199,15 @@ int main(int argc, char** argv) {
                         x->second * 1e9);
         }
     }
+    // Per opened element: the edges of a trial against the lattice's bonds of a trial.
+    const double edges = 2e6;
+    const double bonds = 2.0 * 1024 * 1023;
+    const auto graphTime = t.find("graphBonds" + flat);
+    const auto latticeTime = t.find("latticeBondsObserved" + flat);
+    if (graphTime != t.end() && latticeTime != t.end()) {
+        row("graph, ER 10^6 nodes c = 4, per edge / square bonds 1024^2",
+            (graphTime->second / edges) / (latticeTime->second / bonds), "<= 1.5");
+    }
     row("explorer 4096 x 4096, one thread: peak bytes per cell", bytesPerCell, "<= 4.5");
     row("the same on the torus", torusBytesPerCell, "<= 12.5");
     return 0;

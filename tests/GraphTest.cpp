@@ -22,15 +22,16 @@ namespace {
 
 // Cluster sizes of the open nodes (sites) or of every node over the open edges (bonds), by a
 // breadth-first search of its own.
-std::vector<std::int64_t> clusterSizes(std::uint32_t n, const std::vector<std::uint32_t>& from,
-                                       const std::vector<std::uint32_t>& to,
+std::vector<std::int64_t> clusterSizes(std::uint32_t n, const Graph& listed,
                                        const std::vector<bool>& nodeOpen,
                                        const std::vector<bool>& edgeOpen) {
     std::vector<std::vector<std::uint32_t>> next(n);
-    for (std::size_t e = 0; e < from.size(); ++e) {
-        if (edgeOpen[e] && nodeOpen[from[e]] && nodeOpen[to[e]]) {
-            next[from[e]].push_back(to[e]);
-            next[to[e]].push_back(from[e]);
+    for (std::size_t e = 0; e < listed.edges(); ++e) {
+        const std::uint32_t u = listed.from(e);
+        const std::uint32_t v = listed.to(e);
+        if (edgeOpen[e] && nodeOpen[u] && nodeOpen[v]) {
+            next[u].push_back(v);
+            next[v].push_back(u);
         }
     }
     std::vector<bool> seen(n, false);
@@ -93,10 +94,10 @@ TEST(GraphSweep, EveryOpeningsObservablesAreTheLabellings) {
                         sweep.openNode(x);
                         nodeOpen[x] = true;
                     } else {
-                        sweep.openEdge(listed.from[x], listed.to[x]);
+                        sweep.openEdge(listed.from(x), listed.to(x));
                         edgeOpen[x] = true;
                     }
-                    const auto sizes = clusterSizes(n, listed.from, listed.to, nodeOpen, edgeOpen);
+                    const auto sizes = clusterSizes(n, listed, nodeOpen, edgeOpen);
                     double squares = 0;
                     std::int64_t present = 0;
                     for (const std::int64_t s : sizes) {
@@ -111,6 +112,55 @@ TEST(GraphSweep, EveryOpeningsObservablesAreTheLabellings) {
                 }
             }
         }
+    }
+}
+
+TEST(GraphSweep, ClustersBeyondTheCountsArrayAreCounted) {
+    // Three paths longer than 2^16 nodes: the second largest passes among the sizes kept in
+    // the sorted list, above the array's, as the clusters grow and merge.
+    std::vector<std::uint32_t> a;
+    std::vector<std::uint32_t> b;
+    std::uint32_t start = 0;
+    for (const std::uint32_t length : {70000U, 68000U, 66000U}) {
+        for (std::uint32_t i = 0; i + 1 < length; ++i) {
+            a.push_back(start + i);
+            b.push_back(start + i + 1);
+        }
+        start += length;
+    }
+    const std::uint32_t n = start;
+    const auto m = static_cast<std::uint32_t>(a.size());
+    const Graph listed = graphOf(n, a, b, EdgePolicy{});
+    Graph rows = listed;
+    rows.adjacency();
+    for (const bool sites : {true, false}) {
+        const Graph& g = sites ? rows : listed;
+        GraphSweep sweep(g, sites);
+        std::vector<std::uint32_t> order(sites ? n : m);
+        std::iota(order.begin(), order.end(), 0U);
+        SplitMix64 shuffle(11);
+        for (std::size_t i = order.size(); i > 1; --i) {
+            std::swap(order[i - 1], order[shuffle.below(static_cast<std::uint32_t>(i))]);
+        }
+        std::vector<bool> nodeOpen(n, !sites);
+        std::vector<bool> edgeOpen(m, sites);
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            if (sites) {
+                sweep.openNode(order[k]);
+                nodeOpen[order[k]] = true;
+            } else {
+                sweep.openEdge(listed.from(order[k]), listed.to(order[k]));
+                edgeOpen[order[k]] = true;
+            }
+            // The last openings join the long pieces: checked there closely, else now and then.
+            if (k + 60 < order.size() && k % 40000 != 0) {
+                continue;
+            }
+            const auto sizes = clusterSizes(n, listed, nodeOpen, edgeOpen);
+            ASSERT_EQ(sweep.largest(), sizes[0]) << sites << " at " << k;
+            ASSERT_EQ(sweep.second(), sizes.size() < 2 ? 0 : sizes[1]) << sites << " at " << k;
+        }
+        EXPECT_GE(sweep.second(), SizeCounts::limit);
     }
 }
 
@@ -188,17 +238,16 @@ TEST(GraphInput, PoliciesAndBasesAreAsAsked) {
     EXPECT_THROW(readGraphText("a b\n", one), GraphInputError);
     // Names keep the order first seen: "b" is node 0.
     const Graph named = readGraphText("b a\na c\n", GraphReading{});
-    EXPECT_EQ(named.from[0], 0U);
-    EXPECT_EQ(named.to[0], 1U);
-    EXPECT_EQ(named.to[1], 2U);
+    EXPECT_EQ(named.from(0), 0U);
+    EXPECT_EQ(named.to(0), 1U);
+    EXPECT_EQ(named.to(1), 2U);
 }
 
 TEST(GraphInput, TheBinaryFormIsTheSameGraph) {
     const Graph g = generateGraph(*limits::checkGenerator("er:500:3"), 4);
     const Graph back = readGraphText(binaryGraph(g), GraphReading{});
     EXPECT_EQ(back.nodes, g.nodes);
-    EXPECT_EQ(back.from, g.from);
-    EXPECT_EQ(back.to, g.to);
+    EXPECT_EQ(back.ends, g.ends);
     std::string damaged = binaryGraph(g);
     damaged.pop_back();
     EXPECT_THROW(readGraphText(damaged, GraphReading{}), GraphInputError);
@@ -218,7 +267,7 @@ TEST(GraphGenerators, MakeWhatTheySay) {
     const Graph power = generateGraph(*limits::checkGenerator("config:20000:2.5"), 1);
     const std::vector<std::uint32_t> d = power.degrees();
     EXPECT_GE(*std::max_element(d.begin(), d.end()), 50U);  // a heavy tail up to sqrt(N)
-    EXPECT_EQ(generateGraph(*limits::checkGenerator("er:1000:6"), 1).from, er.from);
+    EXPECT_EQ(generateGraph(*limits::checkGenerator("er:1000:6"), 1).ends, er.ends);
     for (const char* bad : {"er:1000", "er:1000:0", "er:10:9", "regular:11:3", "regular:5:5",
                             "config:100:2", "config:100:2.5:0", "lattice:square:1",
                             "lattice:cubic:4", "er:1:0.5", "er:100000001:2", "ba:100:2"}) {
@@ -242,7 +291,7 @@ std::vector<double> exactAt(const Graph& listed, bool sites, double p) {
                 (sites ? nodeOpen : edgeOpen)[x] = true;
             }
         }
-        const auto sizes = clusterSizes(n, listed.from, listed.to, nodeOpen, edgeOpen);
+        const auto sizes = clusterSizes(n, listed, nodeOpen, edgeOpen);
         double squares = 0;
         double present = 0;
         for (const std::int64_t s : sizes) {

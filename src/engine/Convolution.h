@@ -67,6 +67,17 @@ public:
         std::size_t low = 0;
         std::size_t high = 0;
     };
+    // Whether a window holds k (the walk moved on to k): where none does, add() adds nothing.
+    bool covers(Walk& walk, std::int64_t k) const {
+        while (walk.high < windows.size() && windows[walk.high].first <= k) {
+            ++walk.high;
+        }
+        while (walk.low < walk.high && last(walk.low) < k) {
+            ++walk.low;
+        }
+        return walk.low < walk.high;
+    }
+
     // Adds the weights at k times values[j] to into[j][i], for `count` observables; k must
     // grow by one from call to call of one walk.
     void add(Walk& walk, std::int64_t k, const double* values, std::size_t count,

@@ -3,18 +3,20 @@
 #include <cstdint>
 #include <vector>
 
-// An undirected graph of nodes 0 .. nodes-1 as its list of edges, each once, 8 bytes an edge.
-// Site percolation also reads each node's neighbours: adjacency() builds them as compressed
-// rows (a 4-byte neighbour a side of each edge and an 8-byte offset a node) and lets the list
-// go, so the graph never holds both.
+// An undirected graph of nodes 0 .. nodes-1 as its list of edges, each once, 8 bytes an edge:
+// an edge's two ends side by side, so that opening edges in a random order reads one cache
+// line an edge, not two (that halved a bond sweep's time). Site percolation also reads each
+// node's neighbours: adjacency() builds them as compressed rows (a 4-byte neighbour a side of
+// each edge and an 8-byte offset a node) and lets the list go, so the graph never holds both.
 struct Graph {
     std::uint32_t nodes = 0;
-    std::vector<std::uint32_t> from;  // edge e joins from[e] and to[e]
-    std::vector<std::uint32_t> to;
+    std::vector<std::uint32_t> ends;        // edge e joins ends[2e] and ends[2e + 1]
     std::vector<std::uint64_t> offsets;     // with adjacency(): node v's neighbours are
     std::vector<std::uint32_t> neighbours;  // neighbours[offsets[v] .. offsets[v + 1])
 
     std::uint64_t edges() const { return edgeCount; }
+    std::uint32_t from(std::uint64_t e) const { return ends[2 * e]; }
+    std::uint32_t to(std::uint64_t e) const { return ends[2 * e + 1]; }
     bool hasAdjacency() const { return !offsets.empty(); }
 
     // Builds the compressed rows and frees the list of edges.
@@ -28,7 +30,7 @@ struct Graph {
     std::uint64_t selfLoopsDropped = 0;
     std::uint64_t repeatsDropped = 0;
 
-    // Takes the list: edgeCount follows it until adjacency() frees it.
+    // Takes the edges (a[e], b[e]): edgeCount follows them until adjacency() frees the list.
     void setEdges(std::vector<std::uint32_t> a, std::vector<std::uint32_t> b);
 
 private:

@@ -426,7 +426,13 @@ std::string binaryGraph(const Graph& graph) {
     put(&binaryVersion, 4);
     put(&graph.nodes, 4);
     put(&edges, 8);
-    put(graph.from.data(), edges * 4);
-    put(graph.to.data(), edges * 4);
+    // The first ends, then the second ends, as the format has them.
+    std::vector<std::uint32_t> side(edges);
+    for (const int which : {0, 1}) {
+        for (std::uint64_t e = 0; e < edges; ++e) {
+            side[e] = graph.ends[2 * e + static_cast<std::uint64_t>(which)];
+        }
+        put(side.data(), edges * 4);
+    }
     return out;
 }

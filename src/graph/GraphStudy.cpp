@@ -43,7 +43,7 @@ std::vector<double> staticScores(const Graph& graph, const GraphSettings& s) {
     }
     std::vector<double> score(graph.edges());
     for (std::size_t e = 0; e < score.size(); ++e) {
-        score[e] = double(degree[graph.from[e]]) + double(degree[graph.to[e]]) - 2;
+        score[e] = double(degree[graph.from(e)]) + double(degree[graph.to(e)]) - 2;
     }
     return score;
 }
@@ -133,6 +133,14 @@ public:
         std::size_t next = 0;
     };
 
+    // Whether any point takes the observables at k; k grows by one from call to call.
+    bool covers(Walk& w, std::int64_t k) const {
+        if (convolution) {
+            return convolution->covers(w.walk, k);
+        }
+        return w.next < at.size() && at[w.next].first == k;
+    }
+
     void add(Walk& w, std::int64_t k, const double* values, std::vector<double>* into) const {
         if (convolution) {
             convolution->add(w.walk, k, values, observables, into);
@@ -167,11 +175,14 @@ struct Worker {
     std::vector<double> trial[observables];
 };
 
-void observe(const GraphSweep& sweep, double nodes, double* values) {
+// Elements ahead of the one opening whose words are asked for from memory.
+constexpr std::uint32_t prefetchAhead = 16;
+
+void observe(const GraphSweep& sweep, double inverseNodes, double* values) {
     const auto largest = static_cast<double>(sweep.largest());
     const double outside = static_cast<double>(sweep.nodesPresent()) - largest;
-    values[0] = largest / nodes;
-    values[1] = static_cast<double>(sweep.second()) / nodes;
+    values[0] = largest * inverseNodes;
+    values[1] = static_cast<double>(sweep.second()) * inverseNodes;
     values[2] = outside > 0 ? (sweep.sumOfSquares() - largest * largest) / outside : 0;
     values[3] = static_cast<double>(sweep.clusters());
 }
@@ -210,7 +221,9 @@ std::vector<std::uint32_t> graphOrder(const Graph& graph, const GraphSettings& s
 
 std::uint64_t graphTrialBytes(const Graph& graph, const GraphSettings& s) {
     const auto m = static_cast<std::uint64_t>(elementsOf(graph, s.model));
-    std::uint64_t bytes = std::uint64_t{graph.nodes} * 8 + 64;  // the links and sizes
+    // The links, and the counts of each cluster size (256 KiB and the few large ones).
+    std::uint64_t bytes = std::uint64_t{graph.nodes} * 4 + (std::uint64_t{1} << 18) +
+                          std::uint64_t{graph.nodes} / 4096 + 64;
     bytes += s.order == GraphOrder::uniform ? ShuffledOrder::bytes(m) : m * 20;
     return bytes + s.ps.size() * observables * sizeof(double);
 }
@@ -244,7 +257,7 @@ GraphCurve runGraphTrials(const Graph& graph, const GraphSettings& s,
     const bool convolved = s.order == GraphOrder::uniform;
     const Carrier carrier(m, s.ps, convolved, cancel);
     const std::size_t points = carrier.size();
-    const double nodes = graph.nodes;
+    const double inverseNodes = 1.0 / graph.nodes;
     const std::int64_t chunkTrials = (s.trials + maxChunks - 1) / maxChunks;
     const std::int64_t chunks = (s.trials + chunkTrials - 1) / chunkTrials;
     std::vector<ChunkSums> sums(static_cast<std::size_t>(chunks));
@@ -280,11 +293,14 @@ GraphCurve runGraphTrials(const Graph& graph, const GraphSettings& s,
                 w.sweep.reset();
                 Carrier::Walk walk;
                 double values[observables];
-                observe(w.sweep, nodes, values);
+                observe(w.sweep, inverseNodes, values);
                 carrier.add(walk, 0, values, w.trial);
                 std::int64_t biggestJump = -1;
                 std::int64_t jumpAt = 0;
-                double highestChi = -1;
+                // chi's peak as the largest numerator over denominator, compared without a
+                // division: Σ's² and Σ's over the clusters but the largest.
+                double peakSquares = -1;
+                double peakSites = 1;
                 std::int64_t peakAt = 0;
                 std::uint32_t batch[1024];
                 for (std::int64_t k = 0; k < m;) {
@@ -299,22 +315,38 @@ GraphCurve runGraphTrials(const Graph& graph, const GraphSettings& s,
                         throw TrialsCancelled();
                     }
                     for (std::uint32_t i = 0; i < count; ++i) {
+                        // The elements' words asked for ahead: an edge's ends, then their links.
+                        if (i + 2 * prefetchAhead < count) {
+                            w.sweep.prefetchElement(batch[i + 2 * prefetchAhead]);
+                        }
+                        if (i + prefetchAhead < count) {
+                            w.sweep.prefetchLinks(batch[i + prefetchAhead]);
+                        }
                         const std::int64_t before = w.sweep.largest();
                         if (s.model == Model::site) {
                             w.sweep.openNode(batch[i]);
                         } else {
-                            w.sweep.openEdge(graph.from[batch[i]], graph.to[batch[i]]);
+                            w.sweep.openEdge(graph.from(batch[i]), graph.to(batch[i]));
                         }
                         ++k;
-                        observe(w.sweep, nodes, values);
-                        carrier.add(walk, k, values, w.trial);
-                        if (w.sweep.largest() - before > biggestJump) {
-                            biggestJump = w.sweep.largest() - before;
+                        if (carrier.covers(walk, k)) {
+                            observe(w.sweep, inverseNodes, values);
+                            carrier.add(walk, k, values, w.trial);
+                        }
+                        const std::int64_t largest = w.sweep.largest();
+                        if (largest - before > biggestJump) {
+                            biggestJump = largest - before;
                             jumpAt = k;
                         }
-                        if (values[2] > highestChi) {
-                            highestChi = values[2];
-                            peakAt = k;
+                        const auto big = static_cast<double>(largest);
+                        const double outside = static_cast<double>(w.sweep.nodesPresent()) - big;
+                        if (outside > 0) {
+                            const double squares = w.sweep.sumOfSquares() - big * big;
+                            if (squares * peakSites > peakSquares * outside) {
+                                peakSquares = squares;
+                                peakSites = outside;
+                                peakAt = k;
+                            }
                         }
                     }
                 }
