@@ -387,6 +387,78 @@ TEST(GraphStudy, ErdosRenyiBondsMeetTheTheory) {
     }
 }
 
+// The configuration model's giant cluster from its degrees' generating functions: u, the chance
+// an edge leads to no giant, solves u = 1 - p + p G1(u) (bonds) or u = 1 - p + p G1(u) with the
+// end node itself open with probability p (sites); S = 1 - G0(u), or p (1 - G0(u)) for sites.
+double configurationGiant(const std::vector<std::uint32_t>& degree, double p, bool sites) {
+    std::vector<double> count;
+    double mean = 0;
+    for (const std::uint32_t d : degree) {
+        if (d >= count.size()) {
+            count.resize(d + 1, 0);
+        }
+        ++count[d];
+        mean += d;
+    }
+    const double n = static_cast<double>(degree.size());
+    mean /= n;
+    const auto g0 = [&](double x) {
+        double sum = 0;
+        for (std::size_t k = 0; k < count.size(); ++k) {
+            sum += count[k] / n * std::pow(x, double(k));
+        }
+        return sum;
+    };
+    const auto g1 = [&](double x) {
+        double sum = 0;
+        for (std::size_t k = 1; k < count.size(); ++k) {
+            sum += count[k] / n * double(k) * std::pow(x, double(k) - 1);
+        }
+        return sum / mean;
+    };
+    double u = 0;
+    for (int i = 0; i < 5000; ++i) {
+        u = 1 - p + p * g1(u);
+    }
+    return sites ? p * (1 - g0(u)) : 1 - g0(u);
+}
+
+TEST(GraphStudy, TheConfigurationModelMeetsTheTheory) {
+    // Random 3-regular and power-law (exponent 3.5, degrees from 2) graphs of 2 x 10^5 nodes,
+    // bonds and sites, well above the threshold <k> / (<k^2> - <k>): a graph's own giant
+    // deviates by about 1/sqrt(N) from the ensemble's.
+    for (const char* spec : {"regular:200000:3", "config:200000:3.5"}) {
+        Graph g = generateGraph(*limits::checkGenerator(spec), 4);
+        const std::vector<std::uint32_t> degree = g.degrees();
+        double k1 = 0;
+        double k2 = 0;
+        for (const std::uint32_t d : degree) {
+            k1 += d;
+            k2 += double(d) * d;
+        }
+        const double threshold = k1 / (k2 - k1);
+        GraphSettings s;
+        s.trials = 8;
+        s.seed = 1;
+        s.threads = 4;
+        s.ps = {std::min(0.95, threshold + 0.25)};
+        s.model = Model::bond;
+        const GraphCurve bonds = runGraphTrials(g, s);
+        EXPECT_NEAR(bonds.largest[0].mean, configurationGiant(degree, s.ps[0], false),
+                    5 / std::sqrt(200000.0))
+            << spec << " bonds at " << s.ps[0];
+        g.adjacency();
+        s.model = Model::site;
+        const GraphCurve sites = runGraphTrials(g, s);
+        EXPECT_NEAR(sites.largest[0].mean, configurationGiant(degree, s.ps[0], true),
+                    5 / std::sqrt(200000.0))
+            << spec << " sites at " << s.ps[0];
+        // The largest jump of S comes just above the threshold at this size.
+        EXPECT_GT(bonds.jump.mean, threshold - 0.01) << spec;
+        EXPECT_LT(bonds.jump.mean, threshold + 0.06) << spec;
+    }
+}
+
 TEST(GraphStudy, TheSquareLatticeAsAGraphIsTheLatticesBonds) {
     // The same model by two engines with unrelated orders: within their combined errors.
     const int side = 24;
