@@ -3,10 +3,8 @@
 #include "Explorer.h"
 
 #include "analysis/Counts.h"
-#include "analysis/Directions.h"
 #include "analysis/ThresholdEstimate.h"
-#include "analysis/ThresholdStatistics.h"
-#include "analysis/Wrapping.h"
+#include "report/CountFigures.h"
 #include "report/RunDescription.h"
 #include "writers/Writers.h"
 
@@ -43,29 +41,8 @@ stats::SizeRun sizeRunOf(const StudySettings& s, StudyResult result, bool curve,
     run.seconds = seconds;
     run.counts = TrialCounts::of(result, s.firstTrial, defaultJackknifeGroups);
     run.result = std::move(result);
-    const std::int64_t cells = elements(s);
-    const TrialCounts& histograms = run.counts;
-    run.summary = summarize(histograms.all(Event::spans), s.n, cells);
-    const std::vector<double> ps = studyPoints(s);
-    if (s.directions) {
-        run.leftRight = summarize(histograms.all(Event::leftRight), s.n, cells);
-        run.either = summarize(histograms.all(Event::spanEither), s.n, cells);
-        run.both = summarize(histograms.all(Event::spanBoth), s.n, cells);
-        if (curve) {
-            run.directions = directionsCurve(histograms, cells, ps, cancel);
-        }
-    }
-    if (curve && s.boundary == Boundary::open) {
-        const std::vector<Estimate> r =
-            convolvedCurve(histograms.all(Event::spans), cells, ps, cancel);
-        for (std::size_t i = 0; i < ps.size(); ++i) {
-            run.curve.emplace_back(ps[i], r[i].mean);
-            run.curveError.push_back(r[i].error);
-        }
-    }
-    if (curve && s.boundary == Boundary::periodic) {
-        run.wrapping = wrappingCurve(histograms, s.n, ps, cancel, cells);
-    }
+    stats::addCountFigures(run, {elements(s), studyPoints(s), s.boundary, curve, s.directions},
+                           cancel);
     return run;
 }
 

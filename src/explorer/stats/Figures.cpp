@@ -5,6 +5,7 @@
 #include "engine/ThresholdTrials.h"
 #include "exact/WrappingCounts.h"
 #include "explorer/stats/Plan.h"
+#include "report/CountFigures.h"
 
 #include <algorithm>
 #include <limits>
@@ -20,30 +21,10 @@ void addFigures(const Plan& plan, SizeRun& run, const std::atomic<bool>* cancel)
     const std::int64_t elements =
         onRectangle(plan) ? std::int64_t{widthOf(plan, run.n)} * run.n
                           : elementCount(plan.lattice, plan.model, plan.boundary, run.n);
-    const TrialCounts& counts = run.counts;
-    run.summary = summarize(counts.all(Event::spans), run.n, elements);
     const std::vector<double> ps = curvePoints(plan);
-    if (plan.directions) {
-        run.leftRight = summarize(counts.all(Event::leftRight), run.n, elements);
-        run.either = summarize(counts.all(Event::spanEither), run.n, elements);
-        run.both = summarize(counts.all(Event::spanBoth), run.n, elements);
-        if (plan.curve) {
-            run.directions = directionsCurve(counts, elements, ps, cancel);
-        }
-    }
-    if (plan.curve && plan.boundary == Boundary::open) {
-        const std::vector<Estimate> r =
-            convolvedCurve(counts.all(Event::spans), elements, ps, cancel);
-        for (std::size_t i = 0; i < ps.size(); ++i) {
-            run.curve.emplace_back(ps[i], r[i].mean);
-            run.curveError.push_back(r[i].error);
-        }
-    }
-    if (plan.curve && plan.boundary == Boundary::periodic) {
-        run.wrapping = wrappingCurve(counts, run.n, ps, cancel, elements);
-    }
+    addCountFigures(run, {elements, ps, plan.boundary, plan.curve, plan.directions}, cancel);
     if (plan.clusterSizes) {
-        const std::int64_t count = counts.trials();
+        const std::int64_t count = run.counts.trials();
         run.clusters = sampleClusters({run.n, count, plan.seed, std::max(run.threads, 1),
                                        plan.firstTrial, snapshotPoints(plan), plan.boundary},
                                       cancel);
