@@ -5,9 +5,9 @@
 // step with a sweep, one trial with its observables, and the trials of one sweep engine.
 
 #include "base/Binomial.h"
-#include "engine/Convolution.h"
 #include "base/Parallel.h"
 #include "core/Percolation.h"
+#include "engine/Convolution.h"
 #include "engine/Lattice.h"
 #include "engine/RectangleSweep.h"
 #include "engine/Running.h"
