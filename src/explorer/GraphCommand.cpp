@@ -8,6 +8,7 @@
 #include "base/Machine.h"
 #include "cli/CommandLine.h"
 #include "engine/ThresholdTrials.h"
+#include "explorer/GraphSaved.h"
 #include "explorer/stats/Progress.h"
 #include "graph/Generators.h"
 #include "graph/GraphInput.h"
@@ -33,6 +34,7 @@ namespace {
 const char* const usage =
     "Usage: percolation-graph [OPTIONS] GRAPH TRIALS\n"
     "       percolation-graph --generate SPEC [OPTIONS] TRIALS\n"
+    "       percolation-graph --merge [--json] [--plot FILE.svg] [--save FILE] FILE...\n"
     "\n"
     "Percolation on any graph: each trial opens the nodes (site percolation) or the edges\n"
     "(bond) one at a time, in a uniformly random order or a targeted one, and the\n"
@@ -71,6 +73,11 @@ const char* const usage =
     "  --repeated-edges K  keep or drop (the default) an edge listed again\n"
     "  --base B          whole-number ids counted from 0, 1 or auto (the default)\n"
     "  --write-binary FILE  write the graph in the binary form, for a faster read next time\n"
+    "  --first-trial K   index of the first trial (default 0): parts of a run, each with its\n"
+    "                    own range of trials, merge into one\n"
+    "  --save FILE       also keep the run (its trials' sums at each p) for --merge\n"
+    "  --merge           FILE... are runs saved by --save, of one graph, model, seed, p and\n"
+    "                    orders over trials no two share: their figures as one run's\n"
     "  --json            one JSON object: graph, model, trials, seed, threads, seconds, and a\n"
     "                    run an order: largest_jump, chi_peak, rows of p, S, second, chi,\n"
     "                    clusters, each with its _error\n"
@@ -95,6 +102,10 @@ struct GraphPlan {
     std::optional<int> threads;
     GraphReading reading;
     std::string writeBinary;
+    std::uint64_t firstTrial = 0;
+    std::string save;
+    bool merge = false;
+    std::vector<std::string> mergeFiles;
     bool json = false;
     std::string plot;
     bool help = false;
@@ -129,7 +140,7 @@ GraphPlan parse(const std::vector<std::string>& args) {
     app.set_help_flag();
     app.allow_extras(false);
     std::vector<std::string> operands;
-    std::string generate, model, order, points, p, seed, threads, loops, repeats, base;
+    std::string generate, model, order, points, p, seed, threads, loops, repeats, base, first;
     app.add_option("operands", operands);
     auto* generateOption = app.add_option("--generate", generate);
     auto* modelOption = app.add_option("--model", model);
@@ -143,6 +154,9 @@ GraphPlan parse(const std::vector<std::string>& args) {
     auto* baseOption = app.add_option("--base", base);
     auto* binaryOption = app.add_option("--write-binary", plan.writeBinary);
     auto* plotOption = app.add_option("--plot", plan.plot);
+    auto* firstOption = app.add_option("--first-trial", first);
+    auto* saveOption = app.add_option("--save", plan.save);
+    app.add_flag("--merge", plan.merge);
     app.add_flag("--json", plan.json);
     app.add_flag("-h,--help", plan.help);
     app.add_flag("--version", plan.version);
@@ -150,6 +164,24 @@ GraphPlan parse(const std::vector<std::string>& args) {
         throw UsageError(*error);
     }
     if (plan.help || plan.version) {
+        return plan;
+    }
+    if (plan.merge) {
+        for (auto* option :
+             {generateOption, modelOption, orderOption, pointsOption, pOption, seedOption,
+              threadsOption, loopsOption, repeatsOption, baseOption, binaryOption, firstOption}) {
+            if (option->count() > 0) {
+                throw UsageError(option->get_name() +
+                                 " does not go with --merge: the saved runs say what they are");
+            }
+        }
+        if (operands.empty()) {
+            throw UsageError("--merge needs the saved runs, FILE...");
+        }
+        plan.mergeFiles = operands;
+        if (saveOption->count() > 0 && plan.save.empty()) {
+            throw UsageError("--save needs a file name");
+        }
         return plan;
     }
     const bool generated = generateOption->count() > 0;
@@ -229,9 +261,15 @@ GraphPlan parse(const std::vector<std::string>& args) {
             "--self-loops, --repeated-edges and --base are for a graph read from a "
             "file, not --generate");
     }
-    for (auto* option : {binaryOption, plotOption}) {
-        if (option->count() > 0 &&
-            (option == binaryOption ? plan.writeBinary : plan.plot).empty()) {
+    if (firstOption->count() > 0) {
+        plan.firstTrial = checked(limits::firstTrial.read(first), "--first-trial",
+                                  limits::firstTrial.accepted(), first);
+    }
+    for (auto* option : {binaryOption, plotOption, saveOption}) {
+        const std::string& name = option == binaryOption ? plan.writeBinary
+                                  : option == plotOption ? plan.plot
+                                                         : plan.save;
+        if (option->count() > 0 && name.empty()) {
             throw UsageError(option->get_name() + " needs a file name");
         }
     }
@@ -287,6 +325,29 @@ std::vector<double> readScores(const std::string& file, std::int64_t elements, M
 
 }  // namespace
 
+// The run's files and its figures on standard output; the exit status.
+int writeResults(const GraphPlan& plan, const GraphReport& report, std::ostream& out,
+                 std::ostream& err) {
+    if (!plan.save.empty()) {
+        stats::replaceFile(plan.save, graphSavedJson(report));
+    }
+    if (!plan.plot.empty()) {
+        stats::replaceFile(plan.plot, graphPlotSvg(report));
+    }
+    std::ostringstream text;
+    if (plan.json) {
+        writeGraphJson(text, report);
+    } else {
+        writeGraphText(text, report);
+    }
+    out << text.str();
+    if (!out.flush()) {
+        err << "percolation-graph: cannot write the results to standard output\n";
+        return 1;
+    }
+    return 0;
+}
+
 int runGraphCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                     bool errIsTerminal, stats::Interrupt* interrupt) {
     GraphPlan plan;
@@ -306,10 +367,21 @@ int runGraphCommand(const std::vector<std::string>& args, std::ostream& out, std
     }
     try {
         const auto start = std::chrono::steady_clock::now();
-        for (const std::string& file : {plan.plot, plan.writeBinary}) {
+        for (const std::string& file : {plan.plot, plan.writeBinary, plan.save}) {
             if (!file.empty()) {
                 stats::checkWritable(file);
             }
+        }
+        if (plan.merge) {
+            std::vector<GraphReport> saved;
+            for (const std::string& file : plan.mergeFiles) {
+                try {
+                    saved.push_back(readSavedGraph(file));
+                } catch (const SavedGraphError& e) {
+                    throw stats::RunError(shownName(file) + ": " + e.what());
+                }
+            }
+            return writeResults(plan, mergeSavedGraphs(saved, plan.mergeFiles), out, err);
         }
         GraphReport report;
         Graph graph;
@@ -328,6 +400,8 @@ int runGraphCommand(const std::vector<std::string>& args, std::ostream& out, std
         }
         report.nodes = graph.nodes;
         report.edges = graph.edges();
+        report.fingerprint = graphFingerprint(graph);
+        report.ranges = {{plan.firstTrial, plan.trials}};
         report.selfLoopsDropped = graph.selfLoopsDropped;
         report.repeatsDropped = graph.repeatsDropped;
         if (graph.edges() == 0 && plan.model == Model::bond) {
@@ -345,6 +419,7 @@ int runGraphCommand(const std::vector<std::string>& args, std::ostream& out, std
         settings.model = plan.model;
         settings.trials = plan.trials;
         settings.seed = plan.seed;
+        settings.firstTrial = plan.firstTrial;
         settings.ps = plan.ps;
         const std::int64_t elements = plan.model == Model::site
                                           ? std::int64_t{graph.nodes}
@@ -392,21 +467,7 @@ int runGraphCommand(const std::vector<std::string>& args, std::ostream& out, std
         }
         report.seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (!plan.plot.empty()) {
-            stats::replaceFile(plan.plot, graphPlotSvg(report));
-        }
-        std::ostringstream text;
-        if (plan.json) {
-            writeGraphJson(text, report);
-        } else {
-            writeGraphText(text, report);
-        }
-        out << text.str();
-        if (!out.flush()) {
-            err << "percolation-graph: cannot write the results to standard output\n";
-            return 1;
-        }
-        return 0;
+        return writeResults(plan, report, out, err);
     } catch (const UsageError& e) {
         err << "percolation-graph: " << e.what() << " (see --help)\n";
         return 2;

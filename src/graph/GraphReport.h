@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // What a graph run found, as its printers are handed it.
@@ -19,7 +20,10 @@ struct GraphReport {
     std::uint64_t edges = 0;
     std::uint64_t selfLoopsDropped = 0;
     std::uint64_t repeatsDropped = 0;
-    std::uint64_t graphBytes = 0;  // held while the trials ran
+    std::uint64_t graphBytes = 0;   // held while the trials ran
+    std::uint64_t fingerprint = 0;  // graphFingerprint(), which saved runs are merged by
+    // The trials run: one range, or with --merge each file's, as (first trial, trials).
+    std::vector<std::pair<std::uint64_t, std::int64_t>> ranges;
     Model model = Model::site;
     std::int64_t trials = 0;
     std::uint64_t seed = 0;

@@ -380,14 +380,58 @@ GraphCurve runGraphTrials(const Graph& graph, const GraphSettings& s,
     curve.p = s.ps;
     curve.elements = m;
     curve.convolved = convolved;
+    for (std::size_t j = 0; j < observables; ++j) {
+        curve.sums[j] = std::move(total.values[j]);
+    }
+    curve.jumpSums = total.jump;
+    curve.peakSums = total.peak;
+    estimateFromSums(curve);
+    return curve;
+}
+
+void estimateFromSums(GraphCurve& curve) {
     std::vector<Estimate>* into[observables] = {&curve.largest, &curve.second, &curve.meanSize,
                                                 &curve.clusters};
     for (std::size_t j = 0; j < observables; ++j) {
-        for (std::size_t i = 0; i < points; ++i) {
-            into[j]->push_back(total.values[j][i].estimate());
+        into[j]->clear();
+        for (const Running& r : curve.sums[j]) {
+            into[j]->push_back(r.estimate());
         }
     }
-    curve.jump = total.jump.estimate();
-    curve.peak = total.peak.estimate();
-    return curve;
+    curve.jump = curve.jumpSums.estimate();
+    curve.peak = curve.peakSums.estimate();
+}
+
+GraphCurve mergeCurves(const GraphCurve& a, const GraphCurve& b) {
+    if (a.p != b.p || a.elements != b.elements || a.convolved != b.convolved) {
+        throw std::invalid_argument("mergeCurves: the runs differ in p, elements or order");
+    }
+    GraphCurve merged = a;
+    for (std::size_t j = 0; j < observables; ++j) {
+        if (b.sums[j].size() != a.sums[j].size()) {
+            throw std::invalid_argument("mergeCurves: the runs differ in points");
+        }
+        for (std::size_t i = 0; i < b.sums[j].size(); ++i) {
+            merged.sums[j][i].merge(b.sums[j][i]);
+        }
+    }
+    merged.jumpSums.merge(b.jumpSums);
+    merged.peakSums.merge(b.peakSums);
+    estimateFromSums(merged);
+    return merged;
+}
+
+std::uint64_t graphFingerprint(const Graph& graph) {
+    if (graph.hasAdjacency()) {
+        throw std::invalid_argument("graphFingerprint: the graph holds rows, not its edges");
+    }
+    // A sum of each edge's digest, (smaller end, larger end): the same whatever order the
+    // edges were listed in.
+    std::uint64_t sum = mix64(std::uint64_t{graph.nodes} ^ (graph.edges() << 32));
+    for (std::uint64_t e = 0; e < graph.edges(); ++e) {
+        const std::uint32_t u = graph.from(e);
+        const std::uint32_t v = graph.to(e);
+        sum += mix64(std::uint64_t{std::min(u, v)} << 32 | std::max(u, v));
+    }
+    return sum;
 }

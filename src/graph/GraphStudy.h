@@ -2,6 +2,7 @@
 
 #include "arguments/GraphLimits.h"
 #include "base/Kinds.h"
+#include "engine/Running.h"
 #include "engine/Study.h"
 #include "graph/Graph.h"
 
@@ -39,7 +40,22 @@ struct GraphCurve {
     Estimate peak;
     std::int64_t elements = 0;  // M: the nodes or the edges
     bool convolved = true;      // the uniform order's convolution, else read at k = round(p M)
+    // What the estimates are made of, which add exactly from run to run (a saved run's): the
+    // trials' sums of each observable at each p, in the order above, and of the two estimates.
+    std::vector<Running> sums[4];
+    Running jumpSums;
+    Running peakSums;
 };
+
+// The estimates of the curve's sums (after they were merged or read back).
+void estimateFromSums(GraphCurve& curve);
+
+// The curve of both runs' trials: same p, elements and kind of order; a's trials first.
+GraphCurve mergeCurves(const GraphCurve& a, const GraphCurve& b);
+
+// A 64-bit digest of the graph's nodes and edges (as a list, before adjacency()), whatever
+// their order: a saved run names its graph by it, so runs of another graph are not merged.
+std::uint64_t graphFingerprint(const Graph& graph);
 
 // The key of a trial's order: the seed, the trial's index and what the trial is (the graph's
 // node and edge counts and the model), so two graphs or models under one seed are unrelated.

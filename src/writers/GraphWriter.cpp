@@ -7,6 +7,7 @@
 
 #include <iomanip>
 #include <ostream>
+#include <sstream>
 
 namespace {
 
@@ -39,8 +40,19 @@ void writeGraphText(std::ostream& out, const GraphReport& r) {
     }
     out << "\npercolation        " << modelWord(r.model) << ", " << r.trials
         << (r.trials == 1 ? " trial" : " trials") << " an order, seed " << r.seed << ", "
-        << r.threads << (r.threads == 1 ? " thread" : " threads") << "\nelapsed            "
-        << fixedDecimals(r.seconds, 3) << " s\n";
+        << r.threads << (r.threads == 1 ? " thread" : " threads");
+    if (r.ranges.size() > 1 || (r.ranges.size() == 1 && r.ranges[0].first != 0)) {
+        out << "\ntrials             ";
+        for (std::size_t i = 0; i < r.ranges.size(); ++i) {
+            const auto& [first, count] = r.ranges[i];
+            out << (i > 0 ? ", " : "") << first << " to "
+                << first + static_cast<std::uint64_t>(count) - 1;
+        }
+        if (r.ranges.size() > 1) {
+            out << " (" << r.ranges.size() << " runs merged)";
+        }
+    }
+    out << "\nelapsed            " << fixedDecimals(r.seconds, 3) << " s\n";
     for (const GraphRun& run : r.runs) {
         const GraphCurve& c = run.curve;
         out << "\norder              " << run.order
@@ -104,6 +116,54 @@ void writeGraphJson(std::ostream& out, const GraphReport& r) {
     }
     j["orders"] = runs;
     out << j.dump() << '\n';
+}
+
+namespace {
+
+nlohmann::ordered_json sumsJson(const Running& r) {
+    return {r.count, r.mean, r.squares};
+}
+
+}  // namespace
+
+std::string graphSavedJson(const GraphReport& r) {
+    nlohmann::ordered_json j;
+    j["saved"] = "percolation-graph run";
+    j["version"] = 1;
+    j["source"] = r.source;
+    j["format"] = r.format;
+    j["nodes"] = r.nodes;
+    j["edges"] = r.edges;
+    std::ostringstream hex;
+    hex << std::hex << std::setw(16) << std::setfill('0') << r.fingerprint;
+    j["fingerprint"] = hex.str();
+    j["model"] = modelWord(r.model);
+    j["seed"] = r.seed;
+    j["trials"] = r.trials;
+    j["ranges"] = r.ranges;
+    j["seconds"] = r.seconds;
+    j["threads"] = r.threads;
+    nlohmann::ordered_json orders = nlohmann::ordered_json::array();
+    for (const GraphRun& run : r.runs) {
+        const GraphCurve& c = run.curve;
+        nlohmann::ordered_json sums = nlohmann::ordered_json::array();
+        for (const std::vector<Running>& observable : c.sums) {
+            nlohmann::ordered_json column = nlohmann::ordered_json::array();
+            for (const Running& at : observable) {
+                column.push_back(sumsJson(at));
+            }
+            sums.push_back(column);
+        }
+        orders.push_back({{"order", run.order},
+                          {"convolved", c.convolved},
+                          {"elements", c.elements},
+                          {"p", c.p},
+                          {"sums", sums},
+                          {"jump", sumsJson(c.jumpSums)},
+                          {"peak", sumsJson(c.peakSums)}});
+    }
+    j["orders"] = orders;
+    return j.dump() + "\n";
 }
 
 std::string graphPlotSvg(const GraphReport& r) {

@@ -9,3 +9,6 @@
 void writeGraphText(std::ostream& out, const GraphReport& report);
 void writeGraphJson(std::ostream& out, const GraphReport& report);
 std::string graphPlotSvg(const GraphReport& report);
+// A run as --save keeps it, for --merge: the graph's digest, the trials' ranges and each
+// order's sums at each p, from which the figures are made again.
+std::string graphSavedJson(const GraphReport& report);

@@ -125,6 +125,39 @@ EOF
 grep -q '<svg' plot.svg || fail "no SVG in the plot"
 grep -q 'degree' plot.svg || fail "the plot has no legend for degree"
 
+# Parts saved with --save and their own --first-trial merge into the whole run's figures; a
+# trial in two parts, another graph, options beside --merge and damaged files are refused.
+"$program" --generate er:5000:3 40 --seed 2 --points 5 --json > whole.json || fail "whole run"
+"$program" --generate er:5000:3 25 --seed 2 --points 5 --save a.json > /dev/null || fail "part a"
+"$program" --generate er:5000:3 15 --seed 2 --points 5 --first-trial 25 --save b.json \
+    > /dev/null || fail "part b"
+"$program" --merge b.json a.json --json --save merged.json > merged.out || fail "--merge"
+/usr/bin/python3 - whole.json merged.out << 'EOF' || fail "the merged parts are not the whole run"
+import json, sys
+whole, merged = (json.load(open(f)) for f in sys.argv[1:])
+assert whole["trials"] == merged["trials"] == 40
+for a, b in zip(whole["orders"][0]["rows"], merged["orders"][0]["rows"]):
+    for key in a:
+        assert abs(a[key] - b[key]) <= 1e-12 * max(1, abs(a[key])), (key, a[key], b[key])
+EOF
+"$program" --merge merged.json > /dev/null || fail "a merged run merges again"
+"$program" --generate er:5000:4 5 --seed 2 --points 5 --save other.json > /dev/null
+printf '{"saved": "percolation-graph run", "version": 1}' > damaged.json
+while IFS='|' read -r files status expected; do
+    # shellcheck disable=SC2086
+    "$program" --merge $files > out.txt 2> err.txt
+    [[ $? -eq $status ]] || fail "--merge $files: status not $status: $(cat err.txt)"
+    grep -qF -- "$expected" err.txt || fail "--merge $files: says $(cat err.txt)"
+    [[ ! -s out.txt ]] || fail "--merge $files: wrote $(head -c 80 out.txt)"
+done << 'EOF'
+a.json a.json|1|trials 0 to 24 are in two of the runs
+a.json other.json|1|'other.json' is a run of another graph than 'a.json'
+damaged.json|1|damaged.json: not a run saved by percolation-graph --save, or damaged
+small.txt|1|small.txt: not a run saved by percolation-graph --save
+a.json --seed 3|2|--seed does not go with --merge
+|2|--merge needs the saved runs
+EOF
+
 # Stopped by a signal: its line and status, nothing written.
 "$program" --generate er:300000:4 1000000 --threads 2 > out.txt 2> err.txt &
 pid=$!
