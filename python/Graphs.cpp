@@ -129,7 +129,7 @@ py::dict graphTrials(py::handle from, py::handle to, py::handle nodes, py::handl
     demand.trials = s.trials;
     demand.perThread = graphTrialBytes(graph, s);
     demand.shared = graphSharedBytes(graph, s);
-    demand.grid = "graph of " + std::to_string(graph.nodes) + " nodes";
+    demand.grid = std::to_string(graph.nodes) + "-node graph's";
     s.threads = arguments::threadsFor(demand);
 
     Progress counted(std::move(progress), s.trials);

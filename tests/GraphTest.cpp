@@ -181,6 +181,12 @@ TEST(GraphInput, FilesAreReadOrRefusedInOneLine) {
         {"a b\nb c\nc a\nd a\n", 4, 4, ""},
         {"1 2\n2 x\n", 3, 2, ""},  // a name makes every id a name: 1, 2, x
         {"0 1\r\n1 2\r\n", 3, 2, ""},
+        {"0 1\r1 2\r2 3\r", 4, 3, ""},  // lines ended the old Mac way
+        {"\xef\xbb\xbf"
+         "0 1\n1 2\n",
+         3, 2, ""},                    // a byte-order mark dropped
+        {"007 1\nx 007\n", 3, 2, ""},  // 007 is 7, before names and after
+        {"x 007\n007 1\n", 3, 2, ""},
         {"0 1\n1 0\n0 0\n", 2, 1, ""},  // a repeat and a self-loop dropped
         {"0 1", 2, 1, ""},              // no line end at the end
         {"0 1\n7\n", 0, 0, "line 2: expected two node ids (u v), found one: '7'"},
@@ -201,6 +207,16 @@ TEST(GraphInput, FilesAreReadOrRefusedInOneLine) {
          "line 3: an entry's row and column are 1 to 2, not 1 5"},
         {"%%MatrixMarket matrix coordinate pattern general\n2 2 1\n1 2\n2 1\n", 0, 0,
          "line 4: more entries than the 1 the size line says"},
+        {"%%MatrixMarket matrix coordinate pattern general\n3 3 -1\n", 0, 0,
+         "line 2: expected the size line: rows cols entries, three whole numbers"},
+        {"%%MatrixMarket matrix coordinate pattern general\n3 3 1 4\n1 2\n", 0, 0,
+         "line 2: expected the size line"},
+        {"%%MatrixMarket matrix coordinate pattern general\n3 3 3000000000\n1 2\n", 0, 0,
+         "the size line says 3000000000 entries, but the file holds 1"},
+        {"%%MatrixMarket matrix coordinate pattern general\n3 3 1\n-1 2\n", 0, 0,
+         "line 3: an entry's row and column are 1 to 3, not -1 2"},
+        {"%%MatrixMarket matrix coordinate pattern general\n3 3 1\n1 2x\n", 0, 0,
+         "line 3: expected an entry: row column [value]"},
         {std::string("PERCGRPH\x01\x00\x00\x00", 12), 0, 0, "cut short"},
     };
     for (const ReadCase& c : cases) {
@@ -248,6 +264,9 @@ TEST(GraphInput, TheBinaryFormIsTheSameGraph) {
     const Graph back = readGraphText(binaryGraph(g), GraphReading{});
     EXPECT_EQ(back.nodes, g.nodes);
     EXPECT_EQ(back.ends, g.ends);
+    // A graph of nodes alone (its self-loops dropped) is written and read back.
+    const Graph lone = readGraphText("0 0\n1 1\n", GraphReading{});
+    EXPECT_EQ(readGraphText(binaryGraph(lone), GraphReading{}).nodes, 2U);
     std::string damaged = binaryGraph(g);
     damaged.pop_back();
     EXPECT_THROW(readGraphText(damaged, GraphReading{}), GraphInputError);

@@ -430,7 +430,7 @@ int runGraphCommand(const std::vector<std::string>& args, std::ostream& out, std
         demand.trials = plan.trials;
         demand.perThread = graphTrialBytes(graph, settings);
         demand.shared = graphSharedBytes(graph, settings);
-        demand.grid = "graph of " + std::to_string(graph.nodes) + " nodes";
+        demand.grid = std::to_string(graph.nodes) + "-node graph's";
         const stats::ThreadChoice choice = stats::chooseThreads(demand, machine);
         if (choice.refusal) {
             throw stats::RunError(*choice.refusal);
@@ -446,13 +446,18 @@ int runGraphCommand(const std::vector<std::string>& args, std::ostream& out, std
             interrupt->watched = true;
         }
         const stats::ProgressDisplay display{&err, errIsTerminal, 60, "percolation-graph"};
+        // Every file of scores read before the first trial, so a bad one costs no run.
+        std::vector<std::vector<double>> scores;
         for (const std::string& order : plan.orders) {
+            scores.push_back(limits::checkGraphOrderName(order)
+                                 ? std::vector<double>()
+                                 : readScores(order, elements, plan.model));
+        }
+        for (std::size_t k = 0; k < plan.orders.size(); ++k) {
+            const std::string& order = plan.orders[k];
             const auto named = limits::checkGraphOrderName(order);
             settings.order = named.value_or(limits::GraphOrder::scores);
-            settings.scores.clear();
-            if (!named) {
-                settings.scores = readScores(order, elements, plan.model);
-            }
+            settings.scores = std::move(scores[k]);
             GraphRun run;
             run.order = named ? order : shownName(order);
             run.curve = stats::runWithProgress(
@@ -474,7 +479,8 @@ int runGraphCommand(const std::vector<std::string>& args, std::ostream& out, std
     } catch (const TrialsCancelled&) {
         const int signal = interrupt != nullptr ? interrupt->signal.load() : SIGINT;
         err << "percolation-graph: stopped by " << stats::interruptName(signal)
-            << " before the trials finished; nothing is written\n";
+            << " before the trials finished; no figures are written"
+            << (plan.writeBinary.empty() ? "" : " (the graph's binary form is)") << '\n';
         return 128 + signal;
     } catch (const GraphInputError& e) {
         err << "percolation-graph: " << (plan.generator ? plan.generatorText : shownName(plan.file))

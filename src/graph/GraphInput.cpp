@@ -157,11 +157,23 @@ private:
             becomeNames();
         }
         const auto [where, made] =
-            named.try_emplace(std::string(id), static_cast<std::uint32_t>(named.size()));
+            named.try_emplace(canonical(id), static_cast<std::uint32_t>(named.size()));
         if (made && named.size() > maxId + 1) {
             throw GraphInputError(at(lineNumber) + "more than 2^32 - 1 names");
         }
         ends.push_back(where->second);
+    }
+
+    // A name as the map keys it: a whole number without its leading zeros, as it was while
+    // the ids were numbers ("007" and "7" are one node either way), anything else as written.
+    static std::string canonical(std::string_view id) {
+        const bool digits = !id.empty() && std::all_of(id.begin(), id.end(),
+                                                       [](char c) { return c >= '0' && c <= '9'; });
+        if (!digits) {
+            return std::string(id);
+        }
+        const std::size_t first = std::min(id.find_first_not_of('0'), id.size() - 1);
+        return std::string(id.substr(first));
     }
 
     // The numbers read so far become names, numbered in the order first seen.
@@ -201,33 +213,39 @@ public:
         }
         std::istringstream fields{std::string(rest)};
         if (!sized) {
-            std::uint64_t rows = 0;
-            std::uint64_t cols = 0;
-            if (!(fields >> rows >> cols >> entries)) {
+            std::int64_t rows = 0;
+            std::int64_t cols = 0;
+            std::int64_t listed = 0;
+            std::string more;
+            if (!(fields >> rows >> cols >> listed) || (fields >> more) || rows < 0 || cols < 0 ||
+                listed < 0) {
                 throw GraphInputError(at(lineNumber) +
-                                      "expected the size line: rows cols "
-                                      "entries");
+                                      "expected the size line: rows cols entries, three whole "
+                                      "numbers");
             }
+            entries = static_cast<std::uint64_t>(listed);
             if (rows != cols) {
                 throw GraphInputError(at(lineNumber) + "a graph's matrix is square, not " +
                                       std::to_string(rows) + " x " + std::to_string(cols));
             }
-            if (rows == 0 || rows > maxId + 1) {
+            if (rows == 0 || static_cast<std::uint64_t>(rows) > maxId + 1) {
                 throw GraphInputError(at(lineNumber) + "a graph has 1 to 2^32 - 1 nodes, not " +
                                       std::to_string(rows));
             }
             nodes = static_cast<std::uint32_t>(rows);
             sized = true;
-            a.reserve(entries);
-            b.reserve(entries);
+            // Not what a damaged size line claims: a count must not reserve gigabytes.
+            a.reserve(std::min<std::uint64_t>(entries, std::uint64_t{1} << 20));
+            b.reserve(std::min<std::uint64_t>(entries, std::uint64_t{1} << 20));
             return;
         }
-        std::uint64_t i = 0;
-        std::uint64_t j = 0;
-        if (!(fields >> i >> j)) {
+        std::int64_t i = 0;
+        std::int64_t j = 0;
+        if (!(fields >> i >> j) ||
+            (fields.peek() != std::char_traits<char>::eof() && std::isspace(fields.peek()) == 0)) {
             throw GraphInputError(at(lineNumber) + "expected an entry: row column [value]");
         }
-        if (i < 1 || i > nodes || j < 1 || j > nodes) {
+        if (i < 1 || i > std::int64_t{nodes} || j < 1 || j > std::int64_t{nodes}) {
             throw GraphInputError(at(lineNumber) + "an entry's row and column are 1 to " +
                                   std::to_string(nodes) + ", not " + std::to_string(i) + " " +
                                   std::to_string(j));
@@ -270,10 +288,10 @@ private:
 // Feeds `chunk` to parser.line() a line at a time; what follows the last line end is kept in
 // `carry` for the next chunk.
 template <typename Parser>
-void feed(Parser& parser, std::string_view chunk, std::string& carry) {
+void feed(Parser& parser, std::string_view chunk, std::string& carry, char separator) {
     std::size_t start = 0;
     while (true) {
-        const std::size_t end = chunk.find('\n', start);
+        const std::size_t end = chunk.find(separator, start);
         if (end == std::string_view::npos) {
             carry.append(chunk.substr(start));
             return;
@@ -289,14 +307,35 @@ void feed(Parser& parser, std::string_view chunk, std::string& carry) {
     }
 }
 
+// A byte-order mark is dropped; a file of lines ended by a lone carriage return (the old Mac
+// form) is read by those.
+char separatorOf(std::string& chunk) {
+    if (chunk.rfind("\xef\xbb\xbf", 0) == 0) {
+        chunk.erase(0, 3);
+    }
+    const bool lone =
+        chunk.find('\n') == std::string::npos && chunk.find('\r') != std::string::npos;
+    return lone ? '\r' : '\n';
+}
+
 template <typename Read>
 Graph parseText(bool matrixMarket, Read&& read, const GraphReading& reading, GraphSource* source) {
     std::string carry;
     std::string chunk;
+    char separator = 0;
+    const auto next = [&] {
+        if (!read(chunk)) {
+            return false;
+        }
+        if (separator == 0) {
+            separator = separatorOf(chunk);
+        }
+        return true;
+    };
     if (matrixMarket) {
         MatrixMarketParser parser;
-        while (read(chunk)) {
-            feed(parser, chunk, carry);
+        while (next()) {
+            feed(parser, chunk, carry, separator);
         }
         if (!carry.empty()) {
             parser.line(carry);
@@ -304,8 +343,8 @@ Graph parseText(bool matrixMarket, Read&& read, const GraphReading& reading, Gra
         return parser.finish(reading.policy, source);
     }
     EdgeListParser parser(reading.base);
-    while (read(chunk)) {
-        feed(parser, chunk, carry);
+    while (next()) {
+        feed(parser, chunk, carry, separator);
     }
     if (!carry.empty()) {
         parser.line(carry);
@@ -352,8 +391,8 @@ Graph binaryOf(std::string_view bytes, const GraphReading& reading, GraphSource*
                                   " joins a node past its " + std::to_string(nodes));
         }
     }
-    if (edges == 0) {
-        throw GraphInputError("the graph is empty: no edge");
+    if (nodes == 0) {
+        throw GraphInputError("the graph is empty: no node");
     }
     if (source != nullptr) {
         source->format = "binary";

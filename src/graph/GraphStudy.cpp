@@ -20,7 +20,19 @@ namespace {
 using limits::GraphOrder;
 
 constexpr std::int64_t maxChunks = 4096;
+// The chunks' sums are kept until the run ends, so that they add in chunk order whatever the
+// threads: at most this many bytes of them, and never fewer than 16 chunks.
+constexpr std::uint64_t chunkSumsBudget = std::uint64_t{512} << 20;
 constexpr std::size_t observables = 4;  // S, the second, χ, the clusters
+
+// The chunks a run's trials go in: as many as the trials up to 4096, fewer where many points
+// would make their sums large. A function of the trials and the points, not of the threads.
+std::int64_t chunksFor(std::int64_t trials, std::size_t points) {
+    const std::uint64_t perChunk = (points + 1) * observables * sizeof(Running);
+    const auto fit = static_cast<std::int64_t>(
+        std::max<std::uint64_t>(16, chunkSumsBudget / std::max<std::uint64_t>(perChunk, 1)));
+    return std::min({trials, maxChunks, fit});
+}
 
 std::uint64_t mix64(std::uint64_t x) {
     return SplitMix64(x).next();
@@ -66,7 +78,8 @@ std::vector<std::uint32_t> byScore(const std::vector<double>& score, std::uint64
 
 // Removal of the node of the highest degree among those left, the degrees updated as nodes
 // go, ties at random (a bucket a degree); the opening order is its reverse.
-std::vector<std::uint32_t> adaptiveDegree(const Graph& graph, std::uint64_t key) {
+std::vector<std::uint32_t> adaptiveDegree(const Graph& graph, std::uint64_t key,
+                                          const std::atomic<bool>* cancel) {
     const std::uint32_t n = graph.nodes;
     std::vector<std::uint32_t> degree = graph.degrees();
     const std::uint32_t top = n == 0 ? 0 : *std::max_element(degree.begin(), degree.end());
@@ -89,6 +102,9 @@ std::vector<std::uint32_t> adaptiveDegree(const Graph& graph, std::uint64_t key)
     Xoshiro256 random(key);
     std::size_t highest = top;
     for (std::uint32_t step = 0; step < n; ++step) {
+        if (step % 65536 == 0 && cancel != nullptr && *cancel) {
+            throw TrialsCancelled();
+        }
         while (bucket[highest].empty()) {
             --highest;
         }
@@ -199,7 +215,7 @@ std::uint64_t graphTrialKey(std::uint64_t seed, std::uint64_t index, const Graph
 }
 
 std::vector<std::uint32_t> graphOrder(const Graph& graph, const GraphSettings& s,
-                                      std::uint64_t index) {
+                                      std::uint64_t index, const std::atomic<bool>* cancel) {
     const std::uint64_t key = graphTrialKey(s.seed, index, graph, s.model);
     const auto elements = static_cast<std::uint32_t>(elementsOf(graph, s.model));
     switch (s.order) {
@@ -211,7 +227,7 @@ std::vector<std::uint32_t> graphOrder(const Graph& graph, const GraphSettings& s
         return out;
     }
     case GraphOrder::adaptiveDegree:
-        return adaptiveDegree(graph, key);
+        return adaptiveDegree(graph, key, cancel);
     case GraphOrder::degree:
     case GraphOrder::scores:
         return byScore(staticScores(graph, s), key);
@@ -235,7 +251,9 @@ std::uint64_t graphSharedBytes(const Graph& graph, const GraphSettings& s) {
     for (const double p : s.ps) {
         windows += static_cast<std::uint64_t>(40 * std::sqrt(m * p * (1 - p)) + 2) * 8;
     }
-    return windows + s.ps.size() * observables * sizeof(Running) * 64;
+    const auto chunks = static_cast<std::uint64_t>(chunksFor(s.trials, s.ps.size()));
+    return windows + chunks * (s.ps.size() + 1) * observables * sizeof(Running) +
+           s.ps.size() * observables * sizeof(Running);
 }
 
 GraphCurve runGraphTrials(const Graph& graph, const GraphSettings& s,
@@ -258,7 +276,8 @@ GraphCurve runGraphTrials(const Graph& graph, const GraphSettings& s,
     const Carrier carrier(m, s.ps, convolved, cancel);
     const std::size_t points = carrier.size();
     const double inverseNodes = 1.0 / graph.nodes;
-    const std::int64_t chunkTrials = (s.trials + maxChunks - 1) / maxChunks;
+    const std::int64_t chunkLimit = chunksFor(s.trials, points);
+    const std::int64_t chunkTrials = (s.trials + chunkLimit - 1) / chunkLimit;
     const std::int64_t chunks = (s.trials + chunkTrials - 1) / chunkTrials;
     std::vector<ChunkSums> sums(static_cast<std::size_t>(chunks));
 
@@ -285,7 +304,7 @@ GraphCurve runGraphTrials(const Graph& graph, const GraphSettings& s,
                 if (convolved) {
                     w.order.restart(graphTrialKey(s.seed, index, graph, s.model));
                 } else {
-                    w.targeted = graphOrder(graph, s, index);
+                    w.targeted = graphOrder(graph, s, index, cancel);
                 }
                 for (std::vector<double>& v : w.trial) {
                     std::fill(v.begin(), v.end(), 0.0);

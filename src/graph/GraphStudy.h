@@ -71,7 +71,8 @@ GraphCurve runGraphTrials(const Graph& graph, const GraphSettings& settings,
 
 // The opening order of one trial, as runGraphTrials draws it: the elements, first opened first.
 std::vector<std::uint32_t> graphOrder(const Graph& graph, const GraphSettings& settings,
-                                      std::uint64_t index);
+                                      std::uint64_t index,
+                                      const std::atomic<bool>* cancel = nullptr);
 
 // Bytes one running trial holds beside the graph, and those the run holds once.
 std::uint64_t graphTrialBytes(const Graph& graph, const GraphSettings& settings);

@@ -19,6 +19,30 @@ std::string counted(std::uint64_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+// Text from outside (a file's name) as SVG text: the plot's labels are written as they are.
+std::string xmlText(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
 std::string estimateText(const Estimate& e) {
     return fixedDecimals(e.mean, 4) + " +- " + fixedDecimals(e.error, 4);
 }
@@ -172,11 +196,11 @@ std::string graphPlotSvg(const GraphReport& r) {
     int colour = 0;
     for (const GraphRun& run : r.runs) {
         const GraphCurve& c = run.curve;
-        giant.series.push_back(curveSeries(run.order, c.p, c.largest, colour));
-        size.series.push_back(curveSeries(run.order, c.p, c.meanSize, colour));
+        giant.series.push_back(curveSeries(xmlText(run.order), c.p, c.largest, colour));
+        size.series.push_back(curveSeries(xmlText(run.order), c.p, c.meanSize, colour));
         ++colour;
     }
-    const std::string title = r.source + ": " + counted(r.nodes, "node", "nodes") + ", " +
+    const std::string title = xmlText(r.source) + ": " + counted(r.nodes, "node", "nodes") + ", " +
                               counted(r.edges, "edge", "edges") + ", " + modelWord(r.model) +
                               " percolation, " + std::to_string(r.trials) + " trials";
     return curvesSvg(title, {giant, size}, -1);

@@ -123,6 +123,14 @@ assert run["orders"][1]["rows"][5]["S"] < rows[5]["S"]
 assert 0.2 < run["orders"][0]["largest_jump"]["p"] < 0.35
 EOF
 grep -q '<svg' plot.svg || fail "no SVG in the plot"
+# A file's name in the plot is XML's text, and a bad score file is refused before any trial.
+cp small.txt 'a&b<c>.txt'
+"$program" 'a&b<c>.txt' 5 --plot named.svg > /dev/null || fail "a name with & and <"
+/usr/bin/python3 -c 'import sys, xml.dom.minidom; xml.dom.minidom.parse(sys.argv[1])' named.svg ||
+    fail "the plot of a&b<c>.txt is not well-formed XML"
+start=$(date +%s)
+"$program" --generate er:300000:4 200 --order uniform,missing.txt > /dev/null 2> err.txt
+[[ $? -eq 2 && $(($(date +%s) - start)) -lt 3 ]] || fail "a missing score file after an order"
 grep -q 'degree' plot.svg || fail "the plot has no legend for degree"
 
 # Parts saved with --save and their own --first-trial merge into the whole run's figures; a
@@ -166,7 +174,7 @@ kill -INT "$pid"
 wait "$pid"
 status=$?
 [[ $status -eq 130 ]] || fail "SIGINT: status $status: $(cat err.txt)"
-grep -q 'stopped by SIGINT before the trials finished' err.txt || fail "SIGINT: $(cat err.txt)"
+grep -q 'stopped by SIGINT before the trials finished; no figures are written' err.txt || fail "SIGINT: $(cat err.txt)"
 [[ ! -s out.txt ]] || fail "SIGINT: output written"
 
 finish
