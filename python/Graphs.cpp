@@ -61,9 +61,8 @@ py::dict graphTrials(py::handle from, py::handle to, py::handle nodes, py::handl
                      py::handle seed, py::handle threads, py::handle model, py::handle order,
                      py::handle points, py::handle p, py::handle selfLoops, py::handle repeats,
                      py::handle source, py::object progress) {
-    const std::uint32_t n = arguments::checked(
-        nodes, "nodes",
-        limits::Whole<std::uint32_t>{1, std::numeric_limits<std::uint32_t>::max() - 1});
+    const std::uint32_t n =
+        arguments::checked(nodes, "nodes", limits::Whole<std::uint32_t>{1, maxGraphNodes});
     GraphSettings s;
     s.trials = arguments::checked(trials, "trials", limits::trials);
     s.seed = arguments::checked(seed, "seed", limits::seed);

@@ -48,6 +48,11 @@ def _edge_arrays(edges: Any, nodes: Optional[Int]) -> tuple[Any, Any, int, str]:
     count = int(array.max()) + 1 if nodes is None and array.size else nodes
     if count is None:
         raise ValueError("edges is empty: give nodes= for a graph without edges")
+    if nodes is None and count > 2**31 - 1:
+        raise ValueError(
+            f"edges join node {count - 1}: the trials take at most 2**31 - 1 nodes, ids 0 to "
+            f"{2**31 - 2}"
+        )
     return array[:, 0], array[:, 1], int(count), "edges"
 
 

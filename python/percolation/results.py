@@ -98,6 +98,10 @@ class _Result:
         return value
 
 
+def _counted(count: int, what: str) -> str:
+    return f"{count} {what}" + ("" if count == 1 else "s")
+
+
 def _summary_repr(mean: float, ci95: Optional[Tuple[float, float]]) -> str:
     if ci95 is None:
         return f"mean {mean:.6f}"
@@ -446,7 +450,8 @@ class GraphPercolation(_Result):
     def __repr__(self) -> str:
         jump, error = self.largest_jump
         return (
-            f"<GraphPercolation {self.trials} trials on {self.nodes} nodes and {self.edges} "
-            f"edges ({self.model}s, {self.order} order): largest jump of S at p = {jump:.4f} "
+            f"<GraphPercolation {self.trials} trials on {_counted(self.nodes, 'node')} and "
+            f"{_counted(self.edges, 'edge')} ({self.model}s, {self.order} order): largest jump "
+            f"of S at p = {jump:.4f} "
             f"± {error:.4f}, seed={self.seed}>"
         )

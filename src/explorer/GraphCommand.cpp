@@ -22,6 +22,7 @@
 #include <cmath>
 #include <csignal>
 #include <fstream>
+#include <limits>
 #include <locale>
 #include <new>
 #include <optional>
@@ -404,6 +405,15 @@ int runGraphCommand(const std::vector<std::string>& args, std::ostream& out, std
         report.ranges = {{plan.firstTrial, plan.trials}};
         report.selfLoopsDropped = graph.selfLoopsDropped;
         report.repeatsDropped = graph.repeatsDropped;
+        if (graph.nodes > maxGraphNodes) {
+            throw stats::RunError("the graph has " + std::to_string(graph.nodes) +
+                                  " nodes, where the trials take at most 2147483647");
+        }
+        if (graph.edges() > std::numeric_limits<std::uint32_t>::max() &&
+            plan.model == Model::bond) {
+            throw stats::RunError("the graph has " + std::to_string(graph.edges()) +
+                                  " edges, where bond trials take at most 4294967295");
+        }
         if (graph.edges() == 0 && plan.model == Model::bond) {
             throw stats::RunError("the graph has no edge for bond percolation to open");
         }

@@ -269,6 +269,10 @@ GraphCurve runGraphTrials(const Graph& graph, const GraphSettings& s,
     if (m < 1 || m > std::numeric_limits<std::uint32_t>::max()) {
         throw std::invalid_argument("runGraphTrials: a graph needs 1 to 2^32 - 1 elements");
     }
+    if (graph.nodes > maxGraphNodes) {
+        throw std::invalid_argument(
+            "runGraphTrials: the sweep's links hold at most 2^31 - 1 nodes");
+    }
     if (s.order == GraphOrder::scores && static_cast<std::int64_t>(s.scores.size()) != m) {
         throw std::invalid_argument("runGraphTrials: one score an element");
     }

@@ -62,6 +62,9 @@ std::uint64_t graphFingerprint(const Graph& graph);
 std::uint64_t graphTrialKey(std::uint64_t seed, std::uint64_t index, const Graph& graph,
                             Model model);
 
+// The most nodes a run's sweep takes: its links are 32-bit, a root's holding minus its size.
+inline constexpr std::uint32_t maxGraphNodes = 2147483647;
+
 // Runs the trials (the graph with its rows for sites). `done` (if given) counts finished
 // trials; once `cancel` (if given) is set the trials stop and TrialsCancelled is thrown. The
 // results do not depend on the threads.
