@@ -383,8 +383,10 @@ Graph binaryOf(std::string_view bytes, const GraphReading& reading, GraphSource*
     }
     std::vector<std::uint32_t> a(edges);
     std::vector<std::uint32_t> b(edges);
-    std::memcpy(a.data(), bytes.data(), edges * 4);
-    std::memcpy(b.data(), bytes.data() + edges * 4, edges * 4);
+    if (edges > 0) {
+        std::memcpy(a.data(), bytes.data(), edges * 4);
+        std::memcpy(b.data(), bytes.data() + edges * 4, edges * 4);
+    }
     for (std::uint64_t e = 0; e < edges; ++e) {
         if (a[e] >= nodes || b[e] >= nodes) {
             throw GraphInputError("the binary graph's edge " + std::to_string(e) +
@@ -459,7 +461,9 @@ std::string binaryGraph(const Graph& graph) {
     }
     std::string out(magic, sizeof(magic));
     const auto put = [&](const void* data, std::size_t size) {
-        out.append(static_cast<const char*>(data), size);
+        if (size > 0) {
+            out.append(static_cast<const char*>(data), size);
+        }
     };
     const std::uint64_t edges = graph.edges();
     put(&binaryVersion, 4);
