@@ -195,6 +195,7 @@ void continueCheckpoint(Plan& plan, const StatsEnvironment& env) {
             plan.command = Command::merge;
             plan.files = {*plan.save};
             plan.save.reset();
+            plan.ownFinishedRun = true;
         }
         return;
     }
@@ -402,6 +403,9 @@ int run(Plan asked, const StatsEnvironment& env) {
         for (std::size_t i = 0; i < plan.sizes.size(); ++i) {
             try {
                 report.sizes.push_back(figuresOf(plan, source->size(plan, i), cancel));
+                if (plan.ownFinishedRun) {
+                    report.sizes.back().ranges.clear();
+                }
             } catch (const TrialsInterrupted& e) {
                 return stopped(plan, report.sizes, e.partial, env,
                                local != nullptr && local->timedOut());

@@ -21,6 +21,14 @@ periodic=("32,48" 4000 --boundary periodic --curve --json --save run.json --outp
 mkdir reference && (cd reference && "$program" "${args[@]}") || fail "reference run"
 mkdir reference-periodic && (cd reference-periodic && "$program" "${periodic[@]}") ||
     fail "periodic reference run"
+# The same command again over its finished file, as a job requeued after it saved: the run's own
+# output, not a merge's.
+(cd reference-periodic && cp run.out first.out && "$program" "${periodic[@]}" 2> again.txt) ||
+    fail "the periodic run again over its finished file"
+grep -q "holds this command's finished run" reference-periodic/again.txt ||
+    fail "the finished file was not read: $(cat reference-periodic/again.txt)"
+same reference-periodic/first.out reference-periodic/run.out ||
+    fail "the finished run read again prints another output than the run"
 
 # Runs the command in $1 until it finishes, stopping it with $2 after a random moment each
 # time for the first few times; prints the statuses seen.

@@ -37,8 +37,11 @@ struct Plan : RunDescription {
     bool groupsAsked = false;    // --groups given (a merge otherwise takes its files')
     // What to print and write.
     bool json = false;
-    bool jsonl = false;           // one JSON object a size, as each finishes
-    bool allowGaps = false;       // with --merge
+    bool jsonl = false;      // one JSON object a size, as each finishes
+    bool allowGaps = false;  // with --merge
+    // The command run again over its own finished --save file: printed as that run was, not
+    // as a merge (no ranges), so a requeued job's output is the run's.
+    bool ownFinishedRun = false;
     double progressSeconds = 30;  // off a terminal; 0: none
     std::optional<std::string> plot;
     std::optional<std::string> save;
