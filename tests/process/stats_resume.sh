@@ -47,7 +47,10 @@ stop_and_resume() {
             status=$?
             echo "$status"
             [[ $status -eq 0 ]] && exit 0
-            if ! grep -q '"complete":false' run.json; then
+            if grep -q '"complete":true' run.json; then
+                # Stopped after its trials were saved: run again, it reads them back.
+                "$program" "$@" > stdout.txt 2> stderr.txt &
+            elif ! grep -q '"complete":false' run.json; then
                 # Killed before its first checkpoint: the earlier file is untouched.
                 grep -q '"an earlier"' run.json || echo "earlier file lost"
                 "$program" "$@" > stdout.txt 2> stderr.txt &
