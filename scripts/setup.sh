@@ -15,7 +15,7 @@ python=(python3-dev python3-pybind11 python3-numpy python3-venv python3-pip pyth
 test=(libbenchmark-dev libboost-dev clang libclang-rt-14-dev clang-format clang-tidy valgrind
     chromium python3-pytest python3-matplotlib python3-mypy python3-scipy python3-tqdm
     python3-nbclient python3-nbformat python3-ipykernel python3-networkx libopenmpi-dev
-    openmpi-bin shellcheck python3-pyflakes slurmctld slurmd slurm-client munge)
+    openmpi-bin shellcheck python3-pyflakes slurmctld slurmd slurm-client munge help2man man-db)
 
 case "${1:-}" in
 console) packages=("${build[@]}") ;;

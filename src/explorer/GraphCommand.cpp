@@ -34,8 +34,8 @@ namespace {
 
 const char* const usage =
     "Usage: percolation-graph [OPTIONS] GRAPH TRIALS\n"
-    "       percolation-graph --generate SPEC [OPTIONS] TRIALS\n"
-    "       percolation-graph --merge [--json] [--plot FILE.svg] [--save FILE] FILE...\n"
+    "  or:  percolation-graph --generate SPEC [OPTIONS] TRIALS\n"
+    "  or:  percolation-graph --merge [--json] [--plot FILE.svg] [--save FILE] FILE...\n"
     "\n"
     "Percolation on any graph: each trial opens the nodes (site percolation) or the edges\n"
     "(bond) one at a time, in a uniformly random order or a targeted one, and the\n"

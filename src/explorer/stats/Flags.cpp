@@ -14,10 +14,10 @@ namespace stats {
 
 const char* const usage =
     "Usage: percolation-stats [OPTIONS] N TRIALS\n"
-    "       percolation-stats [OPTIONS] N:TRIALS,N:TRIALS...\n"
-    "       percolation-stats --shape LxM [OPTIONS] TRIALS\n"
-    "       percolation-stats --cost [OPTIONS] TRIALS\n"
-    "       percolation-stats --merge [OPTIONS] FILE...\n"
+    "  or:  percolation-stats [OPTIONS] N:TRIALS,N:TRIALS...\n"
+    "  or:  percolation-stats --shape LxM [OPTIONS] TRIALS\n"
+    "  or:  percolation-stats --cost [OPTIONS] TRIALS\n"
+    "  or:  percolation-stats --merge [OPTIONS] FILE...\n"
     "Estimates the site percolation threshold of the N x N square grid from TRIALS Monte Carlo\n"
     "trials, each opening cells in a uniformly random order until the grid percolates (or\n"
     "with --lattice and --model the sites or bonds of another lattice).\n"
