@@ -62,8 +62,7 @@ TEST(LatticeLong, EstimatesFindTheKnownThresholds) {
         const ThresholdEstimate e =
             c.lattice == LatticeKind::square
                 ? estimateThreshold(square, 20, false, c.model)
-                : estimateFromSizeCrossings(
-                      sizes, c.lattice == LatticeKind::cubic ? spaceExponents : planeExponents);
+                : estimateFromSizeCrossings(sizes, defaultExponents(c.lattice));
         ASSERT_GT(e.pc.error, 0);
         EXPECT_LT(e.pc.error, 2e-3);
         EXPECT_NEAR(e.pc.mean, knownThreshold(c.lattice, c.model), 4 * e.pc.error);
