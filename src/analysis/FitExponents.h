@@ -18,12 +18,12 @@ struct FitExponents {
 };
 
 // The defaults, once for every front end. Two dimensions: nu = 4/3; omega = 2, the torus's
-// analytic correction, which Newman and Ziff (Phys. Rev. E 64, 016706, 2001, Sec. V) find
-// governs the crossing of R at its limit, p(N) - p_c ~ N^(-2-1/nu) = N^(-11/4) (the leading
-// irrelevant exponent, 3/2 below, is not seen there at first order); and the next correction
-// 3/2 beyond it, omega = D Omega = 91/48 * 72/91 (Ziff, arXiv:1101.0807, 2011), so that the
-// fit's b term is N^(-17/4). Three dimensions: nu = 0.8762 and omega = 1.62 (Wang, Zhou, Zhang,
-// Garoni and Deng, Phys. Rev. E 87, 052107, 2013), no further term.
+// analytic correction, with which Newman and Ziff (Phys. Rev. E 64, 016706, 2001, Sec. V) find
+// numerically that the crossing of R at its limit converges, p(N) - p_c ~ N^(-2-1/nu) =
+// N^(-11/4); and a further 3/2 beyond it, the leading irrelevant exponent D Omega = 91/48 *
+// 72/91 (Ziff, arXiv:1101.0807, 2011), so that the fit's b term is N^(-17/4). Three
+// dimensions: nu = 0.8762 and omega = 1.62 (Wang, Zhou, Zhang, Garoni and Deng, Phys. Rev. E 87,
+// 052107, 2013), no further term.
 FitExponents defaultExponents(LatticeKind lattice);
 
 // The fit's basis at each size: 1, N^leading and with the correction N^correction.

@@ -29,14 +29,14 @@ TorusWrapping torusWrapping(std::complex<double> tau) {
         throw std::invalid_argument("torusWrapping: Im tau must be from 0.05 to 20");
     }
     const double scale = std::sqrt(coupling / height) / etaSquared(tau);
-    // exp(-pi g |w|^2 / Im tau) below 1e-18 of the largest term beyond |w| = reach.
+    // exp(-pi g |w|^2 / Im tau) below e^-42 = 6e-19 of the first term beyond |w| = reach; the
+    // box below holds every w within it, and some beyond.
     const double reach = std::sqrt(42 * height / (pi * coupling)) + 1;
     const auto z = [&](std::complex<double> w) {
         return scale * std::exp(-pi * coupling * std::norm(w) / height);
     };
     TorusWrapping r;
     double crossSum = scale;  // the term of (0, 0)
-
     // Every displacement m + n tau within reach once: n bounded by |n| Im tau <= |w|, and m
     // around -n Re tau.
     const int rows = static_cast<int>(std::ceil(reach / height));
