@@ -7,6 +7,7 @@
 #include "ResearchDocs.h"
 
 #include "analysis/Exponents.h"
+#include "analysis/SizeCrossings.h"
 #include "analysis/ThresholdEstimate.h"
 #include "arguments/Limits.h"
 #include "engine/ClusterSample.h"
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,9 +63,27 @@ py::dict crossingsDict(const CrossingFit& fit) {
     d["residual"] = array(fit.residuals);
     d["p_c"] = fit.pc.mean;
     d["p_c_error"] = fit.pc.error;
-    d["chi_square"] = fit.chiSquare;
+    d["chi_square"] = fit.chiSquare ? py::object(py::float_(*fit.chiSquare)) : py::none();
     d["degrees_of_freedom"] = fit.degreesOfFreedom;
     return d;
+}
+
+// exponent_nu= and omega=: None for the default, else a number --exponent-nu and --omega take.
+std::optional<double> fitExponent(py::handle value, const char* name) {
+    if (value.is_none()) {
+        return std::nullopt;
+    }
+    if (PyBool_Check(value.ptr()) != 0 || PyNumber_Check(value.ptr()) == 0 ||
+        PyComplex_Check(value.ptr()) != 0 || py::isinstance<py::str>(value)) {
+        throw py::type_error(std::string(name) + " must be a float or None, not " +
+                             py::str(value.get_type().attr("__name__")).cast<std::string>());
+    }
+    const double x = py::cast<double>(py::float_(py::reinterpret_borrow<py::object>(value)));
+    if (!limits::fitExponentHolds(x)) {
+        throw py::value_error(limits::refusal(name, "a number above 0 and at most 10",
+                                              py::repr(py::float_(x)).cast<std::string>()));
+    }
+    return x;
 }
 
 py::array_t<std::uint32_t> order(py::handle n, py::handle seed, py::handle trial) {
@@ -184,7 +204,8 @@ py::array_t<std::int32_t> labels(py::handle n, py::handle seed, py::handle trial
 }
 
 py::dict estimatePc(py::handle sizes, py::handle trials, py::handle seed, py::handle threads,
-                    py::handle groups, py::handle fitCorrection, py::object progress) {
+                    py::handle groups, py::handle fitCorrection, py::handle exponentNu,
+                    py::handle omega, py::object progress) {
     const std::vector<std::int64_t> ns =
         arguments::wholeList(sizes, "sizes", {1, limits::side.high}, limits::maxSizes);
     std::vector<std::int64_t> counts;
@@ -221,6 +242,13 @@ py::dict estimatePc(py::handle sizes, py::handle trials, py::handle seed, py::ha
         }
     }
     const int g = arguments::checked(groups, "groups", limits::jackknifeGroups);
+    FitExponents exponents = defaultExponents(LatticeKind::square);
+    if (const auto nu = fitExponent(exponentNu, "exponent_nu")) {
+        exponents.inverseNu = 1 / *nu;
+    }
+    if (const auto w = fitExponent(omega, "omega")) {
+        exponents.omega = *w;
+    }
     const std::uint64_t key = arguments::checked(seed, "seed", limits::seed);
     const std::optional<int> asked = arguments::threads(threads);
     std::int64_t total = 0;
@@ -253,7 +281,8 @@ py::dict estimatePc(py::handle sizes, py::handle trials, py::handle seed, py::ha
     for (std::size_t i = 0; i < ns.size(); ++i) {
         runs.emplace_back(static_cast<int>(ns[i]), &results[i]);
     }
-    const ThresholdEstimate e = estimateThreshold(runs, g, correction);
+    const ThresholdEstimate e =
+        estimateOnTorus(LatticeKind::square, Model::site, runs, g, correction, exponents);
     // The command's JSON of the same run: each size's summary, then the estimate.
     stats::Report report;
     report.seconds = seconds;
@@ -270,8 +299,8 @@ py::dict estimatePc(py::handle sizes, py::handle trials, py::handle seed, py::ha
     py::dict d = crossingsDict(e);
     d["json"] = explorer::jsonOf(description, report);
     d["groups"] = e.groups;
-    d["fit_error"] = e.fitError;
-    d["slope"] = *e.slope;
+    d["fit_error"] = e.fitError ? py::object(py::float_(*e.fitError)) : py::none();
+    d["slope"] = e.slope ? py::object(py::float_(*e.slope)) : py::none();
     d["correction"] = e.correction ? py::object(py::float_(*e.correction)) : py::none();
     py::dict checks;
     for (const CrossingFit& check : e.checks) {
@@ -363,6 +392,7 @@ void bindResearch(py::module_& m) {
     m.def("estimate_pc", &estimatePc, py::arg("sizes"), py::arg("trials"),
           py::arg("seed") = limits::defaultSeed, py::arg("threads") = py::none(),
           py::arg("groups") = defaultJackknifeGroups, py::arg("fit_correction") = false,
+          py::arg("exponent_nu") = py::none(), py::arg("omega") = py::none(),
           py::arg("progress") = py::none(), docs::estimatePc);
     m.def("cluster_sizes", &clusterSizes, py::arg("n"), py::arg("trials"),
           py::arg("seed") = limits::defaultSeed, py::arg("threads") = py::none(),

@@ -13,7 +13,7 @@ package's own percolation.order() calls it, and its docstring says what it takes
 )";
 
 constexpr const char* estimatePc =
-    R"(estimate_pc(sizes, trials, seed=592746, threads=None, groups=100, fit_correction=False, progress=None)
+    R"(estimate_pc(sizes, trials, seed=592746, threads=None, groups=100, fit_correction=False, exponent_nu=None, omega=None, progress=None)
 --
 
 The compiled core of percolation.estimate_pc(), which checks every argument; the

@@ -203,8 +203,8 @@ TEST(WeightedFit, RecoversTheFiniteSizeFormWithItsCorrection) {
     std::vector<std::vector<double>> rows;
     std::vector<double> p;
     for (const int n : {8, 16, 32, 64, 128}) {
-        const double x = std::pow(n, crossingExponent);
-        const double z = std::pow(n, correctionExponent);
+        const double x = std::pow(n, -11.0 / 4);
+        const double z = std::pow(n, -17.0 / 4);
         rows.push_back({1, x, z});
         p.push_back(pc + 0.3 * x - 2.5 * z);
     }
@@ -220,6 +220,7 @@ TEST(WeightedFit, RecoversTheFiniteSizeFormWithItsCorrection) {
 // shares finds; every size keeps its fewest; and what cannot be allotted is refused.
 TEST(TrialAllocation, ReachesTheErrorAtTheLeastCpu) {
     // A crossing's variance a trial as N^(-3/2), its cost as N^2, as on the square torus.
+    const FitExponents square = defaultExponents(LatticeKind::square);
     std::vector<SizeCost> sizes;
     for (const int n : {32, 64, 128, 256}) {
         sizes.push_back({n, 0.4 * std::pow(n, -1.5), 1e-8 * n * n});
@@ -234,9 +235,10 @@ TEST(TrialAllocation, ReachesTheErrorAtTheLeastCpu) {
     for (const bool correction : {false, true}) {
         SCOPED_TRACE(correction);
         const double target = 1e-6;
-        const std::vector<std::int64_t> allotted = trialsForError(sizes, correction, target, 1000);
+        const std::vector<std::int64_t> allotted =
+            trialsForError(sizes, correction, square, target, 1000);
         std::vector<double> trials(allotted.begin(), allotted.end());
-        EXPECT_LE(interceptError(sizes, correction, trials), target * (1 + 1e-6));
+        EXPECT_LE(interceptError(sizes, correction, square, trials), target * (1 + 1e-6));
         for (const double t : trials) {
             EXPECT_GE(t, 1000);
         }
@@ -253,7 +255,7 @@ TEST(TrialAllocation, ReachesTheErrorAtTheLeastCpu) {
                         split[i] = share[i] / cost({1, 1, 1, 1}) * 1e12;
                     }
                     // The error falls as one over the root of a common scale.
-                    const double ratio = interceptError(sizes, correction, split) / target;
+                    const double ratio = interceptError(sizes, correction, square, split) / target;
                     for (double& t : split) {
                         t *= ratio * ratio;
                     }
@@ -265,11 +267,12 @@ TEST(TrialAllocation, ReachesTheErrorAtTheLeastCpu) {
         EXPECT_GT(cost(trials), best * 0.5) << "the search is near the optimum";
     }
     const std::vector<SizeCost> two = {sizes[0], sizes[1]};
-    EXPECT_THROW(trialsForError(two, true, 1e-6, 1), std::invalid_argument) << "too few sizes";
+    EXPECT_THROW(trialsForError(two, true, square, 1e-6, 1), std::invalid_argument)
+        << "too few sizes";
     std::vector<SizeCost> silent = sizes;
     silent[1].trialVariance = 0;
-    EXPECT_THROW(trialsForError(silent, false, 1e-6, 1), std::invalid_argument);
-    EXPECT_THROW(trialsForError(sizes, false, 0, 1), std::invalid_argument);
+    EXPECT_THROW(trialsForError(silent, false, square, 1e-6, 1), std::invalid_argument);
+    EXPECT_THROW(trialsForError(sizes, false, square, 0, 1), std::invalid_argument);
 }
 
 }  // namespace

@@ -50,10 +50,11 @@ TEST(ExponentsLong, WeightedThresholdFitAndItsChecks) {
     const ThresholdEstimate e =
         estimateThreshold({{16, &runs[0]}, {32, &runs[1]}, {64, &runs[2]}}, 100, false);
     EXPECT_NEAR(e.pc.mean, knownThreshold, 4 * e.pc.error);
-    EXPECT_LT(e.chiSquare, 12.0) << "one degree of freedom";
+    ASSERT_TRUE(e.chiSquare && e.fitError);
+    EXPECT_LT(*e.chiSquare, 12.0) << "one degree of freedom";
     // The jackknife and the fit's covariance agree on the error within their own uncertainty
     // (about 1/sqrt(2 groups) = 7 % for the jackknife).
-    EXPECT_NEAR(e.pc.error / e.fitError, 1.0, 0.35);
+    EXPECT_NEAR(e.pc.error / *e.fitError, 1.0, 0.35);
     ASSERT_EQ(e.checks.size(), 2U);
     for (const CrossingFit& check : e.checks) {
         EXPECT_NEAR(check.pc.mean, knownThreshold, 4 * check.pc.error) << check.observable;

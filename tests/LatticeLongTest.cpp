@@ -5,6 +5,7 @@
 #include "analysis/Wrapping.h"
 #include "base/KnownThresholds.h"
 
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -43,8 +44,7 @@ TEST(LatticeLong, EstimatesFindTheKnownThresholds) {
     };
     for (const Known& c : cases) {
         SCOPED_TRACE(lattice_exact::describe({c.lattice, c.model, c.sizes.back()}));
-        std::vector<std::pair<int, std::vector<int>>> square;
-        std::vector<SizeCounts> sizes;
+        std::vector<StudyResult> runs;
         for (const int n : c.sizes) {
             StudySettings settings;
             settings.n = n;
@@ -54,19 +54,23 @@ TEST(LatticeLong, EstimatesFindTheKnownThresholds) {
             settings.boundary = Boundary::periodic;
             settings.lattice = c.lattice;
             settings.model = c.model;
-            const StudyResult result = runStudy(settings);
-            square.emplace_back(n, result.spans);
-            sizes.push_back(
-                {n, elementCount(c.lattice, c.model, Boundary::periodic, n), result.spans});
+            runs.push_back(runStudy(settings));
         }
-        const ThresholdEstimate e =
-            c.lattice == LatticeKind::square
-                ? estimateThreshold(square, 20, false, c.model)
-                : estimateFromSizeCrossings(
-                      sizes, c.lattice == LatticeKind::cubic ? spaceExponents : planeExponents);
+        std::vector<std::pair<int, const StudyResult*>> sizes;
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            sizes.emplace_back(c.sizes[i], &runs[i]);
+        }
+        // At the torus's own R where it is known (a wrong shape's value would miss p_c by many
+        // errors), else from successive sizes; and those crossings beside it as its check.
+        const ThresholdEstimate e = estimateOnTorus(c.lattice, c.model, sizes, 20, false);
+        const double known = knownThreshold(c.lattice, c.model);
         ASSERT_GT(e.pc.error, 0);
         EXPECT_LT(e.pc.error, 2e-3);
-        EXPECT_NEAR(e.pc.mean, knownThreshold(c.lattice, c.model), 4 * e.pc.error);
+        EXPECT_NEAR(e.pc.mean, known, 4 * e.pc.error);
+        EXPECT_EQ(e.sizeCrossings, c.lattice == LatticeKind::cubic);
+        if (e.sizeCheck) {
+            EXPECT_NEAR(e.sizeCheck->pc.mean, known, 4 * e.sizeCheck->pc.error);
+        }
     }
 }
 

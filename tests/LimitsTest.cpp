@@ -52,6 +52,14 @@ TEST(Limits, AreTheCommandLines) {
          std::string("--budget must be ") + limits::acceptedBudget},
         {{"8", "5", "--boundary", "spherical"},
          std::string("--boundary must be ") + limits::acceptedBoundary},
+        {{"8,12", "5", "--boundary", "periodic", "--estimate-pc", "--omega", "0"},
+         std::string("--omega must be ") + limits::acceptedFitExponent},
+        {{"8,12", "5", "--boundary", "periodic", "--estimate-pc", "--exponent-nu", "10.5"},
+         std::string("--exponent-nu must be ") + limits::acceptedFitExponent},
+        {{"8", "5", "--omega", "2"}, "--omega go with --estimate-pc"},
+        {{"4,6,8", "5", "--lattice", "cubic", "--boundary", "periodic", "--estimate-pc",
+          "--fit-correction"},
+         "--fit-correction is for two dimensions"},
     };
     for (const Case& c : refused) {
         const auto [status, err] = stats(c.args);
@@ -64,6 +72,8 @@ TEST(Limits, AreTheCommandLines) {
          std::to_string(limits::firstTrial.high)},
         {"3", "2", "--seed", "18446744073709551615", "--boundary", "periodic"},
         {"--cost", "1", "--max-n", "8", "--budget", "1e9"},
+        {"8,12", "5", "--boundary", "periodic", "--estimate-pc", "--exponent-nu", "10", "--omega",
+         "1e-3"},
     };
     for (const auto& args : accepted) {
         EXPECT_EQ(stats(args).first, 0) << stats(args).second;
@@ -113,6 +123,20 @@ TEST(Limits, ReadDurations) {
          {"", "0", "0s", "-5", "5x", "m", "1:2:3:4", "1-", "-1:00", "1:-2", "400d", "1e400", ":30",
           "1::2", " 5", "1:60", "1:00:60", "1-24:00", "1-00:60"}) {
         EXPECT_FALSE(limits::checkDuration(text)) << text;
+    }
+}
+
+// --exponent-nu and --omega: above 0 and at most 10, in decimals or as a fraction.
+TEST(Limits, ReadFitExponents) {
+    const std::pair<const char*, double> read[] = {{"1.5", 1.5},   {"4/3", 4.0 / 3},
+                                                   {"10", 10},     {"0.8762", 0.8762},
+                                                   {"1e-3", 1e-3}, {"3/0.5", 6}};
+    for (const auto& [text, value] : read) {
+        EXPECT_EQ(limits::checkFitExponent(text), value) << text;
+    }
+    for (const char* text : {"", "0", "-1", "10.01", "4/0", "/3", "4/", "1/2/3", "nan", "inf", " 2",
+                             "2 ", "0/3", "21/2"}) {
+        EXPECT_FALSE(limits::checkFitExponent(text)) << text;
     }
 }
 

@@ -1,4 +1,5 @@
 #include "analysis/ThresholdStatistics.h"
+#include "analysis/TorusWrapping.h"
 #include "analysis/Wrapping.h"
 #include "arguments/Limits.h"
 #include "engine/ClusterSample.h"
@@ -253,7 +254,8 @@ TEST(StatsCommand, BadUsageNamesTheArgumentAndExitsWithTwo) {
          "--resume takes the run's settings from its file"},
         {{"--cost", "--first-trial", "5", "10"}, "--first-trial does not go with --cost"},
         {{"--verify", "3", "8", "10"}, "--allow-gaps and --verify go with --merge only"},
-        {{"--groups", "10", "8,16", "10"}, "--fit-correction and --groups go with --estimate-pc"},
+        {{"--groups", "10", "8,16", "10"},
+         "--fit-correction, --groups, --exponent-nu and --omega go with --estimate-pc"},
         {{"--merge", "--cluster-sizes", "f.json"},
          "--merge does not go with --cluster-sizes: its snapshots are not saved"},
         {{"--cost", "--cluster-sizes", "10"}, "--cluster-sizes does not go with --cost"},
@@ -810,15 +812,41 @@ TEST(StatsCommand, SeveralSizesPeriodicObservablesAndTheEstimate) {
     EXPECT_EQ(j.at("estimate_pc").at("crossings").size(), 2U);
     // Two sizes: the line through both crossings, with nothing left to measure its fit by.
     EXPECT_EQ(j.at("estimate_pc").at("degrees_of_freedom"), 0);
+    EXPECT_TRUE(j.at("estimate_pc").at("chi_square").is_null()) << "a fit through every point";
+    EXPECT_TRUE(j.at("estimate_pc").at("fit_error").is_number())
+        << "the crossings' errors, carried";
+    EXPECT_EQ(j.at("estimate_pc").at("size_crossings").at("crossings").size(), 1U);
     EXPECT_NEAR(j.at("estimate_pc").at("crossings").at(1).at("residual").get<double>(), 0, 1e-12);
     EXPECT_EQ(j.at("estimate_pc").at("groups"), 60) << "100 asked, at most one a trial";
     const auto& checks = j.at("estimate_pc").at("checks");
     ASSERT_EQ(checks.size(), 2U);
     EXPECT_EQ(checks.at(0).at("observable"), "R_h");
-    EXPECT_EQ(checks.at(1).at("target"), 0.351642855);
+    EXPECT_EQ(checks.at(1).at("target"), torusWrapping({0, 1}).both);
     EXPECT_NEAR(checks.at(1).at("p_c").get<double>(), 0.5927, 0.05);
     EXPECT_NE(j.at("estimate_pc").at("warning").get<std::string>().find("N = 8 is below the 32"),
               std::string::npos);
+    EXPECT_NE(j.at("estimate_pc").at("warning").get<std::string>().find("no degree of freedom"),
+              std::string::npos);
+
+    // --exponent-nu and --omega set the extrapolation's power, -1/nu - omega, and its correction
+    // follows; the cubic lattice's one crossing of two sizes has no slope and no fit's error.
+    const Result set =
+        stats({"8,12,16", "60", "--boundary", "periodic", "--seed", "4", "--estimate-pc",
+               "--exponent-nu", "4/3", "--omega", "1.5", "--fit-correction", "--json"});
+    ASSERT_EQ(set.status, 0) << set.err;
+    const auto fitted = nlohmann::json::parse(set.out).at("estimate_pc");
+    EXPECT_NEAR(fitted.at("exponent").get<double>(), -2.25, 1e-12);
+    EXPECT_NEAR(fitted.at("correction_exponent").get<double>(), -3.75, 1e-12);
+    EXPECT_NEAR(fitted.at("nu").get<double>(), 4.0 / 3, 1e-12);
+    const Result cubic = stats(
+        {"4,6", "60", "--lattice", "cubic", "--boundary", "periodic", "--estimate-pc", "--json"});
+    ASSERT_EQ(cubic.status, 0) << cubic.err;
+    const auto oneCrossing = nlohmann::json::parse(cubic.out).at("estimate_pc");
+    for (const char* key : {"target", "slope", "fit_error", "chi_square", "size_crossings"}) {
+        EXPECT_TRUE(oneCrossing.at(key).is_null()) << key;
+    }
+    EXPECT_EQ(oneCrossing.at("p_c"), oneCrossing.at("crossings").at(0).at("p"));
+    EXPECT_NE(oneCrossing.at("warning").get<std::string>().find("one crossing"), std::string::npos);
 
     // One size keeps the one-object shape, with the new keys at the end.
     const Result one = stats({"8", "20", "--boundary", "periodic", "--json"});

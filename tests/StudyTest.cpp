@@ -231,11 +231,16 @@ TEST(Study, ThresholdEstimateLandsNearTheKnownValue) {
         EXPECT_NEAR(c.mean, 0.5927, 0.02) << n;
     }
     // With two sizes the fit is the line through both crossings.
-    const double x16 = std::pow(16.0, crossingExponent);
-    const double x32 = std::pow(32.0, crossingExponent);
+    const double x16 = std::pow(16.0, -11.0 / 4);
+    const double x32 = std::pow(32.0, -11.0 / 4);
     const double p16 = e.crossings[0].second.mean;
     const double p32 = e.crossings[1].second.mean;
     EXPECT_NEAR(e.pc.mean, p32 - (p16 - p32) / (x16 - x32) * x32, 1e-12);
+    // ... so it has no degree of freedom, says so, and claims no chi-square.
+    EXPECT_EQ(e.degreesOfFreedom, 0);
+    EXPECT_FALSE(e.chiSquare);
+    ASSERT_TRUE(e.warning);
+    EXPECT_NE(e.warning->find("no degree of freedom"), std::string::npos) << *e.warning;
 }
 
 // A large trial's sites reach the counter while it runs, on every path runStudy takes, and a

@@ -132,7 +132,8 @@ def labels(
 ) -> npt.NDArray[np.int32]: ...
 def estimate_pc(
     sizes: Any, trials: Any, seed: Any = 592746, threads: Any = None, groups: Any = 100,
-    fit_correction: Any = False, progress: Any = None,
+    fit_correction: Any = False, exponent_nu: Any = None, omega: Any = None,
+    progress: Any = None,
 ) -> dict[str, Any]: ...
 def cluster_sizes(
     n: Any, trials: Any, seed: Any = 592746, threads: Any = None, p: Any = None,

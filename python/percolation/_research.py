@@ -117,7 +117,7 @@ def _crossings(d: dict[str, Any], text: str) -> dict[str, Any]:
         residual=_readonly(d["residual"], np.float64),
         p_c=float(d["p_c"]),
         p_c_error=float(d["p_c_error"]),
-        chi_square=float(d["chi_square"]),
+        chi_square=None if d["chi_square"] is None else float(d["chi_square"]),
         degrees_of_freedom=int(d["degrees_of_freedom"]),
         _json=text,
     )
@@ -132,12 +132,15 @@ def estimate_pc(
     threads: Optional[Int] = None,
     groups: Int = 100,
     fit_correction: Union[bool, np.bool_] = False,
+    exponent_nu: Optional[float] = None,
+    omega: Optional[float] = None,
     progress: ProgressLike = None,
 ) -> ThresholdEstimate:
     """p_c from the torus sizes' crossings of R_e, as ``percolation-stats SIZES TRIALS
     --boundary periodic --estimate-pc`` computes it: weighted least squares of
-    p(N) = p_c + a N^(-11/4) (+ b N^(-17/4) with fit_correction), its jackknife error,
-    chi-square and residuals, and the same from R_h and R_b as checks.
+    p(N) = p_c + a N^(-1/nu-omega) (+ b N^(-1/nu-omega-3/2) with fit_correction; by default
+    nu = 4/3 and omega = 2, N^(-11/4) and N^(-17/4)), its jackknife error, chi-square and
+    residuals, and the same from R_h and R_b and from successive sizes' crossings as checks.
 
     Parameters
     ----------
@@ -152,12 +155,15 @@ def estimate_pc(
         Jackknife groups of trials, 2 to 10000 (at most the trials).
     fit_correction : bool, default False
         Fit the correction term too.
+    exponent_nu, omega : float, optional
+        nu and the exponent omega of the correction that shifts the crossings, as
+        ``--exponent-nu`` and ``--omega`` take them (above 0, at most 10); None for 4/3 and 2.
 
     Returns
     -------
     ThresholdEstimate
-        ``p_c``, ``p_c_error`` (the jackknife's), ``fit_error``, ``chi_square``,
-        ``degrees_of_freedom``, per size ``sizes``, ``p``, ``error`` and ``residual``, and
+        ``p_c``, ``p_c_error`` (the jackknife's), ``fit_error``, ``chi_square`` (None without a
+        degree of freedom), ``degrees_of_freedom``, per size ``sizes``, ``p``, ``error`` and ``residual``, and
         ``checks`` for R_h and R_b.
 
 
@@ -178,7 +184,8 @@ def estimate_pc(
     """
     used = resolve_seed(seed)
     with progress_callback(progress, "estimate_pc") as callback:
-        out = _core.estimate_pc(sizes, trials, used, threads, groups, fit_correction, callback)
+        out = _core.estimate_pc(sizes, trials, used, threads, groups, fit_correction,
+                                exponent_nu, omega, callback)
     document = json.loads(out["json"])
     written = document["estimate_pc"]
     checks = MappingProxyType({
@@ -190,22 +197,19 @@ def estimate_pc(
         **_crossings(out, out["json"]),
         groups=int(out["groups"]),
         fit_error=float(out["fit_error"]),
-        slope=float(out["slope"]),
+        slope=None if out["slope"] is None else float(out["slope"]),
         correction=None if out["correction"] is None else float(out["correction"]),
+        exponent=float(written["exponent"]),
+        correction_exponent=written.get("correction_exponent"),
         checks=checks,
         warning=out["warning"],
         seed=int(used),
         trials=_readonly(list(counts), np.int32),
     )
+    # The estimate's own warning: sizes too small for the fit, or a fit without a degree of
+    # freedom.
     if estimate.warning is not None:
         warnings.warn(estimate.warning, PercolationWarning, stacklevel=3)
-    if estimate.degrees_of_freedom == 0:
-        warnings.warn(
-            f"the fit through {len(estimate.sizes)} crossings has no degrees of freedom: its "
-            "chi-square says nothing of the fit's quality; add a size",
-            PercolationWarning,
-            stacklevel=3,
-        )
     return estimate
 
 

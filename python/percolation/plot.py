@@ -85,17 +85,18 @@ def cluster_sizes(
 
 
 def crossings(estimate: ThresholdEstimate, *, ax: Any = None) -> Any:
-    """Each size's crossing p(N) against N^(-11/4), with the fitted line to p_c at 0."""
+    """Each size's crossing p(N) against N^exponent (N^(-11/4) by default), with the fitted
+    line to p_c at 0."""
     ax = _axes(ax)
-    x = estimate.sizes.astype(np.float64) ** -2.75
+    x = estimate.sizes.astype(np.float64) ** estimate.exponent
     ax.errorbar(x, estimate.p, yerr=estimate.error, fmt="o", label="crossings of R_e")
-    # The fit over N from beyond the largest size down to the smallest: p_c + a N^(-11/4),
-    # and with fit_correction + b N^(-17/4).
+    # The fit over N from beyond the largest size down to the smallest: p_c + a N^exponent,
+    # and with fit_correction + b N^correction_exponent.
     sizes = np.geomspace(estimate.sizes.min(), estimate.sizes.max() * 50, 200)
-    xs = sizes**-2.75
-    fit = estimate.p_c + estimate.slope * xs
-    if estimate.correction is not None:
-        fit = fit + estimate.correction * sizes**-4.25
+    xs = sizes**estimate.exponent
+    fit = estimate.p_c + (estimate.slope or 0.0) * xs
+    if estimate.correction is not None and estimate.correction_exponent is not None:
+        fit = fit + estimate.correction * sizes**estimate.correction_exponent
     ax.plot(np.append(xs, 0), np.append(fit, estimate.p_c), label="fit")
     ax.errorbar(
         [0],
@@ -104,7 +105,7 @@ def crossings(estimate: ThresholdEstimate, *, ax: Any = None) -> Any:
         fmt="s",
         label=f"p_c = {estimate.p_c:.6f} ± {estimate.p_c_error:.6f}",
     )
-    ax.set_xlabel("N^(-11/4)")
+    ax.set_xlabel(f"N^({estimate.exponent:g})")
     ax.set_ylabel("crossing p")
     ax.legend()
     return ax

@@ -249,6 +249,10 @@ class Study(_Result):
         )
 
 
+def _chi(value: Optional[float]) -> str:
+    return "none" if value is None else f"{value:.3g}"
+
+
 @dataclass(frozen=True, eq=False, repr=False)
 class Crossings(_Result):
     """One observable's crossings of its universal value, and p_c fitted through them."""
@@ -264,7 +268,8 @@ class Crossings(_Result):
     residual: Floats
     p_c: float
     p_c_error: float
-    chi_square: float
+    chi_square: Optional[float]
+    """None for a fit without a degree of freedom, which passes through every crossing."""
     degrees_of_freedom: int
     _json: str = field(default="{}", repr=False)
     _renamed = {"n": "sizes"}
@@ -272,7 +277,7 @@ class Crossings(_Result):
     def __repr__(self) -> str:
         return (
             f"<Crossings of {self.observable}: p_c = {self.p_c:.6f} ± {self.p_c_error:.6f}, "
-            f"chi² {self.chi_square:.3g} for {self.degrees_of_freedom} degrees of freedom>"
+            f"chi² {_chi(self.chi_square)} for {self.degrees_of_freedom} degrees of freedom>"
         )
 
 
@@ -283,8 +288,12 @@ class ThresholdEstimate(Crossings):
     groups: int = 0
     fit_error: float = 0.0
     """The fit's own error, beside the jackknife's p_c_error."""
-    slope: float = 0.0
+    slope: Optional[float] = 0.0
     correction: Optional[float] = None
+    exponent: float = -2.75
+    """a's power of N, -1/nu - omega."""
+    correction_exponent: Optional[float] = None
+    """b's, with fit_correction."""
     checks: Mapping[str, Crossings] = field(default_factory=dict)
     """The same fit through R_h's and R_b's crossings, by observable; read-only."""
     warning: Optional[str] = None
@@ -296,7 +305,7 @@ class ThresholdEstimate(Crossings):
     def __repr__(self) -> str:
         return (
             f"<ThresholdEstimate p_c = {self.p_c:.6f} ± {self.p_c_error:.6f} from sizes "
-            f"{self.sizes.tolist()}, chi² {self.chi_square:.3g} for {self.degrees_of_freedom} "
+            f"{self.sizes.tolist()}, chi² {_chi(self.chi_square)} for {self.degrees_of_freedom} "
             f"degrees of freedom>"
         )
 

@@ -62,8 +62,21 @@ def test_estimate_pc_with_trials_per_size_is_the_command_lines():
     assert list(e["n"]) == [8, 12, 16]
     np.testing.assert_array_equal(e["residual"], [c["residual"] for c in cli["crossings"]])
     assert e["checks"]["R_h"]["p_c"] == cli["checks"][0]["p_c"]
-    assert e["checks"]["R_b"]["target"] == 0.351642855
+    # Pinson's R_b of the square torus, which Newman and Ziff round to 0.351642855.
+    assert e["checks"]["R_b"]["target"] == cli["checks"][1]["target"]
+    assert abs(e["checks"]["R_b"]["target"] - 0.351642855) < 2e-9
+    assert e["chi_square"] is None and cli["chi_square"] is None
     assert e["warning"] == cli["warning"]
+
+
+def test_estimate_pc_exponents_are_checked_as_the_command_line_checks_them():
+    e = percolation.estimate_pc([8, 12, 16], 40, seed=2, exponent_nu=4 / 3, omega=1.5)
+    assert e.exponent == pytest.approx(-2.25) and e.chi_square is not None
+    for bad, error in [(0, ValueError), (10.5, ValueError), ("2", TypeError), (True, TypeError)]:
+        with pytest.raises(error, match="omega must be" if error is ValueError else "omega"):
+            percolation.estimate_pc([8, 12], 40, omega=bad)
+    with pytest.raises(ValueError, match="exponent_nu must be a number above 0"):
+        percolation.estimate_pc([8, 12], 40, exponent_nu=-1)
 
 
 def test_cluster_sizes_are_the_command_lines():

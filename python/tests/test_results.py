@@ -46,6 +46,9 @@ SAME_RUNS = [
     ("estimate_pc([8, 12, 16], 60, seed=5, groups=10)",
      [STATS, "8,12,16", "60", "--seed", "5", "--boundary", "periodic", "--estimate-pc",
       "--groups", "10"]),
+    ("estimate_pc([8, 12, 16], 60, seed=5, groups=10, exponent_nu=0.8, omega=1.5)",
+     [STATS, "8,12,16", "60", "--seed", "5", "--boundary", "periodic", "--estimate-pc",
+      "--groups", "10", "--exponent-nu", "0.8", "--omega", "1.5"]),
     ("exact(3, p=[0.0, 0.5, 1.0])", [EXACT, "3", "--points", "3"]),
 ]
 
@@ -150,7 +153,7 @@ def test_progress_is_called_and_can_stop_the_call(capsys):
 
 
 def test_warnings_are_the_packages():
-    with pytest.warns(percolation.PercolationWarning, match="no degrees of freedom"):
+    with pytest.warns(percolation.PercolationWarning, match="no degree of freedom"):
         percolation.estimate_pc([24, 32], 40, seed=1)
     with pytest.warns(percolation.PercolationWarning, match="below the"):
         e = percolation.estimate_pc([8, 12, 16, 20], 40, seed=1)

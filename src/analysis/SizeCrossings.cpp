@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <optional>
+#include <string>
 #include <utility>
 
 namespace {
@@ -28,8 +30,9 @@ double sortedCrossing(const CountHistogram& small, std::int64_t smallElements,
     return (low + high) / 2;
 }
 
-// The intercept of the least-squares line of p against x.
-double intercept(const std::vector<std::pair<double, double>>& points) {
+// The least-squares line of p against x: {intercept, slope}, or with one point the point alone.
+std::pair<double, std::optional<double>> line(
+    const std::vector<std::pair<double, double>>& points) {
     double sx = 0;
     double sy = 0;
     double sxx = 0;
@@ -42,10 +45,10 @@ double intercept(const std::vector<std::pair<double, double>>& points) {
     }
     const auto k = static_cast<double>(points.size());
     if (points.size() < 2) {
-        return sy / k;
+        return {sy / k, std::nullopt};
     }
     const double slope = (k * sxy - sx * sy) / (k * sxx - sx * sx);
-    return (sy - slope * sx) / k;
+    return {(sy - slope * sx) / k, slope};
 }
 
 // Where the larger size's R_e is 0.02 and 0.98.
@@ -60,7 +63,7 @@ struct Counted {
     const TrialCounts* counts = nullptr;
 };
 
-ThresholdEstimate fromSizeCrossings(std::vector<Counted> sizes, CrossingExponents exponents,
+ThresholdEstimate fromSizeCrossings(std::vector<Counted> sizes, const FitExponents& exponents,
                                     int groups) {
     std::sort(sizes.begin(), sizes.end(),
               [](const Counted& a, const Counted& b) { return a.n < b.n; });
@@ -69,7 +72,8 @@ ThresholdEstimate fromSizeCrossings(std::vector<Counted> sizes, CrossingExponent
                 sizes.end());
     ThresholdEstimate result;
     result.sizeCrossings = true;
-    result.exponent = -exponents.omega - exponents.inverseNu;
+    result.exponents = exponents;
+    result.observable = "R_e of successive sizes";
     std::int64_t g = groups;
     for (const Counted& size : sizes) {
         g = std::min(g, size.counts->jackknifeGroupCount(groups));
@@ -93,7 +97,7 @@ ThresholdEstimate fromSizeCrossings(std::vector<Counted> sizes, CrossingExponent
         const Counted& a = sizes[i];
         const Counted& b = sizes[i + 1];
         const double ratio = static_cast<double>(b.n) / a.n;
-        const double x = std::pow(static_cast<double>(a.n), result.exponent) *
+        const double x = std::pow(static_cast<double>(a.n), exponents.leading()) *
                          (1 - std::pow(ratio, -exponents.omega)) /
                          (std::pow(ratio, exponents.inverseNu) - 1);
         const auto [low, high] = bracket(whole[i + 1], b.n, b.elements);
@@ -108,12 +112,21 @@ ThresholdEstimate fromSizeCrossings(std::vector<Counted> sizes, CrossingExponent
         }
         result.crossings.push_back({a.n, {p, g > 1 ? jackknifeError(jack) : 0.0}});
     }
-    result.pc.mean = intercept(full);
+    const auto [pc, slope] = line(full);
+    result.pc.mean = pc;
+    result.slope = slope;
+    // p_c and a from as many crossings, or p_c alone from one: no freedom left in either.
+    result.degreesOfFreedom = std::max(0, static_cast<int>(full.size()) - 2);
+    result.warning = full.size() == 1
+                         ? std::optional<std::string>(
+                               "two sizes give one crossing: p_c is that crossing, not "
+                               "extrapolated, and it has no slope; add a size")
+                         : noFreedomWarning(result.degreesOfFreedom, full.size());
     if (g > 1) {
         std::vector<double> jack;
         jack.reserve(leftOut.size());
         for (const auto& points : leftOut) {
-            jack.push_back(intercept(points));
+            jack.push_back(line(points).first);
         }
         result.pc.error = jackknifeError(jack);
     }
@@ -146,7 +159,7 @@ double sizeCrossing(const SizeCounts& small, const SizeCounts& large) {
 }
 
 ThresholdEstimate estimateFromSizeCrossings(std::vector<SizeCounts> sizes,
-                                            CrossingExponents exponents, int groups) {
+                                            const FitExponents& exponents, int groups) {
     const std::vector<TrialCounts> counts = countsOf(sizes, groups);
     std::vector<Counted> counted;
     for (std::size_t i = 0; i < sizes.size(); ++i) {
@@ -157,44 +170,39 @@ ThresholdEstimate estimateFromSizeCrossings(std::vector<SizeCounts> sizes,
 
 ThresholdEstimate estimateOnTorus(LatticeKind lattice, Model model,
                                   const std::vector<std::pair<int, const TrialCounts*>>& sizes,
-                                  int groups, bool withCorrection) {
-    if (lattice == LatticeKind::square) {
-        // The square torus: its R at p_c are known.
-        ThresholdEstimate estimate = estimateThreshold(sizes, groups, withCorrection, model);
-        estimate.known = knownThreshold(lattice, model);
-        return estimate;
-    }
+                                  int groups, bool withCorrection,
+                                  const std::optional<FitExponents>& exponents) {
+    const FitExponents used = exponents ? *exponents : defaultExponents(lattice);
     std::vector<Counted> counted;
     counted.reserve(sizes.size());
     for (const auto& [n, counts] : sizes) {
         counted.push_back({n, elementCount(lattice, model, Boundary::periodic, n), counts});
     }
-    ThresholdEstimate estimate =
-        fromSizeCrossings(std::move(counted),
-                          lattice == LatticeKind::cubic ? spaceExponents : planeExponents, groups);
-    estimate.known = knownThreshold(lattice, model);
+    ThresholdEstimate bySizes = fromSizeCrossings(std::move(counted), used, groups);
+    bySizes.known = knownThreshold(lattice, model);
+    const std::optional<std::complex<double>> shape = torusShape(lattice);
+    if (!shape) {
+        return bySizes;
+    }
+    ThresholdEstimate estimate = estimateAtWrapping(lattice, model, sizes, groups, withCorrection,
+                                                    used, torusWrapping(*shape));
+    estimate.sizeCheck = static_cast<const CrossingFit&>(bySizes);
     return estimate;
 }
 
 ThresholdEstimate estimateOnTorus(LatticeKind lattice, Model model,
                                   const std::vector<std::pair<int, const StudyResult*>>& sizes,
-                                  int groups, bool withCorrection) {
-    // Each study in as many groups as the fewest trials of any allow, as the counts' estimate
-    // would join them.
-    std::size_t fewest = std::numeric_limits<std::size_t>::max();
+                                  int groups, bool withCorrection,
+                                  const std::optional<FitExponents>& exponents) {
+    std::vector<const StudyResult*> results;
+    results.reserve(sizes.size());
     for (const auto& size : sizes) {
-        fewest = std::min(fewest, size.second->spans.size());
+        results.push_back(size.second);
     }
-    const auto g = static_cast<std::int64_t>(std::min<std::size_t>(
-        static_cast<std::size_t>(std::max(groups, 1)), std::max<std::size_t>(fewest, 1)));
-    std::vector<TrialCounts> counts;
-    counts.reserve(sizes.size());
+    const std::vector<TrialCounts> counts = jackknifeCounts(results, groups);
     std::vector<std::pair<int, const TrialCounts*>> counted;
-    for (const auto& [n, result] : sizes) {
-        counts.push_back(TrialCounts::of(*result, 0, g));
-    }
     for (std::size_t i = 0; i < sizes.size(); ++i) {
         counted.emplace_back(sizes[i].first, &counts[i]);
     }
-    return estimateOnTorus(lattice, model, counted, groups, withCorrection);
+    return estimateOnTorus(lattice, model, counted, groups, withCorrection, exponents);
 }

@@ -3,6 +3,7 @@
 #include "analysis/Fit.h"
 #include "analysis/ThresholdStatistics.h"
 #include "analysis/Wrapping.h"
+#include "engine/Lattice.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,16 +11,41 @@
 #include <cstdint>
 #include <limits>
 
-std::vector<std::vector<double>> crossingBasis(const std::vector<int>& sizes, bool withCorrection) {
+FitExponents defaultExponents(LatticeKind lattice) {
+    if (lattice == LatticeKind::cubic) {
+        return {1.0 / 0.8762, 1.62, 0};
+    }
+    return {0.75, 2.0, 1.5};
+}
+
+std::vector<std::vector<double>> crossingBasis(const std::vector<int>& sizes, bool withCorrection,
+                                               const FitExponents& exponents) {
     std::vector<std::vector<double>> rows;
     for (const int n : sizes) {
-        std::vector<double> row = {1.0, std::pow(static_cast<double>(n), crossingExponent)};
+        std::vector<double> row = {1.0, std::pow(static_cast<double>(n), exponents.leading())};
         if (withCorrection) {
-            row.push_back(std::pow(static_cast<double>(n), correctionExponent));
+            row.push_back(std::pow(static_cast<double>(n), exponents.correction()));
         }
         rows.push_back(row);
     }
     return rows;
+}
+
+std::optional<std::string> noFreedomWarning(int degrees, std::size_t points) {
+    if (degrees > 0) {
+        return std::nullopt;
+    }
+    return "the fit has no degree of freedom: it passes through its " + std::to_string(points) +
+           (points == 1 ? " crossing" : " crossings") +
+           ", so nothing tests its form and it has no chi-square; add a size";
+}
+
+std::optional<std::string> joinWarnings(const std::optional<std::string>& a,
+                                        const std::optional<std::string>& b) {
+    if (a && b) {
+        return *a + "; " + *b;
+    }
+    return a ? a : b;
 }
 
 namespace {
@@ -27,15 +53,10 @@ namespace {
 // One size's histogram and its jackknife groups', so that leaving a group out costs a walk.
 struct Grouped {
     int n = 0;
-    std::int64_t cells = 0;  // the binomial's size: sites, or the square torus's 2 n^2 bonds
+    std::int64_t cells = 0;  // the binomial's size: the lattice's sites or bonds
     CountHistogram all;
     std::vector<CountHistogram> groups;
 };
-
-Grouped grouped(int n, const TrialCounts& counts, Event event, std::int64_t g, Model model) {
-    const std::int64_t cells = static_cast<std::int64_t>(n) * n * (model == Model::bond ? 2 : 1);
-    return {n, cells, counts.all(event), counts.jackknifeGroups(event, g)};
-}
 
 // The convolved fraction at p of the trials less those in `without` (a part of `all`).
 double fractionWithout(const CountHistogram& all, const CountHistogram& without, std::int64_t cells,
@@ -54,18 +75,17 @@ double fractionWithout(const CountHistogram& all, const CountHistogram& without,
 }
 
 double crossingWithout(const Grouped& s, const CountHistogram& without, double target) {
-    const std::int64_t cells = s.cells;
     double low = 0;
     double high = 1;
     for (int step = 0; step < 60; ++step) {
         const double mid = (low + high) / 2;
-        (fractionWithout(s.all, without, cells, mid) < target ? low : high) = mid;
+        (fractionWithout(s.all, without, s.cells, mid) < target ? low : high) = mid;
     }
     return (low + high) / 2;
 }
 
 CrossingFit fitCrossings(const std::vector<Grouped>& sizes, const char* observable, double target,
-                         std::size_t g, bool withCorrection) {
+                         std::size_t g, bool withCorrection, const FitExponents& exponents) {
     CrossingFit fit;
     fit.observable = observable;
     fit.target = target;
@@ -91,16 +111,20 @@ CrossingFit fitCrossings(const std::vector<Grouped>& sizes, const char* observab
     if (std::any_of(sigma.begin(), sigma.end(), [](double s) { return !(s > 0); })) {
         sigma.assign(sigma.size(), 1.0);
     }
-    const std::vector<std::vector<double>> rows = crossingBasis(ns, withCorrection);
+    const std::vector<std::vector<double>> rows = crossingBasis(ns, withCorrection, exponents);
     const LinearFit line = weightedFit(rows, p, sigma);
     fit.pc.mean = line.coefficients[0];
+    // The covariance's error propagates the crossings' errors, whatever the degrees of
+    // freedom; the chi-square of a fit through every point is 0 by construction.
     fit.fitError = line.errors[0];
     fit.slope = line.coefficients[1];
     if (withCorrection) {
         fit.correction = line.coefficients[2];
     }
-    fit.chiSquare = line.chiSquare;
     fit.degreesOfFreedom = line.degreesOfFreedom;
+    if (line.degreesOfFreedom > 0) {
+        fit.chiSquare = line.chiSquare;
+    }
     fit.residuals = line.residuals;
     if (g > 1) {
         std::vector<double> leaveOneOut;
@@ -138,21 +162,27 @@ double jackknifeError(const std::vector<double>& leaveOneOut) {
     return std::sqrt((g - 1) / g * squares);
 }
 
-ThresholdEstimate estimateThreshold(const std::vector<std::pair<int, const TrialCounts*>>& sizes,
-                                    int groups, bool withCorrection, Model model) {
+ThresholdEstimate estimateAtWrapping(LatticeKind lattice, Model model,
+                                     const std::vector<std::pair<int, const TrialCounts*>>& sizes,
+                                     int groups, bool withCorrection, const FitExponents& exponents,
+                                     const TorusWrapping& at) {
     const std::int64_t g = groupsFor(sizes, groups);
     auto fit = [&](Event event, const char* name, double target) {
         std::vector<Grouped> each;
         each.reserve(sizes.size());
         for (const auto& [n, counts] : sizes) {
-            each.push_back(grouped(n, *counts, event, g, model));
+            each.push_back({n, elementCount(lattice, model, Boundary::periodic, n),
+                            counts->all(event), counts->jackknifeGroups(event, g)});
         }
-        return fitCrossings(each, name, target, static_cast<std::size_t>(g), withCorrection);
+        return fitCrossings(each, name, target, static_cast<std::size_t>(g), withCorrection,
+                            exponents);
     };
     ThresholdEstimate e;
-    static_cast<CrossingFit&>(e) = fit(Event::spans, "R_e", wrappingEitherAtThreshold);
+    static_cast<CrossingFit&>(e) = fit(Event::spans, "R_e", at.either);
     e.groups = static_cast<int>(g);
     e.withCorrection = withCorrection;
+    e.exponents = exponents;
+    e.known = knownThreshold(lattice, model);
     int smallest = std::numeric_limits<int>::max();
     for (const auto& size : sizes) {
         smallest = std::min(smallest, size.first);
@@ -163,18 +193,24 @@ ThresholdEstimate estimateThreshold(const std::vector<std::pair<int, const Trial
                     " this fit serves" + (withCorrection ? "" : " without --fit-correction") +
                     ": its crossing still carries corrections the fit lacks, so p_c is biased";
     }
+    e.warning = joinWarnings(e.warning, noFreedomWarning(e.degreesOfFreedom, e.crossings.size()));
     if (std::all_of(sizes.begin(), sizes.end(),
                     [](const auto& size) { return size.second->has(Event::wrapH); })) {
-        e.checks.push_back(fit(Event::wrapH, "R_h", wrappingHorizontalAtThreshold));
-        e.checks.push_back(fit(Event::wrapAll, "R_b", wrappingBothAtThreshold));
+        e.checks.push_back(fit(Event::wrapH, "R_h", at.horizontal));
+        e.checks.push_back(fit(Event::wrapAll, "R_b", at.both));
     }
     return e;
 }
 
-namespace {
+ThresholdEstimate estimateThreshold(const std::vector<std::pair<int, const TrialCounts*>>& sizes,
+                                    int groups, bool withCorrection, Model model) {
+    return estimateAtWrapping(LatticeKind::square, model, sizes, groups, withCorrection,
+                              defaultExponents(LatticeKind::square),
+                              torusWrapping(*torusShape(LatticeKind::square)));
+}
 
-// Each size's trials in the groups the estimate takes: the fewest trials of any size, at most.
-std::vector<TrialCounts> countsOf(const std::vector<const StudyResult*>& results, int groups) {
+std::vector<TrialCounts> jackknifeCounts(const std::vector<const StudyResult*>& results,
+                                         int groups) {
     std::size_t fewest = std::numeric_limits<std::size_t>::max();
     for (const StudyResult* r : results) {
         fewest = std::min(fewest, r->spans.size());
@@ -188,6 +224,8 @@ std::vector<TrialCounts> countsOf(const std::vector<const StudyResult*>& results
     }
     return counts;
 }
+
+namespace {
 
 ThresholdEstimate estimateOf(const std::vector<int>& ns, const std::vector<TrialCounts>& counts,
                              int groups, bool withCorrection, Model model) {
@@ -211,7 +249,7 @@ ThresholdEstimate estimateThreshold(const std::vector<std::pair<int, std::vector
         results.push_back(&studies[i]);
         ns.push_back(sizes[i].first);
     }
-    return estimateOf(ns, countsOf(results, groups), groups, withCorrection, model);
+    return estimateOf(ns, jackknifeCounts(results, groups), groups, withCorrection, model);
 }
 
 ThresholdEstimate estimateThreshold(const std::vector<std::pair<int, const StudyResult*>>& sizes,
@@ -222,5 +260,5 @@ ThresholdEstimate estimateThreshold(const std::vector<std::pair<int, const Study
         results.push_back(result);
         ns.push_back(n);
     }
-    return estimateOf(ns, countsOf(results, groups), groups, withCorrection, model);
+    return estimateOf(ns, jackknifeCounts(results, groups), groups, withCorrection, model);
 }

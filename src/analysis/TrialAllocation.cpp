@@ -1,7 +1,6 @@
 #include "analysis/TrialAllocation.h"
 
 #include "analysis/Fit.h"
-#include "analysis/ThresholdEstimate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,8 +31,10 @@ std::vector<double> sigmasAt(const std::vector<SizeCost>& sizes,
 
 // w_L: the intercept's change for a unit change of crossing L, at the errors these trials give.
 std::vector<double> interceptWeights(const std::vector<SizeCost>& sizes, bool withCorrection,
+                                     const FitExponents& exponents,
                                      const std::vector<double>& trials) {
-    const std::vector<std::vector<double>> rows = crossingBasis(sizesOf(sizes), withCorrection);
+    const std::vector<std::vector<double>> rows =
+        crossingBasis(sizesOf(sizes), withCorrection, exponents);
     const std::vector<double> sigma = sigmasAt(sizes, trials);
     std::vector<double> weights;
     weights.reserve(sizes.size());
@@ -49,14 +50,15 @@ std::vector<double> interceptWeights(const std::vector<SizeCost>& sizes, bool wi
 
 // The weighted fit's own error of its intercept: sqrt(sum_L w_L^2 sigma_L^2).
 double interceptError(const std::vector<SizeCost>& sizes, bool withCorrection,
-                      const std::vector<double>& trials) {
-    return weightedFit(crossingBasis(sizesOf(sizes), withCorrection),
+                      const FitExponents& exponents, const std::vector<double>& trials) {
+    return weightedFit(crossingBasis(sizesOf(sizes), withCorrection, exponents),
                        std::vector<double>(sizes.size(), 0.0), sigmasAt(sizes, trials))
         .errors[0];
 }
 
 std::vector<std::int64_t> trialsForError(const std::vector<SizeCost>& sizes, bool withCorrection,
-                                         double target, std::int64_t fewest) {
+                                         const FitExponents& exponents, double target,
+                                         std::int64_t fewest) {
     const std::size_t parameters = withCorrection ? 3 : 2;
     if (sizes.size() < parameters) {
         throw std::invalid_argument("the fit needs more sizes than it has parameters");
@@ -74,7 +76,7 @@ std::vector<std::int64_t> trialsForError(const std::vector<SizeCost>& sizes, boo
     // The shares: the fixed point of t_L ~ |w_L| sqrt(v_L / c_L), from equal trials.
     std::vector<double> share(sizes.size(), 1.0);
     for (int round = 0; round < 200; ++round) {
-        const std::vector<double> w = interceptWeights(sizes, withCorrection, share);
+        const std::vector<double> w = interceptWeights(sizes, withCorrection, exponents, share);
         std::vector<double> next(sizes.size());
         double total = 0;
         for (std::size_t i = 0; i < sizes.size(); ++i) {
@@ -103,7 +105,7 @@ std::vector<std::int64_t> trialsForError(const std::vector<SizeCost>& sizes, boo
     };
     double low = 1;
     double high = 1;
-    while (interceptError(sizes, withCorrection, at(high)) > target) {
+    while (interceptError(sizes, withCorrection, exponents, at(high)) > target) {
         low = high;
         high *= 2;
         if (high > 1e30) {
@@ -112,7 +114,8 @@ std::vector<std::int64_t> trialsForError(const std::vector<SizeCost>& sizes, boo
     }
     for (int step = 0; step < 200 && high - low > 0.5; ++step) {
         const double middle = std::sqrt(low * high);
-        (interceptError(sizes, withCorrection, at(middle)) > target ? low : high) = middle;
+        (interceptError(sizes, withCorrection, exponents, at(middle)) > target ? low : high) =
+            middle;
     }
     std::vector<std::int64_t> trials;
     trials.reserve(sizes.size());

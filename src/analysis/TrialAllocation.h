@@ -1,5 +1,7 @@
 #pragma once
 
+#include "analysis/FitExponents.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -21,8 +23,9 @@ struct SizeCost {
 // Throws std::invalid_argument unless each size has a positive variance and cost, the target
 // is positive and the sizes determine the fit (two, three with the correction).
 std::vector<std::int64_t> trialsForError(const std::vector<SizeCost>& sizes, bool withCorrection,
-                                         double target, std::int64_t fewest);
+                                         const FitExponents& exponents, double target,
+                                         std::int64_t fewest);
 
 // The standard error of the intercept at those trials.
 double interceptError(const std::vector<SizeCost>& sizes, bool withCorrection,
-                      const std::vector<double>& trials);
+                      const FitExponents& exponents, const std::vector<double>& trials);

@@ -281,6 +281,36 @@ std::optional<double> checkTargetError(std::string_view text) {
     return value;
 }
 
+bool fitExponentHolds(double value) {
+    return value > 0 && value <= maxFitExponent;
+}
+
+std::optional<double> checkFitExponent(std::string_view text) {
+    const std::size_t slash = text.find('/');
+    std::optional<double> value;
+    if (slash == std::string_view::npos) {
+        value = decimal(text);
+    } else {
+        const auto top = decimal(text.substr(0, slash));
+        const auto bottom = decimal(text.substr(slash + 1));
+        if (top && bottom && *bottom > 0) {
+            value = *top / *bottom;
+        }
+    }
+    if (!value || !fitExponentHolds(*value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<std::string> fitCorrectionRefusal(LatticeKind lattice) {
+    if (lattice != LatticeKind::cubic) {
+        return std::nullopt;
+    }
+    return "--fit-correction is for two dimensions: no further correction's exponent is known "
+           "for the cubic lattice's crossings";
+}
+
 std::optional<Boundary> checkBoundary(std::string_view text) {
     for (const Boundary boundary : {Boundary::open, Boundary::periodic}) {
         if (text == boundaryName(boundary)) {

@@ -56,6 +56,18 @@ inline constexpr const char* acceptedPNumbers = "1 to 1000000 numbers, each from
 inline constexpr Whole<std::uint64_t> trialIndex{0, std::numeric_limits<std::uint64_t>::max()};
 // --groups: the jackknife groups of --estimate-pc.
 inline constexpr Whole<int> jackknifeGroups{2, 10000};
+// --exponent-nu and --omega: nu and the correction's exponent of --estimate-pc's extrapolation
+// (analysis/FitExponents.h), each above 0 and at most 10, in decimals or as a fraction.
+inline constexpr double maxFitExponent = 10;
+inline constexpr const char* acceptedFitExponent =
+    "a number above 0 and at most 10, in decimals or as a fraction P/Q (4/3)";
+std::optional<double> checkFitExponent(std::string_view text);
+// Whether an exponent given as a number (Python's exponent_nu=, omega=) is one --exponent-nu
+// and --omega take.
+bool fitExponentHolds(double value);
+// Why --fit-correction is refused on a lattice, or nothing: three dimensions have no further
+// correction's exponent the fit could take.
+std::optional<std::string> fitCorrectionRefusal(LatticeKind lattice);
 // So that the last trial's index, firstTrial + trials - 1, cannot wrap around.
 inline constexpr Whole<std::uint64_t> firstTrial{
     0, std::numeric_limits<std::uint64_t>::max() - maxTrials};

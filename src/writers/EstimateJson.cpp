@@ -29,17 +29,19 @@ nlohmann::ordered_json estimateJson(const ThresholdEstimate& e) {
     // Crossings of successive sizes have no target R: null.
     j["target"] =
         e.sizeCrossings ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(e.target);
-    j["exponent"] = e.exponent;
+    j["exponent"] = e.exponents.leading();
+    j["nu"] = 1 / e.exponents.inverseNu;
+    j["omega"] = e.exponents.omega;
     j["crossings"] = crossingsJson(e);
     j["p_c"] = e.pc.mean;
     j["error"] = e.pc.error;
     j["groups"] = e.groups;
-    j["fit_error"] = e.fitError;
-    j["chi_square"] = e.chiSquare;
+    j["fit_error"] = orNull(e.fitError);
+    j["chi_square"] = orNull(e.chiSquare);
     j["degrees_of_freedom"] = e.degreesOfFreedom;
     j["slope"] = orNull(e.slope);
     if (e.withCorrection) {
-        j["correction_exponent"] = correctionExponent;
+        j["correction_exponent"] = e.exponents.correction();
         j["correction"] = orNull(e.correction);
     }
     j["checks"] = nlohmann::ordered_json::array();
@@ -48,9 +50,19 @@ nlohmann::ordered_json estimateJson(const ThresholdEstimate& e) {
                                {"target", check.target},
                                {"p_c", check.pc.mean},
                                {"error", check.pc.error},
-                               {"chi_square", check.chiSquare},
+                               {"chi_square", orNull(check.chiSquare)},
                                {"degrees_of_freedom", check.degreesOfFreedom},
                                {"crossings", crossingsJson(check)}});
+    }
+    if (e.sizeCheck) {
+        const CrossingFit& s = *e.sizeCheck;
+        j["size_crossings"] = {{"p_c", s.pc.mean},
+                               {"error", s.pc.error},
+                               {"degrees_of_freedom", s.degreesOfFreedom},
+                               {"slope", orNull(s.slope)},
+                               {"crossings", crossingsJson(s)}};
+    } else {
+        j["size_crossings"] = nullptr;
     }
     j["warning"] = orNull(e.warning);
     return j;

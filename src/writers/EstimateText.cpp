@@ -16,6 +16,23 @@ std::string degrees(int dof) {
     return std::to_string(dof) + (dof == 1 ? " degree" : " degrees") + " of freedom";
 }
 
+// A power of N as a fraction where it is one of a small denominator (-11/4), else in decimals.
+std::string power(double x) {
+    for (int q = 1; q <= 12; ++q) {
+        const double p = std::round(x * q);
+        if (std::abs(x * q - p) < 1e-9) {
+            const auto whole = static_cast<long long>(p);
+            return std::to_string(whole) + (q == 1 ? "" : "/" + std::to_string(q));
+        }
+    }
+    return fixedDecimals(x, 4);
+}
+
+std::string chiText(const CrossingFit& fit) {
+    return (fit.chiSquare ? fixedDecimals(*fit.chiSquare, 2) : std::string("none")) + " for " +
+           degrees(fit.degreesOfFreedom);
+}
+
 }  // namespace
 
 EstimateText estimateText(const ThresholdEstimate& e) {
@@ -23,12 +40,13 @@ EstimateText estimateText(const ThresholdEstimate& e) {
     if (!e.sizeCrossings) {
         text.heading.push_back(
             "p_c from the crossings of R_e,N(p) = " + fixedDecimals(e.target, 9) +
-            ", extrapolated as p(N) = p_c + a N^(-11/4)" +
-            (e.withCorrection ? " + b N^(-17/4)" : "") + ", weighted by the crossings' errors");
+            ", extrapolated as p(N) = p_c + a N^(" + power(e.exponents.leading()) + ")" +
+            (e.withCorrection ? " + b N^(" + power(e.exponents.correction()) + ")" : "") +
+            ", weighted by the crossings' errors");
     } else {
         text.heading.emplace_back(
             "p_c from the crossings of R_e,N(p) and R_e of the next size, extrapolated as");
-        text.heading.push_back("p(N) = p_c + a N^(" + fixedDecimals(e.exponent, 4) +
+        text.heading.push_back("p(N) = p_c + a N^(" + power(e.exponents.leading()) +
                                ") (with the sizes' ratio's factor)");
     }
     for (std::size_t i = 0; i < e.crossings.size(); ++i) {
@@ -49,8 +67,7 @@ EstimateText estimateText(const ThresholdEstimate& e) {
     line("p_c estimate", fixedDecimals(e.pc.mean, 8) + " +- " + fixedDecimals(e.pc.error, 8) +
                              " (jackknife, " + std::to_string(e.groups) + " groups of trials)");
     if (!e.sizeCrossings) {
-        line("chi-square", fixedDecimals(e.chiSquare, 2) + " for " + degrees(e.degreesOfFreedom) +
-                               "; the fit's own error " + fixedDecimals(e.fitError, 8));
+        line("chi-square", chiText(e) + "; the fit's own error " + fixedDecimals(*e.fitError, 8));
     }
     if (e.correction) {
         line("correction b", signedDecimals(*e.correction, 4));
@@ -68,8 +85,16 @@ EstimateText estimateText(const ThresholdEstimate& e) {
         line("check from " + check.observable,
              fixedDecimals(check.pc.mean, 8) + " +- " + fixedDecimals(check.pc.error, 8) + " (" +
                  check.observable + ",N(p) = " + fixedDecimals(check.target, 9) + "; chi-square " +
-                 fixedDecimals(check.chiSquare, 2) + " for " + degrees(check.degreesOfFreedom) +
-                 ")",
+                 chiText(check) + ")",
+             18);
+    }
+    if (e.sizeCheck) {
+        const CrossingFit& s = *e.sizeCheck;
+        line("check from sizes",
+             fixedDecimals(s.pc.mean, 8) + " +- " + fixedDecimals(s.pc.error, 8) +
+                 " (R_e,N(p) = R_e,N'(p) of successive sizes, p(N) = p_c + a N^(" +
+                 power(e.exponents.leading()) + ") with the ratio's factor; " +
+                 degrees(s.degreesOfFreedom) + ")",
              18);
     }
     if (e.warning) {

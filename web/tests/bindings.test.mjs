@@ -679,7 +679,7 @@ test("p values, trials per size and the threshold estimate are percolation-stats
     // With the correction to scaling: its b, the warning's other size.
     { sizes: [8, 12, 16], trials: [300, 200, 150], p: "0.5", periodic: true, correction: true },
     { sizes: [6, 10], trials: [120, 80], p: "0.59274605,0.5", periodic: true, observables: true },
-    // Other lattices: from successive sizes' crossings, as the command does there.
+    // Square bonds at their R, and the cubic lattice from successive sizes' crossings.
     { sizes: [6, 8, 12], trials: [200, 150, 100], p: "0.3,0.35", periodic: true, model: "bond" },
     { sizes: [4, 6], trials: [60, 40], p: "0.3116", periodic: true, lattice: "cubic" },
     // Open boundaries: p's own decimals, no estimate.
@@ -745,7 +745,8 @@ test("p values, trials per size and the threshold estimate are percolation-stats
           .map((line) => line.replace(/^(\S+( \S+)*?) {2,}/, "$1\t").split("\t")),
         estimate.lines.map(({ label, value }) => [label, value]),
       );
-      assert.equal(estimate.sizeCrossings, (lattice ?? "square") !== "square");
+      // Every torus but the cubic has its R at p_c; the cubic lattice, successive sizes.
+      assert.equal(estimate.sizeCrossings, lattice === "cubic");
       assert.equal(estimate.rows.length, estimate.sizeCrossings ? sizes.length - 1 : sizes.length);
       assert.equal(
         estimate.lines.some(({ label }) => label === "correction b"),

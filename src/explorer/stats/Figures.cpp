@@ -83,7 +83,8 @@ std::optional<ThresholdEstimate> estimateOf(const Plan& plan, const std::vector<
     for (const SizeRun& run : sizes) {
         studies.emplace_back(run.n, &run.counts);
     }
-    return estimateOnTorus(plan.lattice, plan.model, studies, plan.groups, plan.fitCorrection);
+    return estimateOnTorus(plan.lattice, plan.model, studies, plan.groups, plan.fitCorrection,
+                           fitExponents(plan));
 }
 
 }  // namespace stats

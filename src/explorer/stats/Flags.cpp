@@ -56,17 +56,24 @@ const char* const usage =
     "  --observables     across p, from the same sweeps: P, the fraction of sites in the\n"
     "                    largest cluster, and chi, the sum of squared cluster sizes over N^2\n"
     "                    of every cluster but the largest, with their standard errors\n"
-    "  --estimate-pc     (periodic, two or more sizes) the p where R_e,N(p) = 0.690473725,\n"
-    "                    its value at p_c on the infinite lattice, for each N, extrapolated\n"
-    "                    as p(N) = p_c + a N^(-2-1/nu), nu = 4/3 (Newman and Ziff, Phys. Rev.\n"
-    "                    E 64, 016706, 2001) by least squares weighted by each crossing's\n"
-    "                    error, with chi-square and residuals, a jackknife error over groups\n"
-    "                    of trials, and the same from R_h and R_b as checks; those values\n"
-    "                    hold for the square torus only, so on the other lattices the p where\n"
-    "                    R_e of successive sizes cross, extrapolated likewise with the\n"
-    "                    corrections' exponent (-2-1/nu in 2-D, -omega-1/nu in 3-D)\n"
-    "  --fit-correction  with --estimate-pc (three or more sizes), add b N^(-2-1/nu-3/2) to\n"
-    "                    the fit: the leading correction to scaling (Ziff 2011)\n"
+    "  --estimate-pc     (periodic, two or more sizes) for each N the p where R_e,N(p) equals\n"
+    "                    its value at p_c in the scaling limit (Pinson 1994, for the torus's\n"
+    "                    shape: 0.690473725 on the square, 0.683946587 on the triangular and\n"
+    "                    0.743991807 on the honeycomb torus), extrapolated as p(N) = p_c +\n"
+    "                    a N^(-1/nu-omega) (Newman and Ziff, Phys. Rev. E 64, 016706, 2001) by\n"
+    "                    least squares weighted by each crossing's error, with chi-square and\n"
+    "                    residuals, a jackknife error over groups of trials, the same from R_h\n"
+    "                    and R_b, and from where R_e of successive sizes cross, as checks; on\n"
+    "                    the cubic lattice, whose value is unknown, from the successive sizes'\n"
+    "                    crossings alone; a fit with no degree of freedom is warned of\n"
+    "  --exponent-nu NU  with --estimate-pc, nu of the extrapolation (default 4/3; 0.8762 on\n"
+    "                    the cubic lattice); above 0, at most 10, as 1.3333 or 4/3\n"
+    "  --omega W         with --estimate-pc, the exponent of the correction that shifts the\n"
+    "                    crossings, N^(-1/nu-omega) (default 2, the torus's analytic one that\n"
+    "                    Newman and Ziff find; 1.62 on the cubic lattice); above 0, at most 10\n"
+    "  --fit-correction  with --estimate-pc (three or more sizes, two dimensions), add\n"
+    "                    b N^(-1/nu-omega-3/2): that term's own correction, by the leading\n"
+    "                    irrelevant exponent 3/2 (Ziff 2011)\n"
     "  --groups G        with --estimate-pc, jackknife groups of trials, 2 to 10000\n"
     "                    (default 100; at most the trials), which --save keeps\n"
     "  --cluster-sizes   (square sites, open boundaries) snapshots at the p of --p (default\n"
@@ -164,6 +171,8 @@ Flags readFlags(const std::vector<std::string>& args) {
     option("--lattice", flags.lattice);
     option("--model", flags.model);
     option("--groups", flags.groups);
+    option("--exponent-nu", flags.exponentNu);
+    option("--omega", flags.omega);
     option("--part", flags.part);
     option("--time-limit", flags.timeLimit);
     option("--target-error", flags.targetError);

@@ -28,6 +28,8 @@ struct Flags {
     std::optional<std::string> verify;
     std::optional<std::string> progress;
     std::optional<std::string> groups;
+    std::optional<std::string> exponentNu;  // --exponent-nu
+    std::optional<std::string> omega;
     std::optional<std::string> shape;
     std::optional<std::string> part;
     std::optional<std::string> timeLimit;

@@ -138,7 +138,8 @@ ThresholdEstimate pilotEstimate(const Plan& plan, const Pilots& pilots) {
     for (const Pilot& p : pilots.sizes) {
         sizes.emplace_back(p.n, &p.counts);
     }
-    return estimateOnTorus(plan.lattice, plan.model, sizes, plan.groups, plan.fitCorrection);
+    return estimateOnTorus(plan.lattice, plan.model, sizes, plan.groups, plan.fitCorrection,
+                           fitExponents(plan));
 }
 
 // The trials a size that reach --target-error: on the square torus, where p_c is a weighted
@@ -154,24 +155,26 @@ Allocation allocate(const Plan& plan, const Pilots& pilots, const ThresholdEstim
     a.error = e.pc.error;
     std::vector<SizeCost> costs;
     if (!e.sizeCrossings) {
-        // A crossing's variance falls as N^(-2/nu) = N^(-3/2) (R_N(p)'s slope at p_c grows as
-        // N^(1/nu)): the sizes' pilots pooled for its scale, steadier than each size's alone,
-        // whose noise would swing the trials from one size to another.
+        // A crossing's variance falls as N^(-2/nu) (R_N(p)'s slope at p_c grows as N^(1/nu)):
+        // the sizes' pilots pooled for its scale, steadier than each size's alone, whose noise
+        // would swing the trials from one size to another.
+        const double fall = 2 * fitExponents(plan).inverseNu;
         double scale = 0;
         for (std::size_t i = 0; i < pilots.sizes.size(); ++i) {
             const double sigma = e.crossings.at(i).second.error;
             scale += sigma * sigma * static_cast<double>(pilots.sizes[i].trials) *
-                     std::pow(pilots.sizes[i].n, 1.5);
+                     std::pow(pilots.sizes[i].n, fall);
         }
         scale /= static_cast<double>(pilots.sizes.size());
         for (const Pilot& p : pilots.sizes) {
-            costs.push_back({p.n, scale * std::pow(p.n, -1.5),
+            costs.push_back({p.n, scale * std::pow(p.n, -fall),
                              p.seconds * pilots.threads / static_cast<double>(p.trials)});
         }
     }
     try {
         if (!e.sizeCrossings) {
-            a.trials = trialsForError(costs, plan.fitCorrection, target, fewest);
+            a.trials =
+                trialsForError(costs, plan.fitCorrection, fitExponents(plan), target, fewest);
             a.leastCpu = true;
         }
     } catch (const std::invalid_argument&) {
@@ -192,7 +195,7 @@ Allocation allocate(const Plan& plan, const Pilots& pilots, const ThresholdEstim
         }
         held.push_back(static_cast<double>(a.trials[i]));
     }
-    a.expected = a.leastCpu ? interceptError(costs, plan.fitCorrection, held)
+    a.expected = a.leastCpu ? interceptError(costs, plan.fitCorrection, fitExponents(plan), held)
                             : e.pc.error * std::sqrt(static_cast<double>(pilots.trials) /
                                                      static_cast<double>(a.trials.front()));
     for (std::size_t i = 0; i < a.trials.size(); ++i) {

@@ -15,6 +15,7 @@
 #include <locale>
 #include <sstream>
 #include <system_error>
+#include <tuple>
 #include <utility>
 
 namespace stats {
@@ -131,10 +132,12 @@ void refuseForMerge(const Flags& flags) {
     if (flags.clusterSizes) {
         throw UsageError("--merge does not go with --cluster-sizes: its snapshots are not saved");
     }
-    if (const auto name = untaken(
-            flags, {"--merge", "--allow-gaps", "--verify", "--threads", "--curve", "--points",
-                    "--p", "--json", "--jsonl", "--plot", "--output", "--save", "--checkpoint",
-                    "--progress", "--estimate-pc", "--fit-correction", "--groups", "--exact"})) {
+    if (const auto name =
+            untaken(flags, {"--merge",      "--allow-gaps",  "--verify",      "--threads",
+                            "--curve",      "--points",      "--p",           "--json",
+                            "--jsonl",      "--plot",        "--output",      "--save",
+                            "--checkpoint", "--progress",    "--estimate-pc", "--fit-correction",
+                            "--groups",     "--exponent-nu", "--omega",       "--exact"})) {
         throw UsageError("--merge does not go with " + *name);
     }
     if (flags.operands.empty()) {
@@ -194,6 +197,10 @@ void checkEstimate(const Plan& plan) {
     if (plan.fitCorrection && different < 3) {
         throw UsageError(
             "--fit-correction needs three or more different sizes: it fits three parameters");
+    }
+    if (const auto refused =
+            plan.fitCorrection ? limits::fitCorrectionRefusal(plan.lattice) : std::nullopt) {
+        throw UsageError(*refused);
     }
     const int fewest = limits::jackknifeGroups.low;
     for (std::size_t i = 0; i < plan.sizes.size(); ++i) {
@@ -397,8 +404,20 @@ Plan planFrom(const Flags& flags) {
     plan.estimatePc = flags.estimatePc;
     plan.fitCorrection = flags.fitCorrection;
     plan.clusterSizes = flags.clusterSizes;
-    if ((flags.fitCorrection || flags.groups) && !flags.estimatePc) {
-        throw UsageError("--fit-correction and --groups go with --estimate-pc");
+    if ((flags.fitCorrection || flags.groups || flags.exponentNu || flags.omega) &&
+        !flags.estimatePc) {
+        throw UsageError(
+            "--fit-correction, --groups, --exponent-nu and --omega go with --estimate-pc");
+    }
+    for (const auto& [text, name, into] : {std::tuple{&flags.exponentNu, "--exponent-nu", &plan.nu},
+                                           std::tuple{&flags.omega, "--omega", &plan.omega}}) {
+        if (*text) {
+            *into = limits::checkFitExponent(**text);
+            if (!*into) {
+                throw UsageError(
+                    limits::refusal(name, limits::acceptedFitExponent, shownArgument(**text)));
+            }
+        }
     }
     if (flags.groups) {
         plan.groups = whole(limits::jackknifeGroups, *flags.groups, "--groups");
@@ -574,6 +593,21 @@ Plan resumedPlan(const Plan& resuming, const std::vector<std::string>& keptArgs)
     plan.args = keptArgs;
     plan.madeBy = resuming.madeBy;
     return plan;
+}
+
+}  // namespace stats
+
+namespace stats {
+
+FitExponents fitExponents(const Plan& plan) {
+    FitExponents e = defaultExponents(plan.lattice);
+    if (plan.nu) {
+        e.inverseNu = 1 / *plan.nu;
+    }
+    if (plan.omega) {
+        e.omega = *plan.omega;
+    }
+    return e;
 }
 
 }  // namespace stats

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/FitExponents.h"
 #include "arguments/Limits.h"
 #include "base/Errors.h"
 #include "engine/Study.h"
@@ -32,9 +33,11 @@ struct Plan : RunDescription {
     std::optional<int> threads;  // as asked
     Command command = Command::threshold;
     bool estimatePc = false;
-    bool fitCorrection = false;  // with --estimate-pc
-    int groups = 100;            // with --estimate-pc: jackknife groups
-    bool groupsAsked = false;    // --groups given (a merge otherwise takes its files')
+    bool fitCorrection = false;   // with --estimate-pc
+    int groups = 100;             // with --estimate-pc: jackknife groups
+    std::optional<double> nu;     // with --estimate-pc: --exponent-nu, else the dimension's
+    std::optional<double> omega;  // with --estimate-pc: --omega, else the dimension's
+    bool groupsAsked = false;     // --groups given (a merge otherwise takes its files')
     // What to print and write.
     bool json = false;
     bool jsonl = false;      // one JSON object a size, as each finishes
@@ -55,6 +58,10 @@ struct Plan : RunDescription {
     std::optional<std::string> resumeFile;    // with --resume
     std::vector<std::string> args;            // the command line, kept in checkpoints to resume
 };
+
+// The exponents of the plan's estimate: the lattice's dimension's, with --exponent-nu and
+// --omega in their place where given.
+FitExponents fitExponents(const Plan& plan);
 
 // The plan of the flags, or a UsageError naming what is wrong.
 Plan planFrom(const Flags& flags);
