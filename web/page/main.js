@@ -17,6 +17,8 @@ const FRAME_MS = 20;
 const MIN_WORK_MS = 2;
 // The figures that take a pass over every element are read this often while work goes on.
 const SLOW_FIGURES_MS = 400;
+// Time a frame gives the clusters' colours.
+const CLUSTER_MS = 8;
 // The status region is read out by screen readers: while a fill runs it changes this often.
 const STATUS_MS = 1000;
 // The address follows what is on screen at most this often (browsers refuse faster updates).
@@ -269,6 +271,7 @@ class Page {
       settings.trial,
     );
     this.view.setSize(settings.n);
+    this.drawnClusters = null; // no clusters' picture of this grid is made yet
     // One cell a step where that is not too fine for the keys, else a ten-thousandth.
     $("fraction").step = String(Math.max(1 / this.cells, 0.0001));
     this.focus = {
@@ -708,15 +711,25 @@ class Page {
     if (ready && this.pictureDirty) {
       this.pictureDirty = false;
       const clusters = $("colour-clusters").checked;
-      // Read last and used at once: a view into the module's memory lasts only until the
-      // module allocates.
-      const states = grid.states(clusters);
-      view.fitToDisplay();
-      view.draw(
-        states,
-        clusters,
-        this.showFocus && document.activeElement === view.canvas ? this.focus : null,
-      );
+      // The clusters' colours take a few frames' slices on a large grid: the last picture made
+      // stands until the next is, but a stale one is not shown when the switch has just turned.
+      const current = !clusters || grid.clusterWork(CLUSTER_MS);
+      if (!current) {
+        this.pictureDirty = true;
+        this.changed();
+      }
+      if (current || this.drawnClusters === clusters) {
+        // Read last and used at once: a view into the module's memory lasts only until the
+        // module allocates.
+        const states = clusters ? grid.clusterStates() : grid.states(false);
+        view.fitToDisplay();
+        view.draw(
+          states,
+          clusters,
+          this.showFocus && document.activeElement === view.canvas ? this.focus : null,
+        );
+        this.drawnClusters = clusters;
+      }
     }
   }
 
