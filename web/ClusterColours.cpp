@@ -30,10 +30,7 @@ std::uint64_t mix(std::uint64_t key) {
 }  // namespace
 
 ClusterColours::ClusterColours(int n, Bytes bytes)
-    : n(n),
-      bytes(bytes),
-      labels(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), none),
-      previous(labels.size(), noPaletteColour) {}
+    : n(n), bytes(bytes), labels(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), none) {}
 
 void ClusterColours::begin() {
     std::fill(labels.begin(), labels.end(), none);
@@ -171,12 +168,11 @@ void ClusterColours::colourOne(std::uint32_t id) {
         colour[id] = noPaletteColour;
         return;
     }
-    const std::uint32_t root = roots[id];
-    // A cluster new to the picture takes a colour from its root, so that the colours spread.
-    const std::uint8_t wanted = previous[root] < palette
-                                    ? previous[root]
-                                    : static_cast<std::uint8_t>(((root * 2654435761U) >> 16) %
-                                                                static_cast<unsigned>(palette));
+    // The colour a cluster asks for comes from its root, which it keeps as it absorbs smaller
+    // clusters; from nothing else, so that the same openings give the same picture (an address
+    // opens it again alike).
+    const std::uint8_t wanted = static_cast<std::uint8_t>(((roots[id] * 2654435761U) >> 16) %
+                                                          static_cast<unsigned>(palette));
     const std::uint32_t used = usedAround(id, none);
     if ((used & (1U << wanted)) == 0) {
         colour[id] = wanted;
@@ -301,11 +297,6 @@ bool ClusterColours::work(double deadlineMs, double (*nowMs)()) {
                                      : static_cast<std::uint8_t>(bytes.firstColour + colour[id]);
             }
             if (cursor == cells) {
-                for (std::size_t id = 0; id < roots.size(); ++id) {
-                    if (colour[id] < palette) {
-                        previous[roots[id]] = colour[id];
-                    }
-                }
                 shown.swap(making);
                 lastConflicts = conflictCount;
                 phase = Phase::idle;

@@ -4,8 +4,9 @@
 #include <vector>
 
 // The colours of a grid's open clusters as a reader tells them apart: no two neighbouring
-// clusters share a colour, and a cluster keeps the colour it had as far as its neighbours allow,
-// the larger clusters first, so a cluster keeps its colour as it absorbs smaller ones.
+// clusters share a colour. Each asks for the colour of its union-find root, the larger clusters
+// first, and takes another only where a larger neighbour has it; a cluster keeps its root as it
+// absorbs smaller ones, and so its colour. The picture depends on the openings alone.
 //
 // Two clusters are neighbours when a cell of one and a cell of the other are at most two rows
 // and two columns apart: side by side with nothing between is the same cluster, but touching
@@ -51,8 +52,7 @@ private:
     int n;
     Bytes bytes;
     Phase phase = Phase::idle;
-    std::vector<std::uint32_t> labels;   // a cell's cluster id, or none
-    std::vector<std::uint8_t> previous;  // the colour a root last had, or palette: none
+    std::vector<std::uint32_t> labels;  // a cell's cluster id, or none
     // The clusters of the picture being made.
     std::vector<std::uint32_t> roots;
     std::vector<std::uint32_t> sizes;

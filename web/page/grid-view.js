@@ -43,6 +43,7 @@ export const FOCUS_RING = [
   [255, 255, 255],
 ];
 const MARK_COLOUR = "#00a86b";
+const MAX_BACKING = 4096;
 const LINE_COLOUR = "rgba(120, 128, 140, 0.45)";
 
 export class GridView {
@@ -71,10 +72,12 @@ export class GridView {
     this.image = this.cells.getContext("2d").createImageData(n, n);
   }
 
-  // The canvas's own resolution follows its displayed size, so lines stay sharp.
+  // The canvas's own resolution follows its displayed size, so lines stay sharp; but not past
+  // MAX_BACKING pixels a side (a phone's grid of 24 px cells can be many screens wide), where
+  // the browser scales the pixels up.
   fitToDisplay() {
     const ratio = window.devicePixelRatio || 1;
-    const side = Math.max(1, Math.round(this.canvas.clientWidth * ratio));
+    const side = Math.max(1, Math.min(MAX_BACKING, Math.round(this.canvas.clientWidth * ratio)));
     if (this.canvas.width !== side || this.canvas.height !== side) {
       this.canvas.width = side;
       this.canvas.height = side;
@@ -149,6 +152,20 @@ export class GridView {
     context.lineWidth = width;
     context.strokeRect(x + width / 2, y + width / 2, side - width, side - width);
     return width;
+  }
+
+  // Scrolls the grid's box (where its cells are kept large for a finger) to show a cell.
+  reveal({ row, col }) {
+    const box = this.canvas.parentElement;
+    const cell = this.canvas.clientWidth / this.n;
+    const [left, right] = [col * cell, (col + 1) * cell];
+    if (left < box.scrollLeft || right > box.scrollLeft + box.clientWidth) {
+      box.scrollLeft = Math.max(0, left - (box.clientWidth - cell) / 2);
+    }
+    const top = this.canvas.getBoundingClientRect().top + row * cell;
+    if (top < 0 || top + cell > window.innerHeight) {
+      window.scrollBy(0, top - (window.innerHeight - cell) / 2);
+    }
   }
 
   // The cell under a pointer event's position, or null outside the grid.
