@@ -165,7 +165,8 @@ class Page {
     const fillP = $("fill-p");
     if (fillP.value !== fillP.defaultValue) values.set("fill-p", fillP.value);
     if ($("draw").checked) values.set("draw", "1");
-    if (this.paused) values.set("paused", "1");
+    // A running fill is kept as paused where it is: the copy reads Resume.
+    if (this.paused || this.task?.kind === "fill") values.set("paused", "1");
     const k = grid.prefixLength();
     const openings = grid.openings();
     if (openings.length > 0) {

@@ -63,17 +63,38 @@ const forestLabels = (page) =>
     );
   });
 
-test("at 1280 x 800 the grid, the status and every counter are on screen", async () => {
-  // The counters were under the forest, from y = 990 down.
-  await withPage({ width: 1280, height: 800 }, async (page) => {
-    for (const selector of ["#grid", "#status", "#open-sites", "#compare-count", "#access-count"]) {
-      const box = await boxOf(page, selector);
+test("on laptop and desktop screens the grid, status, counters and forest are all on screen", async () => {
+  // At 1280 x 800 the counters were under the forest, from y = 990 down; putting them beside
+  // the grid once sent the forest under it at 1920 x 1080.
+  for (const [width, height] of [
+    [1280, 800],
+    [1024, 768],
+    [1366, 768],
+    [1920, 1080],
+  ]) {
+    await withPage({ width, height }, async (page) => {
+      await page.waitForFunction(() => document.querySelectorAll("#forest g.node").length === 66);
+      const grid = await boxOf(page, "#grid");
+      for (const selector of [
+        "#grid",
+        "#status",
+        "#open-sites",
+        "#compare-count",
+        "#access-count",
+        "#forest",
+      ]) {
+        const box = await boxOf(page, selector);
+        assert.ok(
+          box.top >= 0 && box.bottom <= height && box.right <= width,
+          `${width} x ${height}, ${selector}: ${JSON.stringify(box)}`,
+        );
+      }
       assert.ok(
-        box.top >= 0 && box.bottom <= 800 && box.right <= 1280,
-        `${selector}: ${box.bottom}`,
+        (await boxOf(page, "#forest")).left >= grid.right,
+        `${width}: the forest beside the grid`,
       );
-    }
-  });
+    });
+  }
 });
 
 test("Projector: forest labels of 14 px or more; grid and forest on screen, at 150 % zoom too", async () => {
@@ -138,7 +159,7 @@ test("on a phone cells stay 24 px or more: the grid scrolls in its own box, neve
   }
 });
 
-test("the address keeps the projector and a whole explorer run, which it runs again alike", async () => {
+test("the address keeps the projector, a running fill and a whole explorer run, run again alike", async () => {
   let address;
   let figures;
   const read = (page) =>
@@ -149,6 +170,11 @@ test("the address keeps the projector and a whole explorer run, which it runs ag
     );
   await withPage({ width: 1280, height: 800 }, async (page) => {
     await page.getByLabel("Projector", { exact: true }).check();
+    // A fill still running is kept as paused where it is (it was left out).
+    await page.getByLabel("Speed", { exact: true }).fill("10");
+    await page.getByRole("button", { name: "Random fill", exact: true }).click();
+    await page.waitForFunction(() => /paused=1.*k=\d/.test(window.location.hash));
+    await page.getByRole("button", { name: "Pause", exact: true }).click();
     await page.getByLabel("Explorer sizes", { exact: true }).fill("12");
     await page.getByLabel("Trials", { exact: true }).fill("30");
     await page.getByRole("button", { name: "Run", exact: true }).click();
