@@ -157,12 +157,20 @@ try {
 // figures counted, the clusters' picture made: a few seconds each at 1024 x 1024).
 async function actionGaps(page, field) {
   const cells = 1024 * 1024;
+  // Waits for the figures to be counted (none reads "…", no note says it is counting), then
+  // `ms` more; notes when they were.
+  let started = 0;
+  let counted = null;
   const settle = async (ms = 2500) => {
     await page.waitForFunction(
-      () => document.getElementById("figures-note").textContent === "",
+      () =>
+        document.getElementById("figures-note").textContent === "" &&
+        !document.getElementById("groups").textContent.includes("…") &&
+        !document.getElementById("longest-path").textContent.includes("…"),
       null,
-      { timeout: 600000 },
+      { timeout: 600000, polling: 10 },
     );
+    counted = Date.now() - started;
     await page.waitForTimeout(ms);
   };
   const measure = async (name, action) => {
@@ -178,12 +186,15 @@ async function actionGaps(page, field) {
       };
       requestAnimationFrame(tick);
     });
+    started = Date.now();
+    counted = null;
     await action();
     const longest = await page.evaluate(() => {
       window.gapRecord.running = false;
       return window.gapRecord.longest;
     });
-    console.log(`  ${name.padEnd(44)} ${longest.toFixed(1)} ms`);
+    const figures = counted === null ? "" : `, figures counted after ${counted} ms`;
+    console.log(`  ${name.padEnd(44)} ${longest.toFixed(1)} ms${figures}`);
   };
   const slider = (value) =>
     page.evaluate((v) => {
