@@ -155,6 +155,16 @@ test("on a phone cells stay 24 px or more: the grid scrolls in its own box, neve
       assert.ok(pageWidth <= 390, `the page is ${pageWidth} px wide`);
       const grid = await boxOf(page, "#grid");
       assert.ok(grid.top < 300, `the grid starts at ${grid.top}`);
+      // The keys bring the focus cell into view: End goes to the row's last cell.
+      await page.locator("#grid").focus();
+      await page.keyboard.press("End");
+      const shown = await page.evaluate((side) => {
+        const canvas = document.getElementById("grid");
+        const scroller = canvas.parentElement;
+        const cell = canvas.clientWidth / side;
+        return scroller.scrollLeft + scroller.clientWidth >= side * cell - 1;
+      }, n);
+      assert.ok(shown, `${n}: the last column is in view`);
     });
   }
 });
