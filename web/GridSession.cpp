@@ -52,6 +52,7 @@ void GridSession::append(std::uint32_t cell) {
     }
     opened.push_back(cell);
     isOpen[cell] = 1;
+    ++version;
     // The sweep is cheap: it follows at once unless it is rebuilding.
     if (swept + 1 == opened.size()) {
         sweepOne();
@@ -147,6 +148,7 @@ int GridSession::advance(int count, int target, double deadlineMs, bool stopAtPe
 }
 
 void GridSession::showPrefix(int k) {
+    ++version;
     const auto wanted = static_cast<std::size_t>(k);
     const std::size_t kept = std::min(orderPrefix, wanted);
     for (std::size_t i = kept; i < opened.size(); ++i) {
@@ -219,41 +221,69 @@ std::uint8_t GridSession::plainState(std::uint32_t cell) {
 }
 
 const std::vector<std::uint8_t>& GridSession::states(bool clusters) {
+    if (clusters) {
+        // All at once: the page itself goes through clusterWork() in slices.
+        while (pictureReady() && !clusterWork(nowMs() + 1e9)) {
+        }
+        if (!clusterStates().empty()) {
+            return clusterStates();
+        }
+    }
     const auto total = static_cast<std::uint32_t>(order.size());
     stateBuffer.assign(total, closedCell);
-    if (!clusters) {
+    if (pictureReady()) {
         for (std::uint32_t cell = 0; cell < total; ++cell) {
             stateBuffer[cell] = plainState(cell);
         }
-        return stateBuffer;
-    }
-    // The largest cluster that does not span; the first in row order among equals.
-    std::uint32_t largestRoot = total;
-    std::int64_t largestSize = 0;
-    for (std::uint32_t cell = 0; cell < total; ++cell) {
-        if (isOpen[cell]) {
-            const std::uint32_t root = sweep.find(cell);
-            const std::int64_t size = sweep.clusterSize(root);
-            if (size > largestSize && !(sweep.reachesTop(root) && sweep.reachesBottom(root))) {
-                largestSize = size;
-                largestRoot = root;
-            }
-        }
-    }
-    for (std::uint32_t cell = 0; cell < total; ++cell) {
-        if (isOpen[cell]) {
-            const std::uint32_t root = sweep.find(cell);
-            if (sweep.reachesTop(root) && sweep.reachesBottom(root)) {
-                stateBuffer[cell] = spanningCell;
-            } else if (root == largestRoot) {
-                stateBuffer[cell] = largestCell;
-            } else {
-                // Neighbouring roots get unrelated colours (Knuth's multiplicative hash).
-                const std::uint32_t mixed = root * 2654435761U;
-                stateBuffer[cell] =
-                    static_cast<std::uint8_t>(firstColour + (mixed >> 16) % colours);
-            }
-        }
     }
     return stateBuffer;
+}
+
+void GridSession::labelClusters() {
+    const auto total = static_cast<std::uint32_t>(order.size());
+    idOfRoot.resize(total, ClusterColours::none);
+    colouring->begin();
+    std::vector<std::uint32_t> seen;
+    for (std::uint32_t cell = 0; cell < total; ++cell) {
+        if (!isOpen[cell]) {
+            continue;
+        }
+        const std::uint32_t root = sweep.find(cell);
+        std::uint32_t& id = idOfRoot[root];
+        if (id == ClusterColours::none) {
+            id = colouring->addCluster(root, static_cast<std::uint32_t>(sweep.clusterSize(root)),
+                                       sweep.reachesTop(root) && sweep.reachesBottom(root));
+            seen.push_back(root);
+        }
+        colouring->label(cell, id);
+    }
+    for (const std::uint32_t root : seen) {
+        idOfRoot[root] = ClusterColours::none;
+    }
+    labelledVersion = version;
+}
+
+bool GridSession::clusterWork(double deadlineMs) {
+    if (!pictureReady()) {
+        return false;
+    }
+    if (!colouring) {
+        colouring.emplace(
+            n, ClusterColours::Bytes{closedCell, spanningCell, largestCell, firstColour});
+    }
+    if (!colouring->busy()) {
+        if (colouredVersion == version) {
+            return true;
+        }
+        labelClusters();
+    }
+    if (colouring->work(deadlineMs, &nowMs)) {
+        colouredVersion = labelledVersion;
+    }
+    return !colouring->busy() && colouredVersion == version;
+}
+
+const std::vector<std::uint8_t>& GridSession::clusterStates() const {
+    static const std::vector<std::uint8_t> nothing;
+    return colouring ? colouring->picture() : nothing;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ClusterColours.h"
+
 #include "core/Percolation.h"
 #include "engine/Sweep.h"
 
@@ -21,8 +23,7 @@ public:
     // Cell bytes written by states(). Plain: closed, open, full (joined to the top row through
     // open cells), spanning (full, in a cluster that also reaches the bottom row). Clusters:
     // closed, spanning, largest (the largest cluster when it does not span), then firstColour + k
-    // for the colour k < colours of the cluster's root, which the root keeps as it absorbs smaller
-    // clusters.
+    // for the cluster's colour k < ClusterColours::palette, never a neighbour's (ClusterColours).
     enum CellByte : std::uint8_t {
         closedCell = 0,
         openCell = 1,
@@ -31,7 +32,6 @@ public:
         largestCell = 4,
         firstColour = 5
     };
-    static constexpr int colours = 10;
 
     // 1 <= n <= Percolation::maxDim; the caller validates.
     GridSession(int n, bool compression, std::uint64_t seed, std::uint64_t trial);
@@ -79,6 +79,12 @@ public:
 
     // One byte per cell, row by row, as above (valid when pictureReady()).
     const std::vector<std::uint8_t>& states(bool clusters);
+    // Goes on with the clusters' picture (ClusterColours) until the deadline; whether
+    // clusterStates() is the picture of the openings as they are now.
+    bool clusterWork(double deadlineMs);
+    // The last clusters' picture made, one byte a cell as states(true); empty before the first.
+    const std::vector<std::uint8_t>& clusterStates() const;
+    int clusterConflicts() const { return colouring ? colouring->conflicts() : 0; }
 
     // The plain byte of one cell, inside the grid (valid when pictureReady()).
     std::uint8_t stateOf(int row, int col);
@@ -113,6 +119,14 @@ private:
     std::size_t counted = 0;
 
     std::vector<std::uint8_t> stateBuffer;
+
+    // Changes with every opening or closing, so that a clusters' picture knows its openings.
+    std::uint64_t version = 0;
+    std::optional<ClusterColours> colouring;
+    std::vector<std::uint32_t> idOfRoot;  // while labelling: a root's cluster id
+    std::uint64_t labelledVersion = 0;
+    std::uint64_t colouredVersion = ~std::uint64_t{0};
+    void labelClusters();
 
     void append(std::uint32_t cell);
     void sweepOne();

@@ -115,6 +115,13 @@ public:
 
     // Views into the module's memory: valid until the next call that may allocate.
     val states(bool clusters) { return view(session.states(clusters)); }
+    // The clusters' picture in slices: goes on for at most `ms`; whether clusterStates() shows
+    // the openings as they are now. clusterStates() is the last picture made (empty before).
+    bool clusterWork(double ms) {
+        return session.clusterWork(GridSession::nowMs() + (ms >= 0 ? ms : 0));
+    }
+    val clusterStates() const { return view(session.clusterStates()); }
+    int clusterConflicts() const { return session.clusterConflicts(); }
     // closed (0), open (1), full (2) or spanning (3); closed outside the grid or before the
     // picture is ready.
     int cellState(int row, int col) {

@@ -51,6 +51,9 @@ EMSCRIPTEN_BINDINGS(percolation) {
         .function("topElement", &PageGrid::topElement)
         .function("bottomElement", &PageGrid::bottomElement)
         .function("states", &PageGrid::states)
+        .function("clusterWork", &PageGrid::clusterWork)
+        .function("clusterStates", &PageGrid::clusterStates)
+        .function("clusterConflicts", &PageGrid::clusterConflicts)
         .function("cellState", &PageGrid::cellState)
         .function("parents", &PageGrid::parents);
     class_<ExplorerRun>("ExplorerRun")

@@ -319,6 +319,9 @@ export class ExplorerPanel {
       return;
     }
     const { elements } = this;
+    // A run that ends with every trial (and the estimate) is one an address can ask again.
+    this.startedWith = JSON.stringify(this.settings());
+    this.completed = null;
     this.worker = new Worker(new URL("./explorer-worker.js", import.meta.url), { type: "module" });
     this.worker.onmessage = (event) => this.receive(event.data);
     this.worker.onerror = (event) => {
@@ -421,6 +424,7 @@ export class ExplorerPanel {
         this.results.estimate = message.estimate;
         this.results.json = message.json;
         this.showDownloads(true);
+        this.completed = this.startedWith;
         this.finish(this.doneText);
       });
     } else if (message.type === "error") {
@@ -493,6 +497,7 @@ export class ExplorerPanel {
     await (study ? this.showStudyTables(runs, live) : this.showCurveTable(runs, live));
     if (!message.estimating) {
       this.showDownloads(true);
+      this.completed = message.cancelled ? null : this.startedWith;
       this.finish(this.doneText);
     }
   }
@@ -653,7 +658,14 @@ export class ExplorerPanel {
     }
   }
 
+  // Whether the figures shown are those of a whole run of the fields as they are now, so that
+  // running them again gives the same figures (the trials are deterministic given the seed).
+  shownRunIsWhole() {
+    return this.completed !== null && this.completed === JSON.stringify(this.settings());
+  }
+
   finish(text) {
+    this.onFinish?.();
     this.worker?.terminate();
     this.worker = null;
     this.cancelling = false;

@@ -110,6 +110,8 @@ export function drawForest(container, parents, n, isOpen, changed = []) {
     role: "img",
     "aria-label": "Union-find forest",
   });
+  // Its width in its own units, for a style that draws it at a fixed scale (the projector's).
+  svg.style.setProperty("--forest-units", String(width));
   const defs = element("defs", {}, svg);
   for (const [id, colour] of [
     ["arrowhead", "#5b6472"],

@@ -9,26 +9,32 @@ export const STATE_COLOURS = [
   [240, 140, 0],
 ];
 // With clusters in colour: closed, (unused), (unused), spanning, the largest cluster, then ten
-// colours for the others, chosen by the cluster's root; none of them near the four above.
-// The largest in wine, not red: under deuteranopia red and the spanning orange both turned
-// olive and mustard.
-export const LARGEST_COLOUR = [170, 51, 119];
+// colours for the others, which the module gives out so that neighbouring clusters differ.
+// The largest in sky blue: the red it once had and the spanning orange both turned olive and
+// mustard under deuteranopia, and the wine after it was near the closed slate under protanopia
+// and near the orange under tritanopia. The ten were chosen, by a search over sRGB, to stay apart from each
+// other and from the closed, spanning and largest colours in normal vision and under the
+// simulated protanopia, deuteranopia and tritanopia alike (the tests measure it).
+export const LARGEST_COLOUR = [55, 180, 255];
+export const PALETTE = [
+  [45, 90, 210],
+  [120, 90, 30],
+  [255, 195, 225],
+  [195, 255, 135],
+  [255, 75, 90],
+  [165, 75, 150],
+  [150, 180, 135],
+  [120, 15, 255],
+  [255, 255, 15],
+  [165, 135, 150],
+];
 export const CLUSTER_COLOURS = [
   STATE_COLOURS[0],
   STATE_COLOURS[1],
   STATE_COLOURS[2],
   STATE_COLOURS[3],
   LARGEST_COLOUR,
-  [141, 211, 199],
-  [255, 255, 179],
-  [190, 186, 218],
-  [128, 177, 211],
-  [179, 222, 105],
-  [252, 205, 229],
-  [188, 128, 189],
-  [204, 235, 197],
-  [255, 237, 111],
-  [102, 194, 165],
+  ...PALETTE,
 ];
 // The focus ring: a dark ring with a white one inside it, so that one of the two stands out at
 // 3 : 1 or more against every cell colour (a single pink ring had 1.05 : 1 on a full cell).
@@ -37,6 +43,7 @@ export const FOCUS_RING = [
   [255, 255, 255],
 ];
 const MARK_COLOUR = "#00a86b";
+const MAX_BACKING = 4096;
 const LINE_COLOUR = "rgba(120, 128, 140, 0.45)";
 
 export class GridView {
@@ -65,10 +72,12 @@ export class GridView {
     this.image = this.cells.getContext("2d").createImageData(n, n);
   }
 
-  // The canvas's own resolution follows its displayed size, so lines stay sharp.
+  // The canvas's own resolution follows its displayed size, so lines stay sharp; but not past
+  // MAX_BACKING pixels a side (a phone's grid of 24 px cells can be many screens wide), where
+  // the browser scales the pixels up.
   fitToDisplay() {
     const ratio = window.devicePixelRatio || 1;
-    const side = Math.max(1, Math.round(this.canvas.clientWidth * ratio));
+    const side = Math.max(1, Math.min(MAX_BACKING, Math.round(this.canvas.clientWidth * ratio)));
     if (this.canvas.width !== side || this.canvas.height !== side) {
       this.canvas.width = side;
       this.canvas.height = side;
@@ -143,6 +152,20 @@ export class GridView {
     context.lineWidth = width;
     context.strokeRect(x + width / 2, y + width / 2, side - width, side - width);
     return width;
+  }
+
+  // Scrolls the grid's box (where its cells are kept large for a finger) to show a cell.
+  reveal({ row, col }) {
+    const box = this.canvas.parentElement;
+    const cell = this.canvas.clientWidth / this.n;
+    const [left, right] = [col * cell, (col + 1) * cell];
+    if (left < box.scrollLeft || right > box.scrollLeft + box.clientWidth) {
+      box.scrollLeft = Math.max(0, left - (box.clientWidth - cell) / 2);
+    }
+    const top = this.canvas.getBoundingClientRect().top + row * cell;
+    if (top < 0 || top + cell > window.innerHeight) {
+      window.scrollBy(0, top - (window.innerHeight - cell) / 2);
+    }
   }
 
   // The cell under a pointer event's position, or null outside the grid.

@@ -17,6 +17,11 @@ const FRAME_MS = 20;
 const MIN_WORK_MS = 2;
 // The figures that take a pass over every element are read this often while work goes on.
 const SLOW_FIGURES_MS = 400;
+// Where cells are opened by a finger, none is smaller than this (CSS px).
+const FINGER_SIZED = "(max-width: 40rem), (pointer: coarse)";
+const MIN_TOUCH_CELL = 24;
+// Time a frame gives the clusters' colours.
+const CLUSTER_MS = 8;
 // The status region is read out by screen readers: while a fill runs it changes this often.
 const STATUS_MS = 1000;
 // The address follows what is on screen at most this often (browsers refuse faster updates).
@@ -106,6 +111,8 @@ class Page {
     $("draw").checked = saved.get("draw") === "1";
     $("grid").classList.toggle("drawing", $("draw").checked);
     $("compression").checked = saved.get("compression") === "1";
+    $("projector").checked = saved.get("projector") === "1";
+    document.body.classList.toggle("projector", $("projector").checked);
     $("colour-clusters").checked = saved.get("clusters") === "1";
     $("legend").classList.toggle("clusters", $("colour-clusters").checked);
     const explorerKeys = ["sizes", "p", "trials", "explorer-seed", "boundary", "observables"];
@@ -158,7 +165,8 @@ class Page {
     const fillP = $("fill-p");
     if (fillP.value !== fillP.defaultValue) values.set("fill-p", fillP.value);
     if ($("draw").checked) values.set("draw", "1");
-    if (this.paused) values.set("paused", "1");
+    // A running fill is kept as paused where it is: the copy reads Resume.
+    if (this.paused || this.task?.kind === "fill") values.set("paused", "1");
     const k = grid.prefixLength();
     const openings = grid.openings();
     if (openings.length > 0) {
@@ -184,7 +192,10 @@ class Page {
       if (observables) values.set("observables", "1");
       if (lattice !== "square") values.set("lattice", lattice);
       if (model !== "site") values.set("model", model);
+      // The explorer's results as a run of these fields, which the address runs again.
+      if (this.explorer.shownRunIsWhole()) values.set("run", "1");
     }
+    if ($("projector").checked) values.set("projector", "1");
     return values.toString();
   }
 
@@ -269,6 +280,8 @@ class Page {
       settings.trial,
     );
     this.view.setSize(settings.n);
+    this.fitGrid();
+    this.drawnClusters = null; // no clusters' picture of this grid is made yet
     // One cell a step where that is not too fine for the keys, else a ten-thousandth.
     $("fraction").step = String(Math.max(1 / this.cells, 0.0001));
     this.focus = {
@@ -388,6 +401,11 @@ class Page {
       $("legend").classList.toggle("clusters", event.target.checked);
       this.changed(true);
     });
+    $("projector").addEventListener("change", (event) => {
+      document.body.classList.toggle("projector", event.target.checked);
+      this.fitGrid();
+      this.changed(true);
+    });
     $("draw").addEventListener("change", (event) => {
       this.view.canvas.classList.toggle("drawing", event.target.checked);
     });
@@ -451,7 +469,7 @@ class Page {
     window.addEventListener("resize", () => this.fitGrid());
     // What stands above the grid grows as the page fills in its text (the status, a notice, a
     // wrapped row of controls): the grid is fitted again, or its bottom would be cut off.
-    const container = canvas.parentElement;
+    const container = canvas.parentElement.parentElement;
     const above = new ResizeObserver(() => this.fitGrid());
     for (const sibling of container.parentElement.children) {
       if (sibling === container) {
@@ -463,17 +481,23 @@ class Page {
   }
 
   // The grid as large as the window allows below its top and beside nothing narrower than
-  // itself: at 1280 x 800 the whole grid and the status above it are on screen.
+  // itself: at 1280 x 800 the whole grid and the status above it are on screen. On a phone (or
+  // any touch screen) a cell is never under 24 px, for a finger: the grid then scrolls in its
+  // own box rather than shrink.
   fitGrid() {
     const canvas = this.view.canvas;
     const top = canvas.getBoundingClientRect().top + window.scrollY;
-    // The nearest box around the grid (on a phone its container lays out as its parent's).
-    let box = canvas.parentElement;
+    // The nearest box around the grid's own scrolling box (on a phone it lays out as its
+    // parent's).
+    let box = canvas.parentElement.parentElement;
     while (box.parentElement && box.clientWidth === 0) {
       box = box.parentElement;
     }
     const width = box.clientWidth;
-    const side = Math.max(200, Math.min(width, window.innerHeight - top - 16, 1100));
+    let side = Math.max(200, Math.min(width, window.innerHeight - top - 16, 1100));
+    if (window.matchMedia(FINGER_SIZED).matches && this.settings) {
+      side = Math.max(side, MIN_TOUCH_CELL * this.settings.n);
+    }
     canvas.style.setProperty("--side", `${Math.floor(side)}px`);
   }
 
@@ -497,6 +521,7 @@ class Page {
         col: Math.min(n - 1, Math.max(0, this.focus.col + dc)),
       };
       this.showFocus = true;
+      this.view.reveal(this.focus);
       this.announceFocus();
       this.hoverCell(this.focus);
       this.changed(true);
@@ -708,15 +733,25 @@ class Page {
     if (ready && this.pictureDirty) {
       this.pictureDirty = false;
       const clusters = $("colour-clusters").checked;
-      // Read last and used at once: a view into the module's memory lasts only until the
-      // module allocates.
-      const states = grid.states(clusters);
-      view.fitToDisplay();
-      view.draw(
-        states,
-        clusters,
-        this.showFocus && document.activeElement === view.canvas ? this.focus : null,
-      );
+      // The clusters' colours take a few frames' slices on a large grid: the last picture made
+      // stands until the next is, but a stale one is not shown when the switch has just turned.
+      const current = !clusters || grid.clusterWork(CLUSTER_MS);
+      if (!current) {
+        this.pictureDirty = true;
+        this.changed();
+      }
+      if (current || this.drawnClusters === clusters) {
+        // Read last and used at once: a view into the module's memory lasts only until the
+        // module allocates.
+        const states = clusters ? grid.clusterStates() : grid.states(false);
+        view.fitToDisplay();
+        view.draw(
+          states,
+          clusters,
+          this.showFocus && document.activeElement === view.canvas ? this.focus : null,
+        );
+        this.drawnClusters = clusters;
+      }
     }
   }
 
@@ -916,6 +951,10 @@ async function start() {
       explorer.setSettings(page.explorerSettings);
     }
     page.explorer = explorer;
+    explorer.onFinish = () => page.changed();
+    if (new URLSearchParams(window.location.hash.slice(1)).get("run") === "1") {
+      $("explorer-controls").requestSubmit();
+    }
     $("explorer-controls").addEventListener("input", () => page.changed());
   } catch (error) {
     status.textContent = `The page could not start its WebAssembly module: ${error.message ?? error}`;
