@@ -2,7 +2,8 @@
 // module) where they coincide, and against hand-worked trees where they do not.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { loadModule, randomSource } from "./support.mjs";
+import { loadModule, native, randomSource } from "./support.mjs";
+import { costGrowth } from "../page/cost-growth.js";
 import {
   TeachingUnionFind,
   describeEntry,
@@ -126,4 +127,32 @@ test("variant codes read back as written, and others are refused", () => {
   ]) {
     assert.equal(parseVariant(bad), null, bad);
   }
+});
+
+test("the cost-growth experiment of the console's variants gives the console's --cost figures", () => {
+  const orderOf = function* (n) {
+    const grid = new module.PageGrid(n, false, "592746", "0");
+    try {
+      for (let cell = grid.step(); cell >= 0; cell = grid.step()) yield cell;
+    } finally {
+      grid.delete();
+    }
+  };
+  const rows = [];
+  const variants = ["qu", "qu+size+compression"].map(parseVariant);
+  const run = costGrowth(variants, orderOf, { deadline: Infinity }, rows, [8, 16, 32]);
+  while (!run.next().done);
+  const { series } = JSON.parse(
+    native("percolation-stats", ["--cost", "--max-n", "32", "1", "--seed", "592746", "--json"]),
+  );
+  series.forEach(({ sizes }, k) => {
+    sizes.forEach((size, i) => {
+      assert.equal(rows[i].n, size.n);
+      assert.ok(
+        Math.abs(rows[i].series[k].costPerCell - size.cost_per_cell) < 1e-12,
+        `${k} ${size.n}`,
+      );
+      assert.equal(rows[i].series[k].height, size.longest_path);
+    });
+  });
 });

@@ -1,0 +1,800 @@
+// The union-find variants beside the page's grid: their forests and counters on the grid's
+// openings, Compare (two side by side, a table as the grid fills, the cost-growth curves), the
+// operation log linked both ways to the forests and the grid, Step back and Step forward
+// through the openings, and lessons. The console's grid and its Compression switch are left as
+// they are: the variants follow the same openings with the page's own code.
+import { drawForest } from "./forest-view.js";
+import { count, grouped } from "./fields.js";
+import { costGrowth, growthSvg } from "./cost-growth.js";
+import { LessonPanel } from "./lesson-panel.js";
+import {
+  PRESETS,
+  TeachingGrid,
+  describeEntry,
+  elementName,
+  entryElements,
+  parseVariant,
+  variantCode,
+  variantName,
+} from "./union-find-variants.js";
+
+export const MAX_VARIANT_SIDE = 64;
+const MAX_FOREST = 8;
+const WORK_MS = 6; // the variants' share of a frame
+const LOG_OPENINGS = 30; // openings whose entries the log lists at once
+const MOST_FILTERED = 300;
+const DEFAULT_VARIANT = "qu";
+const COMPARE_CHOICES = [
+  "qf",
+  "qu",
+  "qu+size",
+  "qu+compression",
+  "qu+halving",
+  "qu+size+compression",
+  "qu+size+halving",
+];
+
+export function h(tag, attributes = {}, ...children) {
+  const node = document.createElement(tag);
+  for (const [key, value] of Object.entries(attributes)) {
+    if (value === false || value === undefined) continue;
+    node.setAttribute(key, value === true ? "" : String(value));
+  }
+  node.append(...children.filter((child) => child !== null && child !== undefined));
+  return node;
+}
+
+const toggle = (id, label, hint) =>
+  h(
+    "div",
+    { class: "field checkbox" },
+    h("input", { id, type: "checkbox", role: "switch" }),
+    h("label", { for: id }, label),
+    hint ? h("span", { class: "hint" }, hint) : null,
+  );
+
+// One variant's view: its title, figures and forest.
+class VariantView {
+  constructor(box, side, onNode) {
+    this.box = box;
+    this.title = h("h4", { class: "variant-title" });
+    this.figures = h("table", { class: "figures variant-figures" });
+    this.figures.append(h("caption", { class: "visually-hidden" }, `Figures of variant ${side}`));
+    this.cells = {};
+    for (const [key, label] of [
+      ["finds", "Finds"],
+      ["unions", "Unions"],
+      ["cost", "Cost"],
+      ["height", "Tree height"],
+      ["largest", "Largest tree"],
+    ]) {
+      const id = `variant-${side}-${key}`;
+      this.cells[key] = h("td", { id, "aria-labelledby": `${id}-label` });
+      this.figures.append(
+        h("tr", {}, h("th", { scope: "row", id: `${id}-label` }, label), this.cells[key]),
+      );
+    }
+    this.forest = h("div", {
+      class: "forest-drawing variant-forest",
+      role: "group",
+      "aria-label": `Forest of variant ${side}: click a node for its log entries`,
+    });
+    this.forest.addEventListener("click", (event) => {
+      const node = event.target.closest?.("g.node");
+      if (node) onNode(Number(node.dataset.element));
+    });
+    box.append(this.title, this.figures, this.forest);
+  }
+
+  show(grid, variant, n, isOpen) {
+    this.title.textContent = variantName(variant);
+    const figures = grid
+      ? {
+          finds: grouped(grid.uf.finds),
+          unions: grouped(grid.uf.unions),
+          cost: grouped(grid.uf.cost),
+          height: grouped(grid.uf.height()),
+          largest: grouped(grid.uf.largest()),
+        }
+      : {};
+    for (const [key, cell] of Object.entries(this.cells)) cell.textContent = figures[key] ?? "…";
+    if (grid && n <= MAX_FOREST) {
+      const parents = Array.from(grid.uf.parent);
+      const changed =
+        this.lastParents?.length === parents.length
+          ? parents.flatMap((p, i) => (this.lastParents[i] !== p ? [i] : []))
+          : [];
+      this.lastParents = parents;
+      this.svg = drawForest(this.forest, parents, n, isOpen, changed);
+      this.svg.setAttribute("aria-label", `Forest of ${variantName(variant)}`);
+    } else {
+      this.lastParents = null;
+      this.svg = null;
+      this.forest.replaceChildren();
+    }
+  }
+
+  // Lights the nodes of `elements`, and the arrows between two of them.
+  light(elements) {
+    if (!this.svg) return;
+    for (const lit of this.svg.querySelectorAll(".lit")) lit.classList.remove("lit");
+    const set = new Set(elements);
+    for (const element of set) {
+      this.svg.querySelector(`g[data-element="${element}"]`)?.classList.add("lit");
+      const line = this.svg.querySelector(`line[data-from="${element}"]`);
+      if (line && set.has(Number(line.dataset.to))) line.classList.add("lit");
+    }
+  }
+}
+
+// A variant following the openings: rebuilt when they no longer begin as it has them.
+class Follower {
+  constructor(n, variant) {
+    this.grid = new TeachingGrid(n, variant);
+    this.applied = [];
+    // Cost per operation and height each time a tenth more of the grid opened.
+    this.marks = [];
+  }
+
+  // Applies cells[applied .. upTo) until the deadline; whether it has them all.
+  follow(cells, upTo, deadline) {
+    const { grid } = this;
+    while (this.applied.length < upTo) {
+      const cell = cells[this.applied.length];
+      grid.open(cell);
+      this.applied.push(cell);
+      const tenth = Math.max(1, Math.round((grid.n * grid.n) / 10));
+      if (grid.openings % tenth === 0) this.marks.push(this.mark());
+      if (performance.now() >= deadline) break;
+    }
+    return this.applied.length === upTo;
+  }
+
+  mark() {
+    const { grid } = this;
+    return {
+      open: grid.openings,
+      perOperation: grid.uf.cost / grid.operations,
+      height: grid.uf.height(),
+    };
+  }
+}
+
+export class TeachingPanel {
+  // page: { module, grid(), settings(), showOpenings(n, cells), restore(k, cells, next),
+  //         markCells(cells), changed(), say(text) }
+  constructor(root, page) {
+    this.root = root;
+    this.page = page;
+    this.tape = []; // every opening of the grid in order, those after `position` too
+    this.position = 0;
+    this.tapePrefix = 0; // how many of the tape begin as the random order
+    this.ownChange = false;
+    this.gridObject = null;
+    this.followers = [null, null];
+    this.selected = null; // { entry } or { element }
+    this.dirty = true;
+    this.growth = null;
+    this.build();
+    this.lessons = new LessonPanel(this.lessonBox, this);
+  }
+
+  build() {
+    const variant = h(
+      "select",
+      { id: "variant" },
+      h("option", { value: "quick-find" }, "Quick-find"),
+      h("option", { value: "quick-union", selected: true }, "Quick-union"),
+      h("option", { value: "weighted" }, "Weighted quick-union (by size)"),
+    );
+    const compareWith = h("select", { id: "compare-with" });
+    for (const code of COMPARE_CHOICES) {
+      compareWith.append(
+        h("option", { value: code, selected: code === "qu+size" }, variantName(parseVariant(code))),
+      );
+    }
+    this.position_ = h("span", { id: "log-position", class: "hint", "aria-live": "polite" });
+    this.note = h("p", { id: "teaching-note", class: "hint", "aria-live": "polite" });
+    this.views = [
+      h("div", { class: "variant-view" }),
+      h("div", { class: "variant-view", hidden: true }),
+    ];
+    this.variantViews = this.views.map(
+      (box, k) =>
+        new VariantView(box, k === 0 ? "A" : "B", (element) => this.selectElement(element)),
+    );
+    this.compareTable = h("table", { id: "compare-table", class: "compare-table" });
+    this.growthBox = h("div", { id: "cost-growth-plot", class: "cost-growth-plot" });
+    this.growthStatus = h("span", {
+      id: "cost-growth-status",
+      class: "hint",
+      "aria-live": "polite",
+    });
+    this.compareBox = h(
+      "div",
+      { id: "compare-results", class: "compare-results", hidden: true },
+      this.compareTable,
+      h(
+        "p",
+        {},
+        h("button", { id: "cost-growth", type: "button" }, "Cost growth"),
+        " ",
+        this.growthStatus,
+      ),
+      this.growthBox,
+    );
+    this.logFilter = h("span", { id: "log-filter", class: "hint" });
+    this.log = h("ol", {
+      id: "operation-log",
+      class: "operation-log",
+      "aria-label": "Operation log",
+    });
+    this.elementField = h("input", {
+      id: "log-element",
+      size: 8,
+      "aria-describedby": "log-element-error",
+    });
+    this.lessonBox = h("section", { class: "lessons", "aria-labelledby": "lessons-heading" });
+    this.root.append(
+      h("h2", { id: "teaching-heading" }, "Union-find variants"),
+      h(
+        "p",
+        { class: "hint" },
+        "The page's own teaching code follows the grid's openings with the variant chosen: its forest (up to 8 × 8), its counters (up to 64 × 64) and every find and union in the log. The grid and its figures above stay the console's.",
+      ),
+      h(
+        "form",
+        { id: "variant-controls", class: "controls", novalidate: true },
+        h("div", { class: "field" }, h("label", { for: "variant" }, "Union-find"), variant),
+        toggle("by-size", "Union by size"),
+        toggle("path-compression", "Path compression"),
+        toggle("path-halving", "Path halving"),
+        toggle("compare", "Compare"),
+        h(
+          "div",
+          { class: "field" },
+          h("label", { for: "compare-with" }, "Compare with"),
+          compareWith,
+        ),
+        h(
+          "div",
+          { class: "buttons" },
+          h("button", { id: "step-back", type: "button" }, "Step back"),
+          h("button", { id: "step-forward", type: "button" }, "Step forward"),
+          this.position_,
+        ),
+      ),
+      this.note,
+      this.lessonBox,
+      h("div", { class: "variants" }, ...this.views),
+      this.compareBox,
+      h(
+        "section",
+        { class: "log-section", "aria-labelledby": "log-heading" },
+        h("h3", { id: "log-heading" }, "Operation log"),
+        h(
+          "p",
+          { class: "hint" },
+          "Every find with the path it walked, every union with its two roots, their sizes and which goes under which. Select an entry to light its nodes and cells; click a node, Shift-click a cell (Shift+Enter on the focus cell) or name an element for its entries.",
+        ),
+        h(
+          "div",
+          { class: "field" },
+          h("label", { for: "log-element" }, "Entries of"),
+          this.elementField,
+          h("button", { id: "log-all", type: "button" }, "All entries"),
+          h("span", { id: "log-element-error", class: "error", "aria-live": "polite" }),
+        ),
+        this.logFilter,
+        this.log,
+      ),
+    );
+    const $ = (id) => this.root.querySelector(`#${id}`);
+    this.controls = {
+      variant,
+      bySize: $("by-size"),
+      compression: $("path-compression"),
+      halving: $("path-halving"),
+      compare: $("compare"),
+      compareWith,
+    };
+    variant.addEventListener("change", () => {
+      const preset = PRESETS[variant.value];
+      this.setVariant({
+        ...preset,
+        paths: preset.kind === "quick-find" ? "none" : this.variant().paths,
+      });
+    });
+    this.controls.bySize.addEventListener("change", () => this.setVariant(this.variant()));
+    this.controls.compression.addEventListener("change", (event) => {
+      if (event.target.checked) this.controls.halving.checked = false;
+      this.setVariant(this.variant());
+    });
+    this.controls.halving.addEventListener("change", (event) => {
+      if (event.target.checked) this.controls.compression.checked = false;
+      this.setVariant(this.variant());
+    });
+    this.controls.compare.addEventListener("change", () => this.setCompare());
+    compareWith.addEventListener("change", () => this.setCompare());
+    $("step-back").addEventListener("click", () => this.stepBack());
+    $("step-forward").addEventListener("click", () => this.stepForward());
+    $("cost-growth").addEventListener("click", () => this.startGrowth());
+    $("log-all").addEventListener("click", () => this.select(null));
+    this.elementField.addEventListener("change", () => this.readElement());
+    this.log.addEventListener("click", (event) => {
+      const item = event.target.closest?.("button[data-entry]");
+      if (item) this.select({ entry: Number(item.dataset.entry) });
+    });
+    this.setVariant(this.variant(), false);
+  }
+
+  // The variant the controls show.
+  variant() {
+    const { variant, bySize, compression, halving } = this.controls;
+    const kind = PRESETS[variant.value].kind;
+    return {
+      kind,
+      bySize: bySize.checked,
+      paths:
+        kind === "quick-find"
+          ? "none"
+          : compression.checked
+            ? "compression"
+            : halving.checked
+              ? "halving"
+              : "none",
+    };
+  }
+
+  setVariant(v, rebuild = true) {
+    const { variant, bySize, compression, halving } = this.controls;
+    variant.value = v.kind === "quick-find" ? "quick-find" : v.bySize ? "weighted" : "quick-union";
+    bySize.checked = v.bySize;
+    compression.checked = v.paths === "compression";
+    halving.checked = v.paths === "halving";
+    compression.disabled = halving.disabled = v.kind === "quick-find";
+    if (rebuild) {
+      this.followers[0] = null;
+      this.select(null);
+    }
+  }
+
+  setCompare(on = this.controls.compare.checked, code = this.controls.compareWith.value) {
+    this.controls.compare.checked = on;
+    this.controls.compareWith.value = code;
+    this.views[1].hidden = !on;
+    this.compareBox.hidden = !on;
+    this.followers[1] = null;
+    this.growth = null;
+    this.growthBox.replaceChildren();
+    this.growthStatus.textContent = "";
+    this.refresh();
+  }
+
+  variants() {
+    const list = [this.variant()];
+    if (this.controls.compare.checked) list.push(parseVariant(this.controls.compareWith.value));
+    return list;
+  }
+
+  refresh() {
+    this.dirty = true;
+    this.page.changed();
+  }
+
+  // The tape brought up to the grid's openings: those the grid gained that the tape does not
+  // hold next replace its rest; a grid that lost openings (the slider, an address) is the tape,
+  // unless Step back made it so.
+  sync() {
+    const grid = this.page.grid();
+    const openings = grid.openings();
+    const length = openings.length;
+    if (grid !== this.gridObject) {
+      this.gridObject = grid;
+      this.tape = Array.from(openings);
+      this.position = length;
+      this.tapePrefix = grid.prefixLength();
+      this.followers = [null, null];
+      this.select(null);
+      this.dirty = true;
+      return;
+    }
+    if (length === this.position) {
+      this.ownChange = false;
+      return;
+    }
+    if (length < this.position && !this.ownChange) {
+      this.tape = Array.from(openings);
+      this.tapePrefix = grid.prefixLength();
+    } else if (length > this.position) {
+      for (let i = this.position; i < length; i += 1) {
+        if (this.tape[i] !== openings[i]) {
+          this.tape = Array.from(openings);
+          this.tapePrefix = grid.prefixLength();
+          break;
+        }
+      }
+      this.tapePrefix = Math.max(this.tapePrefix, grid.prefixLength());
+    }
+    this.ownChange = false;
+    this.position = length;
+    this.dirty = true;
+  }
+
+  stepBack() {
+    this.sync();
+    if (this.position === 0) {
+      this.note.textContent = "This is the first state: no opening to step back over.";
+      return;
+    }
+    this.goTo(this.position - 1);
+  }
+
+  stepForward() {
+    this.sync();
+    if (this.position >= this.tape.length) {
+      this.note.textContent = "This is the last opening: nothing to step forward to.";
+      return;
+    }
+    this.goTo(this.position + 1);
+  }
+
+  // The grid as it was after the first `j` openings of the tape, the later ones kept.
+  goTo(j) {
+    const target = Math.max(0, Math.min(j, this.tape.length));
+    if (target > this.position) {
+      const grid = this.page.grid();
+      for (let i = this.position; i < target; i += 1) {
+        const cell = this.tape[i];
+        grid.open(Math.floor(cell / grid.size()), cell % grid.size());
+      }
+    } else {
+      const k = Math.min(target, this.tapePrefix);
+      this.ownChange = true;
+      this.page.restore(k, this.tape.slice(k, target), k);
+    }
+    this.position = target;
+    this.note.textContent = "";
+    this.select(null);
+    this.dirty = true;
+    this.page.changed();
+  }
+
+  // The variants brought up to the openings within the time given; whether they are.
+  work(ms) {
+    this.sync();
+    const n = this.page.settings().n;
+    if (n > MAX_VARIANT_SIDE) return true;
+    const deadline = performance.now() + ms;
+    let done = true;
+    this.variants().forEach((variant, k) => {
+      let follower = this.followers[k];
+      const applied = follower?.applied;
+      const stale =
+        !follower ||
+        follower.grid.n !== n ||
+        variantCode(follower.grid.uf.variant) !== variantCode(variant) ||
+        applied.length > this.position ||
+        (applied.length > 0 && applied[applied.length - 1] !== this.tape[applied.length - 1]);
+      if (stale) {
+        follower = this.followers[k] = new Follower(n, variant);
+        this.dirty = true;
+      }
+      if (follower.applied.length < this.position) {
+        this.dirty = true;
+        done = follower.follow(this.tape, this.position, deadline) && done;
+      }
+    });
+    return done;
+  }
+
+  // Each frame, after the page's own work and drawing: the variants get a slice, and what
+  // changed is shown.
+  update() {
+    const began = performance.now();
+    const done = this.work(WORK_MS);
+    if (this.growth) this.runGrowth(began + WORK_MS);
+    if (this.dirty) {
+      this.dirty = !done;
+      this.render(done);
+    }
+    return done && !this.growth;
+  }
+
+  render(done) {
+    const n = this.page.settings().n;
+    const behind = n <= MAX_VARIANT_SIDE && !done;
+    this.position_.textContent = `Opening ${grouped(this.position)} of ${grouped(this.tape.length)}${behind ? " (following…)" : ""}`;
+    this.root.querySelector("#step-back").disabled = this.position === 0;
+    this.root.querySelector("#step-forward").disabled = this.position >= this.tape.length;
+    if (n > MAX_VARIANT_SIDE) {
+      this.note.textContent = `The variants follow grids up to ${MAX_VARIANT_SIDE} × ${MAX_VARIANT_SIDE}; this one is ${n} × ${n}. Step back and Step forward still go through its openings.`;
+      this.variantViews.forEach((view, k) =>
+        view.show(null, this.variants()[k] ?? this.variant(), n),
+      );
+      this.log.replaceChildren();
+      this.compareTable.replaceChildren();
+      return;
+    }
+    if (this.note.textContent.startsWith("The variants follow")) this.note.textContent = "";
+    const isOpen = (i) => {
+      const grid = this.followers[0]?.grid;
+      return grid ? grid.isOpen[i] === 1 : false;
+    };
+    this.variants().forEach((variant, k) => {
+      this.variantViews[k].show(done ? this.followers[k]?.grid : null, variant, n, isOpen);
+    });
+    if (done) {
+      this.renderLog();
+      this.renderCompare();
+      this.lightSelection();
+    }
+  }
+
+  renderLog() {
+    const grid = this.followers[0]?.grid;
+    if (!grid) return;
+    const { log, n } = grid;
+    const selected = this.selected;
+    const indices = [];
+    if (selected?.element !== undefined) {
+      const element = selected.element;
+      for (let i = log.length - 1; i >= 0 && indices.length < MOST_FILTERED; i -= 1) {
+        if (entryElements(log[i]).includes(element)) indices.push(i);
+      }
+      indices.reverse();
+      this.logFilter.textContent = `${count(indices.length, "entry")} of ${elementName(element, n)}${indices.length === MOST_FILTERED ? " (the latest)" : ""}:`;
+    } else {
+      const from = Math.max(0, this.position - LOG_OPENINGS + 1);
+      for (let i = 0; i < log.length; i += 1) if (log[i].at >= from) indices.push(i);
+      this.logFilter.textContent =
+        from > 0
+          ? `The entries of openings ${grouped(from)} to ${grouped(this.position)} (Step back for earlier ones):`
+          : "The building of the grid (opening 0), then each opening:";
+    }
+    const items = indices.map((i) => {
+      const entry = log[i];
+      const pressed = selected?.entry === i;
+      const text =
+        entry.op === "open" ? `${entry.at}. ${describeEntry(entry, n)}` : describeEntry(entry, n);
+      return h(
+        "li",
+        { class: entry.op === "open" ? "log-open" : `log-${entry.op}` },
+        h(
+          "button",
+          { type: "button", "data-entry": i, "aria-pressed": pressed ? "true" : "false" },
+          text,
+        ),
+      );
+    });
+    this.log.replaceChildren(...items);
+    // The latest opening in view, unless an entry is selected.
+    if (!selected) this.log.scrollTop = this.log.scrollHeight;
+  }
+
+  renderCompare() {
+    if (!this.controls.compare.checked || !this.followers[0] || !this.followers[1]) return;
+    const [a, b] = this.followers;
+    const names = this.variants().map(variantName);
+    const table = this.compareTable;
+    table.replaceChildren(
+      h(
+        "caption",
+        {},
+        "Cost per operation (unions and connected questions) and tree height as the grid fills",
+      ),
+      h(
+        "thead",
+        {},
+        h(
+          "tr",
+          {},
+          h("th", { scope: "col" }, "Open cells"),
+          h("th", { scope: "col" }, `${names[0]}: cost per operation`),
+          h("th", { scope: "col" }, "height"),
+          h("th", { scope: "col" }, `${names[1]}: cost per operation`),
+          h("th", { scope: "col" }, "height"),
+        ),
+      ),
+    );
+    const body = h("tbody");
+    const rows = a.marks.map((mark, k) => [mark, b.marks[k]]);
+    if (a.grid.openings !== rows.at(-1)?.[0].open) rows.push([a.mark(), b.mark()]);
+    for (const [x, y] of rows) {
+      body.append(
+        h(
+          "tr",
+          {},
+          h("td", {}, grouped(x.open)),
+          h("td", {}, x.perOperation.toFixed(2)),
+          h("td", {}, String(x.height)),
+          h("td", {}, y.perOperation.toFixed(2)),
+          h("td", {}, String(y.height)),
+        ),
+      );
+    }
+    table.append(body);
+  }
+
+  // The cost-growth experiment in slices of the frames.
+  startGrowth() {
+    const variants = this.variants();
+    const { module } = this.page;
+    const { seed, trial } = this.page.settings();
+    const orderOf = function* (n) {
+      const grid = new module.PageGrid(n, false, seed, trial);
+      try {
+        for (let cell = grid.step(); cell >= 0; cell = grid.step()) yield cell;
+      } finally {
+        grid.delete();
+      }
+    };
+    this.clock = { deadline: 0 };
+    this.growthRows = [];
+    this.growth = costGrowth(variants, orderOf, this.clock, this.growthRows);
+    this.growthVariants = variants;
+    this.growthStatus.textContent = "Running: N = 8…";
+    this.page.changed();
+  }
+
+  runGrowth(deadline) {
+    this.clock.deadline = deadline;
+    const before = this.growthRows.length;
+    const { done } = this.growth.next();
+    if (this.growthRows.length !== before || done) {
+      const rows = this.growthRows;
+      this.growthBox.replaceChildren(growthSvg(this.growthVariants, rows), this.growthTable(rows));
+      const next = [8, 16, 32, 64, 128, 256][rows.length];
+      this.growthStatus.textContent = done
+        ? "Done: each size one trial of the grid's seed and trial, opened until it percolates."
+        : `Running: N = ${next}…`;
+    }
+    if (done) this.growth = null;
+  }
+
+  growthTable(rows) {
+    const names = this.growthVariants.map(variantName);
+    const table = h(
+      "table",
+      { class: "compare-table" },
+      h("caption", {}, "Cost per opened cell and tree height at percolation"),
+      h(
+        "tr",
+        {},
+        h("th", { scope: "col" }, "N"),
+        ...names.flatMap((name) => [
+          h("th", { scope: "col" }, `${name}: cost per cell`),
+          h("th", { scope: "col" }, "height"),
+        ]),
+      ),
+    );
+    for (const row of rows) {
+      table.append(
+        h(
+          "tr",
+          {},
+          h("td", {}, String(row.n)),
+          ...row.series.flatMap((s) =>
+            s
+              ? [h("td", {}, s.costPerCell.toFixed(2)), h("td", {}, String(s.height))]
+              : [h("td", {}, "over its time"), h("td", {}, "")],
+          ),
+        ),
+      );
+    }
+    return table;
+  }
+
+  // What the log shows and the forests and grid light: an entry ({ entry }), an element's
+  // entries ({ element }) or nothing.
+  select(selection) {
+    this.selected = selection;
+    this.root.querySelector("#log-element-error").textContent = "";
+    if (!selection) {
+      this.elementField.value = "";
+      this.page.markCells(null);
+    }
+    this.refresh();
+  }
+
+  selectElement(element) {
+    const grid = this.followers[0]?.grid;
+    if (!grid) return;
+    this.elementField.value = elementName(element, grid.n).split(" ")[0];
+    this.select({ element });
+  }
+
+  // From the page's grid: a cell selected with Shift.
+  selectCell(cell) {
+    if (this.page.settings().n <= MAX_VARIANT_SIDE) {
+      this.selectElement(cell.row * this.page.settings().n + cell.col);
+      this.root.querySelector(".log-section").scrollIntoView?.({ block: "nearest" });
+    }
+  }
+
+  readElement() {
+    const grid = this.followers[0]?.grid;
+    const text = this.elementField.value.trim().toUpperCase();
+    if (!grid || text === "") {
+      this.select(null);
+      return;
+    }
+    const n = grid.n;
+    const element =
+      text === "T" ? n * n : text === "B" ? n * n + 1 : /^\d+$/.test(text) ? Number(text) : NaN;
+    if (!(element >= 0 && element < n * n + 2)) {
+      this.root.querySelector("#log-element-error").textContent =
+        `An element is a number from 0 to ${n * n - 1}, or T or B.`;
+      return;
+    }
+    this.select({ element });
+  }
+
+  lightSelection() {
+    const grid = this.followers[0]?.grid;
+    let elements = [];
+    if (this.selected?.entry !== undefined && grid) {
+      elements = entryElements(grid.log[this.selected.entry] ?? {});
+    } else if (this.selected?.element !== undefined) {
+      elements = [this.selected.element];
+    }
+    for (const view of this.variantViews) view.light(elements);
+    const n = this.page.settings().n;
+    const cells = elements.filter((e) => e < n * n);
+    this.page.markCells(cells.length > 0 ? cells : null);
+  }
+
+  // The address's part: the variant, the comparison, the log position and the lesson step.
+  addToAddress(values) {
+    const code = variantCode(this.variant());
+    if (code !== DEFAULT_VARIANT) values.set("uf", code);
+    if (this.controls.compare.checked) values.set("compare", this.controls.compareWith.value);
+    if (this.position < this.tape.length) {
+      values.set("at", String(this.position));
+      values.set(
+        "ahead",
+        this.tape
+          .slice(this.position)
+          .map((cell) => cell.toString(36))
+          .join("."),
+      );
+    }
+    this.lessons.addToAddress(values);
+  }
+
+  fromAddress(saved) {
+    const variant = parseVariant(saved.get("uf") ?? DEFAULT_VARIANT);
+    if (variant) this.setVariant(variant, false);
+    const compare = parseVariant(saved.get("compare"));
+    if (compare) this.setCompare(true, variantCode(compare));
+    if (this.lessons.fromAddress(saved)) return;
+    if (saved.has("ahead")) {
+      this.sync();
+      const grid = this.page.grid();
+      const ahead = saved
+        .get("ahead")
+        .split(".")
+        .map((text) => parseInt(text, 36))
+        .filter((cell) => cell >= 0 && cell < grid.size() * grid.size());
+      this.tape = [...this.tape.slice(0, this.position), ...ahead];
+    }
+  }
+
+  // The page's state for a lesson step, and back.
+  applyStep(step) {
+    this.setVariant(parseVariant(step.variant), true);
+    this.setCompare(Boolean(step.compare), step.compare || this.controls.compareWith.value);
+    this.page.showOpenings(step.n, step.cells);
+    this.sync();
+  }
+
+  currentStep() {
+    this.sync();
+    return {
+      n: this.page.settings().n,
+      variant: variantCode(this.variant()),
+      compare: this.controls.compare.checked ? this.controls.compareWith.value : "",
+      cells: this.tape.slice(0, this.position),
+    };
+  }
+}
