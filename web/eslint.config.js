@@ -17,7 +17,7 @@ export default [
   },
   {
     // Browser tests pass functions to the page, which run there.
-    files: ["tests/page.test.mjs", "bench/**/*.mjs", "screenshot.mjs"],
+    files: ["tests/page.test.mjs", "tests/teaching.test.mjs", "bench/**/*.mjs", "screenshot.mjs"],
     languageOptions: { globals: { ...globals.browser } },
   },
   {

@@ -4,7 +4,7 @@
 // through the openings, and lessons. The console's grid and its Compression switch are left as
 // they are: the variants follow the same openings with the page's own code.
 import { drawForest } from "./forest-view.js";
-import { count, grouped } from "./fields.js";
+import { grouped } from "./fields.js";
 import { costGrowth, growthSvg } from "./cost-growth.js";
 import { LessonPanel } from "./lesson-panel.js";
 import {
@@ -543,7 +543,7 @@ export class TeachingPanel {
         if (entryElements(log[i]).includes(element)) indices.push(i);
       }
       indices.reverse();
-      this.logFilter.textContent = `${count(indices.length, "entry")} of ${elementName(element, n)}${indices.length === MOST_FILTERED ? " (the latest)" : ""}:`;
+      this.logFilter.textContent = `${indices.length} ${indices.length === 1 ? "entry" : "entries"} of ${elementName(element, n)}${indices.length === MOST_FILTERED ? " (the latest)" : ""}:`;
     } else {
       const from = Math.max(0, this.position - LOG_OPENINGS + 1);
       for (let i = 0; i < log.length; i += 1) if (log[i].at >= from) indices.push(i);
