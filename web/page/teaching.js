@@ -692,7 +692,10 @@ export class TeachingPanel {
     this.root.querySelector("#log-element-error").textContent = "";
     if (!selection) {
       this.elementField.value = "";
-      this.page.markCells(null);
+      if (this.markedKey) {
+        this.markedKey = "";
+        this.page.markCells(null);
+      }
     }
     this.refresh();
   }
@@ -741,7 +744,13 @@ export class TeachingPanel {
     for (const view of this.variantViews) view.light(elements);
     const n = this.page.settings().n;
     const cells = elements.filter((e) => e < n * n);
-    this.page.markCells(cells.length > 0 ? cells : null);
+    // Only a change asks for a frame: another settled frame would redraw the console's forest
+    // and lose its marks of the last change.
+    const key = cells.join(",");
+    if (key !== this.markedKey) {
+      this.markedKey = key;
+      this.page.markCells(cells.length > 0 ? cells : null);
+    }
   }
 
   // The address's part: the variant, the comparison, the log position and the lesson step.
