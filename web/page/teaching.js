@@ -4,7 +4,7 @@
 // through the openings, and lessons. The console's grid and its Compression switch are left as
 // they are: the variants follow the same openings with the page's own code.
 import { drawForest } from "./forest-view.js";
-import { grouped } from "./fields.js";
+import { grouped, showReading, wholeNumber } from "./fields.js";
 import { costGrowth, growthSvg } from "./cost-growth.js";
 import { LessonPanel } from "./lesson-panel.js";
 import {
@@ -263,6 +263,18 @@ export class TeachingPanel {
           h("button", { id: "step-forward", type: "button" }, "Step forward"),
           this.position_,
         ),
+        h(
+          "div",
+          { class: "field" },
+          h("label", { for: "go-to-opening" }, "Go to opening"),
+          h("input", {
+            id: "go-to-opening",
+            inputmode: "numeric",
+            size: 8,
+            "aria-describedby": "go-to-opening-error",
+          }),
+          h("span", { id: "go-to-opening-error", class: "error", "aria-live": "polite" }),
+        ),
       ),
       this.note,
       this.lessonBox,
@@ -318,6 +330,13 @@ export class TeachingPanel {
     compareWith.addEventListener("change", () => this.setCompare());
     $("step-back").addEventListener("click", () => this.stepBack());
     $("step-forward").addEventListener("click", () => this.stepForward());
+    const goField = $("go-to-opening");
+    goField.addEventListener("keydown", (event) => {
+      if (event.key === "Enter") {
+        event.preventDefault();
+        this.goToTyped(goField);
+      }
+    });
     $("cost-growth").addEventListener("click", () => this.startGrowth());
     $("log-all").addEventListener("click", () => this.select(null));
     this.elementField.addEventListener("change", () => this.readElement());
@@ -437,6 +456,15 @@ export class TeachingPanel {
       return;
     }
     this.goTo(this.position + 1);
+  }
+
+  goToTyped(goField) {
+    this.sync();
+    const reading = wholeNumber(goField.value, 0, this.tape.length, "The opening");
+    if (!showReading(goField, reading)) {
+      return;
+    }
+    if (reading.value !== this.position) this.goTo(reading.value);
   }
 
   // The grid as it was after the first `j` openings of the tape, the later ones kept.

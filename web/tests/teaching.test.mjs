@@ -148,6 +148,17 @@ test("Step back and forward keep the hand-opened cells; a new opening there star
     await page.locator("#operation-log li", { hasText: "open 7 (1, 2)" }).count(),
     "the hand-opened (1, 2) is back",
   );
+  // Any state at once, and a number outside the openings refused.
+  await field("Go to opening").fill("0");
+  await field("Go to opening").press("Enter");
+  await waitText("log-position", /^Opening 0 of 3$/);
+  await field("Go to opening").fill("4");
+  await field("Go to opening").press("Enter");
+  await waitText("go-to-opening-error", /^The opening must be a whole number from 0 to 3\.$/);
+  await field("Go to opening").fill("2");
+  await field("Go to opening").press("Enter");
+  await waitText("log-position", /^Opening 2 of 3$/);
+  assert.equal(await text("open-sites"), "2");
   // Opening another cell from here drops what came after.
   await clickCell(5, 4, 4);
   await waitText("log-position", /^Opening 3 of 3$/);
