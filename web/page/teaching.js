@@ -471,8 +471,15 @@ export class TeachingPanel {
   goTo(j) {
     const target = Math.max(0, Math.min(j, this.tape.length));
     if (target > this.position) {
+      // Along the random order the grid takes a longer prefix in one call (what follows it
+      // catches up in slices); cells opened by hand are opened one by one.
+      let from = this.position;
+      if (from < this.tapePrefix) {
+        from = Math.min(target, this.tapePrefix);
+        this.page.restore(from, [], from);
+      }
       const grid = this.page.grid();
-      for (let i = this.position; i < target; i += 1) {
+      for (let i = from; i < target; i += 1) {
         const cell = this.tape[i];
         grid.open(Math.floor(cell / grid.size()), cell % grid.size());
       }
@@ -787,14 +794,13 @@ export class TeachingPanel {
     if (code !== DEFAULT_VARIANT) values.set("uf", code);
     if (this.controls.compare.checked) values.set("compare", this.controls.compareWith.value);
     if (this.position < this.tape.length) {
+      // What lies ahead as the address keeps the openings: how far it follows the random
+      // order (ahead-k), then the cells opened by hand, so that it stays short.
       values.set("at", String(this.position));
-      values.set(
-        "ahead",
-        this.tape
-          .slice(this.position)
-          .map((cell) => cell.toString(36))
-          .join("."),
-      );
+      const from = Math.max(this.position, this.tapePrefix);
+      if (this.tapePrefix > this.position) values.set("ahead-k", String(this.tapePrefix));
+      const cells = this.tape.slice(from).map((cell) => cell.toString(36));
+      if (cells.length > 0) values.set("ahead", cells.join("."));
     }
     this.lessons.addToAddress(values);
   }
@@ -805,15 +811,32 @@ export class TeachingPanel {
     const compare = parseVariant(saved.get("compare"));
     if (compare) this.setCompare(true, variantCode(compare));
     if (this.lessons.fromAddress(saved)) return;
-    if (saved.has("ahead")) {
+    if (saved.has("ahead") || saved.has("ahead-k")) {
       this.sync();
       const grid = this.page.grid();
-      const ahead = saved
-        .get("ahead")
+      const cells = grid.size() * grid.size();
+      let order = [];
+      const k = Number(saved.get("ahead-k"));
+      if (
+        Number.isInteger(k) &&
+        k > this.position &&
+        k <= cells &&
+        this.position <= this.tapePrefix
+      ) {
+        // The order's cells from here to k, read from a grid of the same seed and trial.
+        const { n, seed, trial } = this.page.settings();
+        const reader = new this.page.module.PageGrid(n, false, seed, trial);
+        reader.showPrefix(k);
+        order = Array.from(reader.openings().subarray(this.position, k));
+        reader.delete();
+        this.tapePrefix = k;
+      }
+      const ahead = (saved.get("ahead") ?? "")
         .split(".")
+        .filter((text) => text !== "")
         .map((text) => parseInt(text, 36))
-        .filter((cell) => cell >= 0 && cell < grid.size() * grid.size());
-      this.tape = [...this.tape.slice(0, this.position), ...ahead];
+        .filter((cell) => cell >= 0 && cell < cells);
+      this.tape = [...this.tape.slice(0, this.position), ...order, ...ahead];
     }
   }
 

@@ -165,6 +165,25 @@ test("Step back and forward keep the hand-opened cells; a new opening there star
   assert.equal(await button("Step forward").isDisabled(), true);
 });
 
+test("a position inside the random order is kept short in the address and read back", async () => {
+  await open("n=32&k=600&open=3");
+  await waitText("log-position", /^Opening 601 of 601$/);
+  await field("Go to opening").fill("100");
+  await field("Go to opening").press("Enter");
+  await waitText("log-position", /^Opening 100 of 601$/);
+  await page.waitForFunction(() => window.location.hash.includes("ahead-k=600"));
+  assert.equal(await addressValue("ahead"), "3", "the order's 500 cells as a count, then (0, 3)");
+  const saved = await page.evaluate(() => window.location.hash);
+  await page.goto(`${origin}/`);
+  await page.goto(`${origin}/${saved}`);
+  await waitText("log-position", /^Opening 100 of 601$/);
+  await field("Go to opening").fill("601");
+  await field("Go to opening").press("Enter");
+  await waitText("log-position", /^Opening 601 of 601$/);
+  await page.waitForFunction(() => !window.location.hash.includes("at="));
+  assert.deepEqual([await addressValue("k"), await addressValue("open")], ["600", "3"]);
+});
+
 // The colour of a canvas pixel at a cell's left edge, a little inside: where its mark is drawn.
 async function cellEdgeColour(n, row, col) {
   await twoFrames();
