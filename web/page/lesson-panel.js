@@ -168,7 +168,7 @@ export class LessonPanel {
         h(
           "li",
           {},
-          `${step.n} × ${step.n}, ${variantName(parseVariant(step.variant))}${step.compare ? ` against ${variantName(parseVariant(step.compare))}` : ""}, ${step.cells.length} open: ${step.note || "(no note)"} `,
+          `${step.n} × ${step.n}, ${variantName(parseVariant(step.variant))}${step.compare ? ` against ${variantName(parseVariant(step.compare))}` : ""}, ${step.cells.length} open${step.compression ? ", Compression on" : ""}: ${step.note || "(no note)"} `,
           h(
             "button",
             { type: "button", "data-remove": k, "aria-label": `Remove step ${k + 1}` },

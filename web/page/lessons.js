@@ -160,7 +160,9 @@ export function checkLesson(lesson) {
       return { error: `${where}: every cell must be one of the grid's, opened once.` };
     }
     const note = String(step.note ?? "").slice(0, MAX_NOTE);
-    steps.push({ n, variant: step.variant, compare: step.compare || "", cells, note });
+    // The console grid's Compression switch, when the step sets it.
+    const compression = typeof step.compression === "boolean" ? step.compression : undefined;
+    steps.push({ n, variant: step.variant, compare: step.compare || "", cells, note, compression });
   }
   return { title: String(lesson.title ?? "A lesson").slice(0, 200), steps };
 }
@@ -175,6 +177,7 @@ export function encodeLesson(lesson) {
       step.compare,
       step.cells.map((cell) => cell.toString(36)).join("."),
       step.note,
+      ...(step.compression === undefined ? [] : [step.compression ? 1 : 0]),
     ]),
   };
   const bytes = new TextEncoder().encode(JSON.stringify(compact));
@@ -198,7 +201,7 @@ export function readLesson(text) {
     const compact = JSON.parse(new TextDecoder().decode(bytes));
     return checkLesson({
       title: compact.t,
-      steps: compact.s.map(([n, variant, compare, cells, note]) => ({
+      steps: compact.s.map(([n, variant, compare, cells, note, compression]) => ({
         n,
         variant,
         compare,
@@ -207,6 +210,7 @@ export function readLesson(text) {
           .filter((part) => part !== "")
           .map((part) => (/^[0-9a-z]+$/.test(part) ? parseInt(part, 36) : NaN)),
         note,
+        compression: compression === undefined ? undefined : compression === 1,
       })),
     });
   } catch {

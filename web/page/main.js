@@ -846,9 +846,13 @@ class Page {
     this.forest.draw(parents, settings.n, (i) => states[i] !== 0, changed);
   }
 
-  // A lesson step's grid: side n with exactly these cells open, in this order.
-  showOpenings(n, cells) {
+  // A lesson step's grid: side n with exactly these cells open, in this order (and Compression
+  // as the step sets it, if it does).
+  showOpenings(n, cells, compression) {
     this.fields.size.value = String(n);
+    if (typeof compression === "boolean") {
+      $("compression").checked = compression;
+    }
     const settings = this.readSettings();
     if (!settings) {
       return;
@@ -941,7 +945,7 @@ async function start() {
       module,
       grid: () => page.grid,
       settings: () => page.settings,
-      showOpenings: (n, cells) => page.showOpenings(n, cells),
+      showOpenings: (n, cells, compression) => page.showOpenings(n, cells, compression),
       restore: (k, cells, next) => {
         page.stopTask(true);
         page.grid.restore(k, cells, next);

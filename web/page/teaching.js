@@ -281,6 +281,39 @@ export class TeachingPanel {
       h("div", { class: "variants" }, ...this.views),
       this.compareBox,
       h(
+        "details",
+        { class: "definitions" },
+        h("summary", {}, "What the variants' figures mean"),
+        h(
+          "dl",
+          {},
+          h("dt", {}, "Finds, Unions"),
+          h(
+            "dd",
+            {},
+            "As the console calls them: building the grid joins each top-row cell to T and each bottom-row cell to B; an opening calls union(neighbour, cell) for its open neighbours above, below, left and right, then asks connected(T, B), two finds. A union finds its second term's root first, then its first term's.",
+          ),
+          h("dt", {}, "Cost"),
+          h(
+            "dd",
+            {},
+            "The console's compareCount, made general: a find adds the parent steps from its element to the root (quick-find's find walks none); path compression adds the path's elements again, the one already under the root too; path halving adds one for each element it relinks to its grandparent; quick-find's union adds every entry it compares, all of them. Quick-union alone, and union by size with path compression, count as the console does without and with Compression.",
+          ),
+          h("dt", {}, "Which root goes under which"),
+          h(
+            "dd",
+            {},
+            "The first term's root stays the root, unless union by size finds its set smaller; on equal sizes (the tie rule) the first term's stays. Quick-find relabels the second term's set with the first's id (by size, the smaller set).",
+          ),
+          h("dt", {}, "Tree height, Largest tree"),
+          h(
+            "dd",
+            {},
+            "The most parent steps from any element to its root; the most elements in one set, T and B and closed cells included.",
+          ),
+        ),
+      ),
+      h(
         "section",
         { class: "log-section", "aria-labelledby": "log-heading" },
         h("h3", { id: "log-heading" }, "Operation log"),
@@ -844,7 +877,8 @@ export class TeachingPanel {
   applyStep(step) {
     this.setVariant(parseVariant(step.variant), true);
     this.setCompare(Boolean(step.compare), step.compare || this.controls.compareWith.value);
-    this.page.showOpenings(step.n, step.cells);
+    for (const view of this.variantViews) view.lastParents = null;
+    this.page.showOpenings(step.n, step.cells, step.compression);
     this.sync();
   }
 
@@ -855,6 +889,7 @@ export class TeachingPanel {
       variant: variantCode(this.variant()),
       compare: this.controls.compare.checked ? this.controls.compareWith.value : "",
       cells: this.tape.slice(0, this.position),
+      compression: this.page.settings().compression,
     };
   }
 }

@@ -10,7 +10,14 @@ test("a lesson's link reads back as written, and a bad one is refused with a rea
     title: "Ties",
     steps: [
       { n: 3, variant: "qu+size", compare: "", cells: [4, 3], note: "Größe — ≤ 1 ✓" },
-      { n: 64, variant: "qf", compare: "qu+halving", cells: [4095, 0], note: "" },
+      {
+        n: 64,
+        variant: "qf",
+        compare: "qu+halving",
+        cells: [4095, 0],
+        note: "",
+        compression: true,
+      },
     ],
   };
   assert.deepEqual(readLesson(`~${encodeLesson(lesson)}`), checkLesson(lesson));

@@ -315,6 +315,7 @@ test("a teacher writes a lesson, and its link plays it; axe-core finds nothing s
   await button("Add this state as a step").click();
   await clickCell(4, 1, 1);
   await field("Path halving").check();
+  await field("Compression").check();
   await field("Note for this step").fill("One cell, with halving.");
   await button("Add this state as a step").click();
   await page.context().grantPermissions(["clipboard-read", "clipboard-write"]);
@@ -340,4 +341,8 @@ test("a teacher writes a lesson, and its link plays it; axe-core finds nothing s
   await waitText("lesson-note", /^One cell, with halving\.$/);
   await waitText("open-sites", /^1$/);
   assert.equal(await field("Path halving").isChecked(), true);
+  assert.equal(await field("Compression").isChecked(), true, "the console grid's switch too");
+  await button("Back").click();
+  await waitText("lesson-note", /^An empty grid\.$/);
+  assert.equal(await field("Compression").isChecked(), false);
 });
