@@ -5,8 +5,9 @@
 //                           colours;
 //   docs/page-estimate.png  the explorer after a torus run of three sizes, each with its own
 //                           trials, at p values, with the threshold estimate;
-//   docs/page-lesson.png    the built-in lesson on path compression and backwash, at its
-//                           second step, the two variants' forests side by side;
+//   docs/page-lesson.png    the built-in lesson on path compression and backwash, Next to its
+//                           second step, the two variants' forests side by side, the step's
+//                           changes marked;
 //   docs/page-compare.png   quick-find against union by size with path compression on a
 //                           32 x 32 grid: figures, the table as the grid fills, the cost-growth
 //                           curves.
@@ -31,7 +32,9 @@ try {
   const written = [];
   if (want("page-lesson")) {
     await page.setViewportSize({ width: 1280, height: 1100 });
-    await open("lesson=path-compression-and-backwash&lesson-step=2");
+    // Step 1, then Next: the forests mark what the step changed.
+    await open("lesson=path-compression-and-backwash");
+    await page.getByRole("button", { name: "Next", exact: true }).click();
     await page.locator("#lesson-where").filter({ hasText: "Step 2 of 3" }).waitFor();
     await page.waitForTimeout(500);
     await page.evaluate(() => window.scrollTo(0, 0));

@@ -874,10 +874,15 @@ export class TeachingPanel {
   }
 
   // The page's state for a lesson step, and back.
+  // The forests mark what changed from the step before when its variants were the same.
   applyStep(step) {
+    const same =
+      variantCode(this.variant()) === step.variant &&
+      this.controls.compare.checked === Boolean(step.compare) &&
+      (!step.compare || this.controls.compareWith.value === step.compare);
+    if (!same) for (const view of this.variantViews) view.lastParents = null;
     this.setVariant(parseVariant(step.variant), true);
     this.setCompare(Boolean(step.compare), step.compare || this.controls.compareWith.value);
-    for (const view of this.variantViews) view.lastParents = null;
     this.page.showOpenings(step.n, step.cells, step.compression);
     this.sync();
   }
