@@ -459,10 +459,16 @@ export class TeachingPanel {
       this.tape = Array.from(openings);
       this.tapePrefix = grid.prefixLength();
     } else if (length > this.position) {
-      for (let i = this.position; i < length; i += 1) {
+      // Both begin with the random order up to their prefixes; after that, cells opened by
+      // hand may have been replaced (a slider move) and are compared too.
+      const from = Math.min(this.position, this.tapePrefix, grid.prefixLength());
+      for (let i = from; i < length; i += 1) {
         if (this.tape[i] !== openings[i]) {
-          this.tape = Array.from(openings);
-          this.tapePrefix = grid.prefixLength();
+          // From here the grid's openings are the tape: a fill adds to its end in place,
+          // rather than copying a million cells a frame.
+          if (i < this.tape.length) this.tapePrefix = Math.min(this.tapePrefix, i);
+          this.tape.length = i;
+          for (let j = i; j < length; j += 1) this.tape.push(openings[j]);
           break;
         }
       }

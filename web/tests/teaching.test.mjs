@@ -53,7 +53,7 @@ const button = (name) => page.getByRole("button", { name, exact: true });
 const text = async (id) => (await page.locator(`#${id}`).textContent()).trim();
 const waitText = (id, pattern, timeout = 30000) =>
   page.waitForFunction(
-    ([where, source]) => new RegExp(source).test(document.getElementById(where).textContent),
+    ([where, source]) => new RegExp(source).test(document.getElementById(where)?.textContent ?? ""),
     [id, pattern.source],
     { timeout },
   );
@@ -111,7 +111,7 @@ test("a lesson plays with Next and Back; the address keeps its step, the variant
   }
   // The same address in a new page: the same grid, position, variants and lesson step; Step
   // forward brings back the two openings.
-  await page.goto(`${origin}/`);
+  await page.goto("about:blank");
   await page.goto(`${origin}/${saved}`);
   await waitText("log-position", /^Opening 3 of 5$/);
   assert.equal(await text("lesson-where"), "Step 2 of 3");
@@ -174,7 +174,7 @@ test("a position inside the random order is kept short in the address and read b
   await page.waitForFunction(() => window.location.hash.includes("ahead-k=600"));
   assert.equal(await addressValue("ahead"), "3", "the order's 500 cells as a count, then (0, 3)");
   const saved = await page.evaluate(() => window.location.hash);
-  await page.goto(`${origin}/`);
+  await page.goto("about:blank");
   await page.goto(`${origin}/${saved}`);
   await waitText("log-position", /^Opening 100 of 601$/);
   await field("Go to opening").fill("601");
@@ -332,7 +332,7 @@ test("a teacher writes a lesson, and its link plays it; axe-core finds nothing s
   });
   assert.deepEqual(violations, []);
 
-  await page.goto(`${origin}/`);
+  await page.goto("about:blank");
   await page.goto(link);
   await waitText("lesson-where", /^Step 1 of 2$/);
   assert.equal(await text("lesson-note"), "An empty grid.");
