@@ -302,10 +302,22 @@ test("Compare shows two variants, a table as the grid fills and the cost-growth 
   ).map(Number);
   assert.equal(largest[0], 256);
   assert.ok(largest[1] > 5 * largest[3], String(largest));
+  assert.deepEqual(await teachingViolations(), [], "Compare's tables and curves");
   for (const [name, gap] of Object.entries(gaps)) {
     t.diagnostic(`longest frame gap, ${name}: ${gap} ms`);
   }
 });
+
+// axe-core's serious and critical findings in the section.
+async function teachingViolations() {
+  await page.addScriptTag({ path: axePath });
+  return page.evaluate(async () => {
+    const result = await window.axe.run(document.getElementById("teaching"));
+    return result.violations
+      .filter(({ impact }) => impact === "serious" || impact === "critical")
+      .map(({ id, nodes }) => `${id}: ${nodes.map((node) => node.target.join(" ")).join(", ")}`);
+  });
+}
 
 test("a teacher writes a lesson, and its link plays it; axe-core finds nothing serious", async () => {
   await open("n=4");
@@ -323,14 +335,7 @@ test("a teacher writes a lesson, and its link plays it; axe-core finds nothing s
   const link = await field("Lesson link").inputValue();
   assert.match(link, /#lesson=~[\w-]+&lesson-step=1$/);
 
-  await page.addScriptTag({ path: axePath });
-  const violations = await page.evaluate(async () => {
-    const result = await window.axe.run(document.getElementById("teaching"));
-    return result.violations
-      .filter(({ impact }) => impact === "serious" || impact === "critical")
-      .map(({ id, nodes }) => `${id}: ${nodes.map((node) => node.target.join(" ")).join(", ")}`);
-  });
-  assert.deepEqual(violations, []);
+  assert.deepEqual(await teachingViolations(), []);
 
   await page.goto("about:blank");
   await page.goto(link);
