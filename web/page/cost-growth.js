@@ -3,6 +3,7 @@
 // grid asked after each opening, and the cost per opened cell (construction included) and the
 // tree height then. It runs as a generator that yields whenever its deadline has passed, so
 // that the page gives it a slice of each frame.
+import { h } from "./dom.js";
 import { TeachingGrid, variantName } from "./union-find-variants.js";
 
 export const GROWTH_SIZES = [8, 16, 32, 64, 128, 256];
@@ -130,4 +131,90 @@ export function growthSvg(variants, rows) {
     add("text", { x: left + 32, y: top + 10 + 18 * index }, variantName(variant));
   });
   return svg;
+}
+
+// The experiment in the page: started, run a slice of each frame, its plot and table shown.
+export class GrowthRunner {
+  constructor(box, status) {
+    this.growthBox = box;
+    this.growthStatus = status;
+    this.growth = null;
+  }
+
+  get running() {
+    return this.growth !== null;
+  }
+
+  clear() {
+    this.growth = null;
+    this.growthBox.replaceChildren();
+    this.growthStatus.textContent = "";
+  }
+
+  // Starts the experiment for the variants on the trial order of seed and trial.
+  start(variants, module, seed, trial) {
+    const orderOf = function* (n) {
+      const grid = new module.PageGrid(n, false, seed, trial);
+      try {
+        for (let cell = grid.step(); cell >= 0; cell = grid.step()) yield cell;
+      } finally {
+        grid.delete();
+      }
+    };
+    this.clock = { deadline: 0 };
+    this.growthRows = [];
+    this.growth = costGrowth(variants, orderOf, this.clock, this.growthRows);
+    this.growthVariants = variants;
+    this.growthStatus.textContent = "Running: N = 8…";
+  }
+
+  // Runs until the deadline (ms on performance.now()); whether it is still running.
+  run(deadline) {
+    this.clock.deadline = deadline;
+    const before = this.growthRows.length;
+    const { done } = this.growth.next();
+    if (this.growthRows.length !== before || done) {
+      const rows = this.growthRows;
+      this.growthBox.replaceChildren(growthSvg(this.growthVariants, rows), this.growthTable(rows));
+      const next = GROWTH_SIZES[rows.length];
+      this.growthStatus.textContent = done
+        ? "Done: each size one trial of the grid's seed and trial, opened until it percolates."
+        : `Running: N = ${next}…`;
+    }
+    if (done) this.growth = null;
+    return !done;
+  }
+
+  growthTable(rows) {
+    const names = this.growthVariants.map(variantName);
+    const table = h(
+      "table",
+      { class: "compare-table" },
+      h("caption", {}, "Cost per opened cell and tree height at percolation"),
+      h(
+        "tr",
+        {},
+        h("th", { scope: "col" }, "N"),
+        ...names.flatMap((name) => [
+          h("th", { scope: "col" }, `${name}: cost per cell`),
+          h("th", { scope: "col" }, "height"),
+        ]),
+      ),
+    );
+    for (const row of rows) {
+      table.append(
+        h(
+          "tr",
+          {},
+          h("td", {}, String(row.n)),
+          ...row.series.flatMap((s) =>
+            s
+              ? [h("td", {}, s.costPerCell.toFixed(2)), h("td", {}, String(s.height))]
+              : [h("td", {}, "over its time"), h("td", {}, "")],
+          ),
+        ),
+      );
+    }
+    return table;
+  }
 }

@@ -2,7 +2,7 @@
 // (each step the page's state with a note, shared as a link).
 import { BUILT_IN, checkLesson, encodeLesson, readLesson } from "./lessons.js";
 import { variantName, parseVariant } from "./union-find-variants.js";
-import { h } from "./teaching.js";
+import { h } from "./dom.js";
 
 const WRITTEN = "written";
 

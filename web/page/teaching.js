@@ -3,13 +3,13 @@
 // operation log linked both ways to the forests and the grid, Step back and Step forward
 // through the openings, and lessons. The console's grid and its Compression switch are left as
 // they are: the variants follow the same openings with the page's own code.
-import { drawForest } from "./forest-view.js";
 import { grouped, showReading, wholeNumber } from "./fields.js";
-import { costGrowth, growthSvg } from "./cost-growth.js";
+import { GrowthRunner } from "./cost-growth.js";
+import { h, toggle } from "./dom.js";
+import { Follower, VariantView, fillCompareTable } from "./variant-view.js";
 import { LessonPanel } from "./lesson-panel.js";
 import {
   PRESETS,
-  TeachingGrid,
   describeEntry,
   elementName,
   entryElements,
@@ -19,7 +19,6 @@ import {
 } from "./union-find-variants.js";
 
 export const MAX_VARIANT_SIDE = 64;
-const MAX_FOREST = 8;
 const WORK_MS = 6; // the variants' share of a frame
 const LOG_OPENINGS = 30; // openings whose entries the log lists at once
 const MOST_FILTERED = 300;
@@ -33,132 +32,6 @@ const COMPARE_CHOICES = [
   "qu+size+compression",
   "qu+size+halving",
 ];
-
-export function h(tag, attributes = {}, ...children) {
-  const node = document.createElement(tag);
-  for (const [key, value] of Object.entries(attributes)) {
-    if (value === false || value === undefined) continue;
-    node.setAttribute(key, value === true ? "" : String(value));
-  }
-  node.append(...children.filter((child) => child !== null && child !== undefined));
-  return node;
-}
-
-const toggle = (id, label, hint) =>
-  h(
-    "div",
-    { class: "field checkbox" },
-    h("input", { id, type: "checkbox", role: "switch" }),
-    h("label", { for: id }, label),
-    hint ? h("span", { class: "hint" }, hint) : null,
-  );
-
-// One variant's view: its title, figures and forest.
-class VariantView {
-  constructor(box, side, onNode) {
-    this.box = box;
-    this.title = h("h4", { class: "variant-title" });
-    this.figures = h("table", { class: "figures variant-figures" });
-    this.figures.append(h("caption", { class: "visually-hidden" }, `Figures of variant ${side}`));
-    this.cells = {};
-    for (const [key, label] of [
-      ["finds", "Finds"],
-      ["unions", "Unions"],
-      ["cost", "Cost"],
-      ["height", "Tree height"],
-      ["largest", "Largest tree"],
-    ]) {
-      const id = `variant-${side}-${key}`;
-      this.cells[key] = h("td", { id, "aria-labelledby": `${id}-label` });
-      this.figures.append(
-        h("tr", {}, h("th", { scope: "row", id: `${id}-label` }, label), this.cells[key]),
-      );
-    }
-    this.forest = h("div", {
-      class: "forest-drawing variant-forest",
-      role: "group",
-      "aria-label": `Forest of variant ${side}: click a node for its log entries`,
-    });
-    this.forest.addEventListener("click", (event) => {
-      const node = event.target.closest?.("g.node");
-      if (node) onNode(Number(node.dataset.element));
-    });
-    box.append(this.title, this.figures, this.forest);
-  }
-
-  show(grid, variant, n, isOpen) {
-    this.title.textContent = variantName(variant);
-    const figures = grid
-      ? {
-          finds: grouped(grid.uf.finds),
-          unions: grouped(grid.uf.unions),
-          cost: grouped(grid.uf.cost),
-          height: grouped(grid.uf.height()),
-          largest: grouped(grid.uf.largest()),
-        }
-      : {};
-    for (const [key, cell] of Object.entries(this.cells)) cell.textContent = figures[key] ?? "…";
-    if (grid && n <= MAX_FOREST) {
-      const parents = Array.from(grid.uf.parent);
-      const changed =
-        this.lastParents?.length === parents.length
-          ? parents.flatMap((p, i) => (this.lastParents[i] !== p ? [i] : []))
-          : [];
-      this.lastParents = parents;
-      this.svg = drawForest(this.forest, parents, n, isOpen, changed);
-      this.svg.setAttribute("aria-label", `Forest of ${variantName(variant)}`);
-    } else {
-      this.lastParents = null;
-      this.svg = null;
-      this.forest.replaceChildren();
-    }
-  }
-
-  // Lights the nodes of `elements`, and the arrows between two of them.
-  light(elements) {
-    if (!this.svg) return;
-    for (const lit of this.svg.querySelectorAll(".lit")) lit.classList.remove("lit");
-    const set = new Set(elements);
-    for (const element of set) {
-      this.svg.querySelector(`g[data-element="${element}"]`)?.classList.add("lit");
-      const line = this.svg.querySelector(`line[data-from="${element}"]`);
-      if (line && set.has(Number(line.dataset.to))) line.classList.add("lit");
-    }
-  }
-}
-
-// A variant following the openings: rebuilt when they no longer begin as it has them.
-class Follower {
-  constructor(n, variant) {
-    this.grid = new TeachingGrid(n, variant);
-    this.applied = [];
-    // Cost per operation and height each time a tenth more of the grid opened.
-    this.marks = [];
-  }
-
-  // Applies cells[applied .. upTo) until the deadline; whether it has them all.
-  follow(cells, upTo, deadline) {
-    const { grid } = this;
-    while (this.applied.length < upTo) {
-      const cell = cells[this.applied.length];
-      grid.open(cell);
-      this.applied.push(cell);
-      const tenth = Math.max(1, Math.round((grid.n * grid.n) / 10));
-      if (grid.openings % tenth === 0) this.marks.push(this.mark());
-      if (performance.now() >= deadline) break;
-    }
-    return this.applied.length === upTo;
-  }
-
-  mark() {
-    const { grid } = this;
-    return {
-      open: grid.openings,
-      perOperation: grid.uf.cost / grid.operations,
-      height: grid.uf.height(),
-    };
-  }
-}
 
 export class TeachingPanel {
   // page: { module, grid(), settings(), showOpenings(n, cells), restore(k, cells, next),
@@ -174,7 +47,6 @@ export class TeachingPanel {
     this.followers = [null, null];
     this.selected = null; // { entry } or { element }
     this.dirty = true;
-    this.growth = null;
     this.build();
     this.lessons = new LessonPanel(this.lessonBox, this);
   }
@@ -223,6 +95,7 @@ export class TeachingPanel {
       ),
       this.growthBox,
     );
+    this.growth = new GrowthRunner(this.growthBox, this.growthStatus);
     this.logFilter = h("span", { id: "log-filter", class: "hint" });
     this.log = h("ol", {
       id: "operation-log",
@@ -370,7 +243,11 @@ export class TeachingPanel {
         this.goToTyped(goField);
       }
     });
-    $("cost-growth").addEventListener("click", () => this.startGrowth());
+    $("cost-growth").addEventListener("click", () => {
+      const { seed, trial } = this.page.settings();
+      this.growth.start(this.variants(), this.page.module, seed, trial);
+      this.page.changed();
+    });
     $("log-all").addEventListener("click", () => this.select(null));
     this.elementField.addEventListener("change", () => this.readElement());
     this.log.addEventListener("click", (event) => {
@@ -417,9 +294,7 @@ export class TeachingPanel {
     this.views[1].hidden = !on;
     this.compareBox.hidden = !on;
     this.followers[1] = null;
-    this.growth = null;
-    this.growthBox.replaceChildren();
-    this.growthStatus.textContent = "";
+    this.growth.clear();
     this.refresh();
   }
 
@@ -567,12 +442,12 @@ export class TeachingPanel {
   update() {
     const began = performance.now();
     const done = this.work(WORK_MS);
-    if (this.growth) this.runGrowth(began + WORK_MS);
+    const growing = this.growth.running && this.growth.run(began + WORK_MS);
     if (this.dirty) {
       this.dirty = !done;
       this.render(done);
     }
-    return done && !this.growth;
+    return done && !growing;
   }
 
   render(done) {
@@ -600,7 +475,9 @@ export class TeachingPanel {
     });
     if (done) {
       this.renderLog();
-      this.renderCompare();
+      if (this.controls.compare.checked && this.followers[0] && this.followers[1]) {
+        fillCompareTable(this.compareTable, this.variants().map(variantName), this.followers);
+      }
       this.lightSelection();
     }
   }
@@ -644,119 +521,6 @@ export class TeachingPanel {
     this.log.replaceChildren(...items);
     // The latest opening in view, unless an entry is selected.
     if (!selected) this.log.scrollTop = this.log.scrollHeight;
-  }
-
-  renderCompare() {
-    if (!this.controls.compare.checked || !this.followers[0] || !this.followers[1]) return;
-    const [a, b] = this.followers;
-    const names = this.variants().map(variantName);
-    const table = this.compareTable;
-    table.replaceChildren(
-      h(
-        "caption",
-        {},
-        "Cost per operation (unions and connected questions) and tree height as the grid fills",
-      ),
-      h(
-        "thead",
-        {},
-        h(
-          "tr",
-          {},
-          h("th", { scope: "col" }, "Open cells"),
-          h("th", { scope: "col" }, `${names[0]}: cost per operation`),
-          h("th", { scope: "col" }, "height"),
-          h("th", { scope: "col" }, `${names[1]}: cost per operation`),
-          h("th", { scope: "col" }, "height"),
-        ),
-      ),
-    );
-    const body = h("tbody");
-    const rows = a.marks.map((mark, k) => [mark, b.marks[k]]);
-    if (a.grid.openings !== rows.at(-1)?.[0].open) rows.push([a.mark(), b.mark()]);
-    for (const [x, y] of rows) {
-      body.append(
-        h(
-          "tr",
-          {},
-          h("td", {}, grouped(x.open)),
-          h("td", {}, x.perOperation.toFixed(2)),
-          h("td", {}, String(x.height)),
-          h("td", {}, y.perOperation.toFixed(2)),
-          h("td", {}, String(y.height)),
-        ),
-      );
-    }
-    table.append(body);
-  }
-
-  // The cost-growth experiment in slices of the frames.
-  startGrowth() {
-    const variants = this.variants();
-    const { module } = this.page;
-    const { seed, trial } = this.page.settings();
-    const orderOf = function* (n) {
-      const grid = new module.PageGrid(n, false, seed, trial);
-      try {
-        for (let cell = grid.step(); cell >= 0; cell = grid.step()) yield cell;
-      } finally {
-        grid.delete();
-      }
-    };
-    this.clock = { deadline: 0 };
-    this.growthRows = [];
-    this.growth = costGrowth(variants, orderOf, this.clock, this.growthRows);
-    this.growthVariants = variants;
-    this.growthStatus.textContent = "Running: N = 8…";
-    this.page.changed();
-  }
-
-  runGrowth(deadline) {
-    this.clock.deadline = deadline;
-    const before = this.growthRows.length;
-    const { done } = this.growth.next();
-    if (this.growthRows.length !== before || done) {
-      const rows = this.growthRows;
-      this.growthBox.replaceChildren(growthSvg(this.growthVariants, rows), this.growthTable(rows));
-      const next = [8, 16, 32, 64, 128, 256][rows.length];
-      this.growthStatus.textContent = done
-        ? "Done: each size one trial of the grid's seed and trial, opened until it percolates."
-        : `Running: N = ${next}…`;
-    }
-    if (done) this.growth = null;
-  }
-
-  growthTable(rows) {
-    const names = this.growthVariants.map(variantName);
-    const table = h(
-      "table",
-      { class: "compare-table" },
-      h("caption", {}, "Cost per opened cell and tree height at percolation"),
-      h(
-        "tr",
-        {},
-        h("th", { scope: "col" }, "N"),
-        ...names.flatMap((name) => [
-          h("th", { scope: "col" }, `${name}: cost per cell`),
-          h("th", { scope: "col" }, "height"),
-        ]),
-      ),
-    );
-    for (const row of rows) {
-      table.append(
-        h(
-          "tr",
-          {},
-          h("td", {}, String(row.n)),
-          ...row.series.flatMap((s) =>
-            s
-              ? [h("td", {}, s.costPerCell.toFixed(2)), h("td", {}, String(s.height))]
-              : [h("td", {}, "over its time"), h("td", {}, "")],
-          ),
-        ),
-      );
-    }
-    return table;
   }
 
   // What the log shows and the forests and grid light: an entry ({ entry }), an element's
