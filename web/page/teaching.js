@@ -7,10 +7,10 @@ import { grouped, showReading, wholeNumber } from "./fields.js";
 import { GrowthRunner } from "./cost-growth.js";
 import { h, toggle } from "./dom.js";
 import { Follower, VariantView, fillCompareTable } from "./variant-view.js";
+import { readElement, showLog } from "./operation-log.js";
 import { LessonPanel } from "./lesson-panel.js";
 import {
   PRESETS,
-  describeEntry,
   elementName,
   entryElements,
   parseVariant,
@@ -20,8 +20,6 @@ import {
 
 export const MAX_VARIANT_SIDE = 64;
 const WORK_MS = 6; // the variants' share of a frame
-const LOG_OPENINGS = 30; // openings whose entries the log lists at once
-const MOST_FILTERED = 300;
 const DEFAULT_VARIANT = "qu";
 const COMPARE_CHOICES = [
   "qf",
@@ -484,43 +482,7 @@ export class TeachingPanel {
 
   renderLog() {
     const grid = this.followers[0]?.grid;
-    if (!grid) return;
-    const { log, n } = grid;
-    const selected = this.selected;
-    const indices = [];
-    if (selected?.element !== undefined) {
-      const element = selected.element;
-      for (let i = log.length - 1; i >= 0 && indices.length < MOST_FILTERED; i -= 1) {
-        if (entryElements(log[i]).includes(element)) indices.push(i);
-      }
-      indices.reverse();
-      this.logFilter.textContent = `${indices.length} ${indices.length === 1 ? "entry" : "entries"} of ${elementName(element, n)}${indices.length === MOST_FILTERED ? " (the latest)" : ""}:`;
-    } else {
-      const from = Math.max(0, this.position - LOG_OPENINGS + 1);
-      for (let i = 0; i < log.length; i += 1) if (log[i].at >= from) indices.push(i);
-      this.logFilter.textContent =
-        from > 0
-          ? `The entries of openings ${grouped(from)} to ${grouped(this.position)} (Step back for earlier ones):`
-          : "The building of the grid (opening 0), then each opening:";
-    }
-    const items = indices.map((i) => {
-      const entry = log[i];
-      const pressed = selected?.entry === i;
-      const text =
-        entry.op === "open" ? `${entry.at}. ${describeEntry(entry, n)}` : describeEntry(entry, n);
-      return h(
-        "li",
-        { class: entry.op === "open" ? "log-open" : `log-${entry.op}` },
-        h(
-          "button",
-          { type: "button", "data-entry": i, "aria-pressed": pressed ? "true" : "false" },
-          text,
-        ),
-      );
-    });
-    this.log.replaceChildren(...items);
-    // The latest opening in view, unless an entry is selected.
-    if (!selected) this.log.scrollTop = this.log.scrollHeight;
+    if (grid) showLog(this.log, this.logFilter, grid, this.selected, this.position);
   }
 
   // What the log shows and the forests and grid light: an entry ({ entry }), an element's
@@ -555,20 +517,17 @@ export class TeachingPanel {
 
   readElement() {
     const grid = this.followers[0]?.grid;
-    const text = this.elementField.value.trim().toUpperCase();
-    if (!grid || text === "") {
+    const text = this.elementField.value;
+    if (!grid || text.trim() === "") {
       this.select(null);
       return;
     }
-    const n = grid.n;
-    const element =
-      text === "T" ? n * n : text === "B" ? n * n + 1 : /^\d+$/.test(text) ? Number(text) : NaN;
-    if (!(element >= 0 && element < n * n + 2)) {
-      this.root.querySelector("#log-element-error").textContent =
-        `An element is a number from 0 to ${n * n - 1}, or T or B.`;
+    const reading = readElement(text, grid.n);
+    if (reading.error) {
+      this.root.querySelector("#log-element-error").textContent = reading.error;
       return;
     }
-    this.select({ element });
+    this.select({ element: reading.element });
   }
 
   lightSelection() {
