@@ -63,8 +63,10 @@ export class TeachingPanel {
         h("option", { value: code, selected: code === "qu+size" }, variantName(parseVariant(code))),
       );
     }
-    this.position_ = h("span", { id: "log-position", class: "hint", "aria-live": "polite" });
+    // Not a live region: it changes every frame of a fill; a step says where it went instead.
+    this.position_ = h("span", { id: "log-position", class: "hint" });
     this.note = h("p", { id: "teaching-note", class: "hint", "aria-live": "polite" });
+    this.sizeNote = h("p", { id: "teaching-size-note", class: "hint" });
     this.views = [
       h("div", { class: "variant-view" }),
       h("div", { class: "variant-view", hidden: true }),
@@ -148,6 +150,7 @@ export class TeachingPanel {
         ),
       ),
       this.note,
+      this.sizeNote,
       this.lessonBox,
       h("div", { class: "variants" }, ...this.views),
       this.compareBox,
@@ -401,7 +404,7 @@ export class TeachingPanel {
       this.page.restore(k, this.tape.slice(k, target), k);
     }
     this.position = target;
-    this.note.textContent = "";
+    this.note.textContent = `At opening ${grouped(target)} of ${grouped(this.tape.length)}.`;
     this.select(null);
     this.dirty = true;
     this.page.changed();
@@ -455,7 +458,8 @@ export class TeachingPanel {
     this.root.querySelector("#step-back").disabled = this.position === 0;
     this.root.querySelector("#step-forward").disabled = this.position >= this.tape.length;
     if (n > MAX_VARIANT_SIDE) {
-      this.note.textContent = `The variants follow grids up to ${MAX_VARIANT_SIDE} × ${MAX_VARIANT_SIDE}; this one is ${n} × ${n}. Step back and Step forward still go through its openings.`;
+      const text = `The variants follow grids up to ${MAX_VARIANT_SIDE} × ${MAX_VARIANT_SIDE}; this one is ${n} × ${n}. Step back and Step forward still go through its openings.`;
+      if (this.sizeNote.textContent !== text) this.sizeNote.textContent = text;
       this.variantViews.forEach((view, k) =>
         view.show(null, this.variants()[k] ?? this.variant(), n),
       );
@@ -463,7 +467,7 @@ export class TeachingPanel {
       this.compareTable.replaceChildren();
       return;
     }
-    if (this.note.textContent.startsWith("The variants follow")) this.note.textContent = "";
+    this.sizeNote.textContent = "";
     const isOpen = (i) => {
       const grid = this.followers[0]?.grid;
       return grid ? grid.isOpen[i] === 1 : false;
