@@ -86,7 +86,9 @@ export class TeachingUnionFind {
     const before = this.cost;
     if (this.variant.kind === "quick-find") {
       const root = parent[a];
-      return trace ? { root, path: a === root ? [a] : [a, root], cost: 0, relinked: [] } : root;
+      // One look at id[a], no path walked.
+      const path = a === root ? [a] : [a, root];
+      return trace ? { root, path, cost: 0, relinked: [], direct: true } : root;
     }
     const path = trace ? [a] : null;
     let root = a;
@@ -268,26 +270,16 @@ export class TeachingGrid {
     const entry = this.uf.union(a, b, this.log !== null);
     if (this.log) {
       const { findA, findB } = entry;
-      this.log.push({
-        at: this.at,
-        op: "find",
-        of: b,
-        path: findB.path,
-        cost: findB.cost,
-        relinked: findB.relinked,
-      });
-      this.log.push({
-        at: this.at,
-        op: "find",
-        of: a,
-        path: findA.path,
-        cost: findA.cost,
-        relinked: findA.relinked,
-      });
+      this.logFind(b, findB);
+      this.logFind(a, findA);
       delete entry.findA;
       delete entry.findB;
       this.log.push({ at: this.at, op: "union", ...entry });
     }
+  }
+
+  logFind(of, { path, cost, relinked, direct }) {
+    this.log.push({ at: this.at, op: "find", of, path, cost, relinked, direct: direct === true });
   }
 
   // Opens a closed cell; whether it was closed.
@@ -310,22 +302,8 @@ export class TeachingGrid {
     const top = this.uf.find(this.top, this.log !== null);
     const bottom = this.uf.find(this.bottom, this.log !== null);
     if (this.log) {
-      this.log.push({
-        at: this.at,
-        op: "find",
-        of: this.top,
-        path: top.path,
-        cost: top.cost,
-        relinked: top.relinked,
-      });
-      this.log.push({
-        at: this.at,
-        op: "find",
-        of: this.bottom,
-        path: bottom.path,
-        cost: bottom.cost,
-        relinked: bottom.relinked,
-      });
+      this.logFind(this.top, top);
+      this.logFind(this.bottom, bottom);
       this.percolates = top.root === bottom.root;
       this.log.push({ at: this.at, op: "check", joined: this.percolates });
     } else {
@@ -351,8 +329,12 @@ export function describeEntry(entry, n) {
       return `open ${name(entry.cell)}`;
     }
     case "find": {
-      const walk =
-        entry.path.length === 1 ? "it is a root" : `walks ${entry.path.map(short).join(" → ")}`;
+      const root = short(entry.path[entry.path.length - 1]);
+      const walk = entry.direct
+        ? `id[${short(entry.of)}] is ${root}`
+        : entry.path.length === 1
+          ? "it is a root"
+          : `walks ${entry.path.map(short).join(" → ")}`;
       const relinked =
         entry.relinked.length > 0 ? `; relinks ${entry.relinked.map(short).join(", ")}` : "";
       return `find(${short(entry.of)}): ${walk}${relinked}; cost ${entry.cost}`;

@@ -111,6 +111,21 @@ test("a union's log line says which root goes under which and why, ties included
     "union(12, 11): roots 12 (size 1) and 10 (size 2): 12 goes under 10, as the smaller set (1 < 2) goes under the larger",
   ]);
   assert.match(line("qu")[1], /10 goes under 12, as the second term's root goes under the first's/);
+  // Quick-find's find looks its id up; its union says what the relabelling cost.
+  const quickFind = replay(n, parseVariant("qf"), [10, 12, 11]).log.filter(
+    (entry) => entry.at === 3,
+  );
+  assert.deepEqual(
+    quickFind
+      .filter((entry) => entry.op !== "open")
+      .slice(0, 3)
+      .map((entry) => describeEntry(entry, n)),
+    [
+      "find(11): id[11] is 11; cost 0",
+      "find(10): id[10] is 10; cost 0",
+      "union(10, 11): roots 10 (size 1) and 11 (size 1): 11 goes under 10, as the second term's root goes under the first's: sizes are not compared; 1 of the 27 entries compared relabelled",
+    ],
+  );
 });
 
 test("variant codes read back as written, and others are refused", () => {
