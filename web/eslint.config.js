@@ -17,7 +17,13 @@ export default [
   },
   {
     // Browser tests pass functions to the page, which run there.
-    files: ["tests/page.test.mjs", "tests/layout.test.mjs", "bench/**/*.mjs", "screenshot.mjs"],
+    files: [
+      "tests/page.test.mjs",
+      "tests/layout.test.mjs",
+      "tests/teaching.test.mjs",
+      "bench/**/*.mjs",
+      "screenshot.mjs",
+    ],
     languageOptions: { globals: { ...globals.browser } },
   },
   {

@@ -56,7 +56,7 @@ export class GridView {
     this.marked = null;
   }
 
-  // A cell to outline as well as the focus (from the forest), or null.
+  // A cell or a list of cells to outline as well as the focus (from a forest or a log), or null.
   setMarked(cell) {
     this.marked = cell;
   }
@@ -112,8 +112,8 @@ export class GridView {
       }
       context.stroke();
     }
-    if (this.marked !== null) {
-      this.outline({ row: Math.floor(this.marked / n), col: this.marked % n }, MARK_COLOUR);
+    for (const marked of this.marked === null ? [] : [this.marked].flat()) {
+      this.outline({ row: Math.floor(marked / n), col: marked % n }, MARK_COLOUR);
     }
     if (focus) {
       const [dark, light] = FOCUS_RING.map((rgb) => `rgb(${rgb.join(", ")})`);

@@ -7,6 +7,7 @@ import { count, fraction, grouped, showReading, wholeNumber } from "./fields.js"
 import { ForestView } from "./forest-view.js";
 import { GridView, cellsBetween } from "./grid-view.js";
 import { CURVE_POINTS, download } from "./results.js";
+import { TeachingPanel } from "./teaching.js";
 
 const MAX_GRID = 1024;
 const MAX_TRIAL = 99999999; // the highest trial index of the largest percolation-stats run
@@ -179,6 +180,7 @@ class Page {
         values.set("next", String(grid.nextPosition()));
       }
     }
+    this.teaching?.addToAddress(values);
     if (this.explorer) {
       const { size, trials, seed: seedText } = this.explorer.settings();
       values.set("sizes", size);
@@ -422,6 +424,10 @@ class Page {
       if (!cell) {
         return;
       }
+      if (event.shiftKey) {
+        this.teaching?.selectCell(cell); // its log entries, not an opening
+        return;
+      }
       // A finger scrolls the page unless Draw is on; it opens one cell when it lifts in place.
       if (event.pointerType === "touch" && !$("draw").checked) {
         this.tapFrom = { cell, x: event.clientX, y: event.clientY };
@@ -525,6 +531,8 @@ class Page {
       this.announceFocus();
       this.hoverCell(this.focus);
       this.changed(true);
+    } else if (event.key === "Enter" && event.shiftKey) {
+      this.teaching?.selectCell(this.focus);
     } else if (event.key === " " || event.key === "Enter") {
       this.showFocus = true;
       this.openCells([this.focus]);
@@ -706,9 +714,10 @@ class Page {
     this.slowFiguresSpent = 0;
     this.render(time, settled);
     // The address is brought up to date once the page is still, and at intervals before.
-    this.updateAddress(time, !this.task && settled);
+    const taught = this.teaching?.update() ?? true;
+    this.updateAddress(time, !this.task && settled && taught);
     this.renderMs = performance.now() - drawing - this.slowFiguresSpent;
-    if (this.task || !settled) {
+    if (this.task || !settled || !taught) {
       this.changed();
     }
   }
@@ -872,6 +881,22 @@ class Page {
     this.forest.draw(parents, settings.n, (i) => states[i] !== 0, changed);
   }
 
+  // A lesson step's grid: side n with exactly these cells open, in this order (and Compression
+  // as the step sets it, if it does).
+  showOpenings(n, cells, compression) {
+    this.fields.size.value = String(n);
+    if (typeof compression === "boolean") {
+      $("compression").checked = compression;
+    }
+    const settings = this.readSettings();
+    if (!settings) {
+      return;
+    }
+    this.rebuild(settings);
+    this.grid.restore(0, cells, 0);
+    this.changed(true);
+  }
+
   // Highlights the node of a cell and its path to the root (null: none).
   hoverCell(cell) {
     this.hovered = cell;
@@ -955,6 +980,23 @@ async function start() {
     if (new URLSearchParams(window.location.hash.slice(1)).get("run") === "1") {
       $("explorer-controls").requestSubmit();
     }
+    page.teaching = new TeachingPanel($("teaching"), {
+      module,
+      grid: () => page.grid,
+      settings: () => page.settings,
+      showOpenings: (n, cells, compression) => page.showOpenings(n, cells, compression),
+      restore: (k, cells, next) => {
+        page.stopTask(true);
+        page.grid.restore(k, cells, next);
+        page.changed(true);
+      },
+      markCells: (cells) => {
+        page.view.setMarked(cells);
+        page.changed(true);
+      },
+      changed: () => page.changed(),
+    });
+    page.teaching.fromAddress(new URLSearchParams(window.location.hash.slice(1)));
     $("explorer-controls").addEventListener("input", () => page.changed());
   } catch (error) {
     status.textContent = `The page could not start its WebAssembly module: ${error.message ?? error}`;
