@@ -6,6 +6,7 @@ import { ExplorerPanel, LATTICES } from "./explorer-panel.js";
 import { count, fraction, grouped, showReading, wholeNumber } from "./fields.js";
 import { ForestView } from "./forest-view.js";
 import { GridView, cellsBetween } from "./grid-view.js";
+import { placeLog } from "./projector.js";
 import { CURVE_POINTS, download } from "./results.js";
 import { TeachingPanel } from "./teaching.js";
 
@@ -405,6 +406,7 @@ class Page {
     });
     $("projector").addEventListener("change", (event) => {
       document.body.classList.toggle("projector", event.target.checked);
+      placeLog(event.target.checked);
       this.fitGrid();
       this.changed(true);
     });
@@ -997,6 +999,7 @@ async function start() {
       changed: () => page.changed(),
     });
     page.teaching.fromAddress(new URLSearchParams(window.location.hash.slice(1)));
+    placeLog($("projector").checked);
     $("explorer-controls").addEventListener("input", () => page.changed());
   } catch (error) {
     status.textContent = `The page could not start its WebAssembly module: ${error.message ?? error}`;

@@ -493,7 +493,7 @@ export class TeachingPanel {
   // entries ({ element }) or nothing.
   select(selection) {
     this.selected = selection;
-    this.root.querySelector("#log-element-error").textContent = "";
+    document.getElementById("log-element-error").textContent = "";
     if (!selection) {
       this.elementField.value = "";
       if (this.markedKey) {
@@ -515,7 +515,7 @@ export class TeachingPanel {
   selectCell(cell) {
     if (this.page.settings().n <= MAX_VARIANT_SIDE) {
       this.selectElement(cell.row * this.page.settings().n + cell.col);
-      this.root.querySelector(".log-section").scrollIntoView?.({ block: "nearest" });
+      document.querySelector(".log-section").scrollIntoView?.({ block: "nearest" });
     }
   }
 
@@ -528,7 +528,7 @@ export class TeachingPanel {
     }
     const reading = readElement(text, grid.n);
     if (reading.error) {
-      this.root.querySelector("#log-element-error").textContent = reading.error;
+      document.getElementById("log-element-error").textContent = reading.error;
       return;
     }
     this.select({ element: reading.element });

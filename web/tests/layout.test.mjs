@@ -133,6 +133,33 @@ test("Projector: forest labels of 14 px or more; grid and forest on screen, at 1
   }
 });
 
+test("Projector: the grid, the forest and the operation log share one 16 : 9 screen", async () => {
+  // The log sat under the variants, below the fold of a 1920 x 1080 projector.
+  await withPage({ width: 1920, height: 1080, hash: "#n=8&uf=quick-union" }, async (page) => {
+    await page.getByLabel("Projector", { exact: true }).check();
+    for (let k = 0; k < 12; k += 1) {
+      await page.getByRole("button", { name: "Step", exact: true }).click();
+    }
+    const log = page.getByRole("list", { name: "Operation log" });
+    await page.waitForFunction(() => document.querySelectorAll("#operation-log li").length > 12);
+    const grid = await boxOf(page, "#grid");
+    const forest = await boxOf(page, "#forest");
+    const shown = await log.evaluate((e) => e.getBoundingClientRect().toJSON());
+    for (const [name, box] of Object.entries({ grid, forest, log: shown })) {
+      assert.ok(
+        box.bottom <= 1080 && box.right <= 1920 && box.height > 100,
+        `${name}: ${JSON.stringify(box)}`,
+      );
+    }
+    assert.ok(shown.left >= grid.right, JSON.stringify({ grid, log: shown }));
+    const size = await log.evaluate((e) => parseFloat(getComputedStyle(e).fontSize));
+    assert.ok(size >= 14, `log text of ${size} px`);
+    // Leaving the mode puts the log back under the variants.
+    await page.getByLabel("Projector", { exact: true }).uncheck();
+    assert.equal(await log.evaluate((e) => e.closest("#forest-section") === null), true);
+  });
+});
+
 test("on a phone cells stay 24 px or more: the grid scrolls in its own box, never the page", async () => {
   // 16 x 16 at 390 px wide gave cells of 12.6 px, later 22.4.
   for (const n of [16, 200]) {
