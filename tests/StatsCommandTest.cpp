@@ -778,13 +778,13 @@ TEST(StatsCommand, SeveralSizesPeriodicObservablesAndTheEstimate) {
     }
     // The figures are the library's.
     const StudyResult eight = runStudy({8, 60, 4, 1, Boundary::periodic, true, 5});
+    const ThresholdSummary eightSummary = summarize(eight.spans, 8);
     EXPECT_NE(text.out.find("mean fraction open at first wrap  " +
-                            fixedDecimals(summarize(eight.spans, 8).mean, 6)),
+                            fixedDecimals(eightSummary.mean, meanDecimals(eightSummary)) + "\n"),
               std::string::npos);
     const ThresholdEstimate estimate = estimateThreshold(
         {{8, eight.spans}, {12, runStudy({12, 60, 4, 1, Boundary::periodic, false, 5}).spans}});
-    EXPECT_NE(text.out.find("p_c estimate       " + fixedDecimals(estimate.pc.mean, 8) + " +- " +
-                            fixedDecimals(estimate.pc.error, 8)),
+    EXPECT_NE(text.out.find("p_c estimate       " + withError(estimate.pc) + " (jackknife"),
               std::string::npos)
         << text.out;
 
