@@ -32,7 +32,7 @@ TEST(Limits, AreTheCommandLines) {
         std::string accepted;
     };
     const std::string overFirst = std::to_string(limits::firstTrial.high + 1);
-    const std::vector<Case> refused = {
+    std::vector<Case> refused = {
         {{"0", "5"}, "N must be " + limits::side.accepted()},
         {{"46341", "5"}, "N must be " + limits::side.accepted()},
         {{"8", "0"}, "TRIALS must be " + limits::trials.accepted()},
@@ -53,6 +53,12 @@ TEST(Limits, AreTheCommandLines) {
         {{"8", "5", "--boundary", "spherical"},
          std::string("--boundary must be ") + limits::acceptedBoundary},
     };
+    for (const char* range : {"256", "256:", ":256", "0:16", "300:256", "16:16", "16:2147395601",
+                              "-4:16", "16:1e5", "16:32:64"}) {
+        refused.push_back({{"8", "5", "--cluster-sizes", "--tau-range", range},
+                           std::string("--tau-range must be ") + limits::acceptedTauRange +
+                               ", not '" + range + "'"});
+    }
     for (const Case& c : refused) {
         const auto [status, err] = stats(c.args);
         EXPECT_EQ(status, 2) << c.args.back();
@@ -64,6 +70,7 @@ TEST(Limits, AreTheCommandLines) {
          std::to_string(limits::firstTrial.high)},
         {"3", "2", "--seed", "18446744073709551615", "--boundary", "periodic"},
         {"--cost", "1", "--max-n", "8", "--budget", "1e9"},
+        {"4", "1", "--cluster-sizes", "--tau-range", "1:2147395600"},
     };
     for (const auto& args : accepted) {
         EXPECT_EQ(stats(args).first, 0) << stats(args).second;
