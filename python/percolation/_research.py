@@ -297,7 +297,7 @@ def cluster_sizes(
         boundaries' edges bias it).
     tau_range : (int, int) or None, default None
         The τ fits' window of s, (from, to) with 1 <= from < to, as ``--tau-range FROM:TO``;
-        None for s from 256 (the plain fit) or 16 (the corrected one) to a tenth of the
+        None for s from 256 (the plain fit) or 32 (the corrected one) to a tenth of the
         largest cluster.
 
     Returns

@@ -361,7 +361,7 @@ class ClusterSnapshot(_Result):
     """τ plainly over the window (by default s from 256), or None where too few bins hold
     clusters."""
     tau_corrected: Optional[CorrectedTauFit] = None
-    """τ with the leading correction over the window (by default s from 16), or None."""
+    """τ with the leading correction over the window (by default s from 32), or None."""
     tau_by_window: Tuple[TauFit, ...] = ()
     """The plain fit from each bin's s to the window's last: its drift with s is the bias that
     the corrections give a window."""

@@ -30,16 +30,17 @@ struct ExponentFit {
 // 0.003 (15 for 7), from 256 2.049 +- 0.006 (7.6 for 5).
 inline constexpr std::int64_t tauSmallestSize = 256;
 
-// The leading correction to scaling of n_s in two dimensions, Omega = 72/91 (Aharony and
-// Asikainen 2003; Ziff 2011), as the corrected fit takes it.
+// The leading correction to scaling of n_s in two dimensions, Omega = 72/91 (Ziff, Phys. Rev. E
+// 83, 020107, 2011: the bound from Cardy's crossing of an annulus, which measurements meet), as
+// the corrected fit takes it.
 inline constexpr double tauCorrectionExponent = 72.0 / 91.0;
 
 // The smallest s the corrected fit takes by default: its correction holds the bias that the
-// plain fit avoids by starting at 256, and the smaller s tell b apart from tau. Below 16 the
-// further corrections show (on the 1024 x 1024 torus, 400 snapshots: from s = 16 chi-square 12
-// for 8 degrees of freedom, from 8 17 for 9, from 4 123 for 10), while from 256 tau's error is
-// six times that from 16.
-inline constexpr std::int64_t tauCorrectedSmallestSize = 16;
+// plain fit avoids by starting at 256, and the smaller s tell b apart from tau. On the 1024 x 1024
+// torus at p_c, 20 seeds of 400 snapshots each, pooled: from s = 16 2.0533 +- 0.0007, from 32
+// 2.0562 +- 0.0011, from 64 2.0562 +- 0.0017 (187/91 = 2.0549): from 16 the further corrections
+// show, from 32 on they do not at this precision; the plain fit from 256 gave 2.0503 +- 0.0014.
+inline constexpr std::int64_t tauCorrectedSmallestSize = 32;
 
 // The window of s the tau fits take: the bins wholly within [from, to]; without `from`, from
 // tauSmallestSize (the plain fit) or tauCorrectedSmallestSize (the corrected one); without

@@ -79,7 +79,7 @@ const char* const usage =
     "                    with several sizes the fractal dimension from the largest cluster's\n"
     "                    mass. Measure tau on the torus: open boundaries' edges bias it\n"
     "  --tau-range F:T   with --cluster-sizes, the tau fits' window of s, 1 <= F < T (default\n"
-    "                    from 256 plainly, 16 corrected, to a tenth of the largest cluster)\n"
+    "                    from 256 plainly, 32 corrected, to a tenth of the largest cluster)\n"
     "  --exact           (square sites, N up to 11 open, 7 periodic) beside the Monte Carlo\n"
     "                    mean and curve (on the torus the first wrap either way and R_e), the\n"
     "                    exact ones from every configuration's count (percolation-exact) and\n"
