@@ -269,6 +269,26 @@ limits::Shape shape(py::handle value) {
                           width.shown + ", " + height.shown + ")");
 }
 
+limits::TauRange tauRange(py::handle value) {
+    if (py::isinstance<py::str>(value) || PySequence_Check(value.ptr()) == 0) {
+        throw py::type_error("tau_range must be a (from, to) pair of ints, not " + typeName(value));
+    }
+    const auto items = py::reinterpret_borrow<py::sequence>(value);
+    if (items.size() != 2) {
+        throw py::value_error("tau_range must be " + std::string(limits::acceptedTauRangeNumbers) +
+                              ", not " + std::to_string(items.size()) + " values");
+    }
+    const Whole from = whole(items[0], "tau_range's from");
+    const Whole to = whole(items[1], "tau_range's to");
+    // As the command line reads "FROM:TO": the same check of the same text.
+    if (const auto read = limits::checkTauRange(from.text + ":" + to.text);
+        read && !from.text.empty() && !to.text.empty()) {
+        return *read;
+    }
+    throw py::value_error("tau_range must be " + std::string(limits::acceptedTauRangeNumbers) +
+                          ", not (" + from.shown + ", " + to.shown + ")");
+}
+
 namespace {
 
 // Reading what memory is available takes about eight files of /proc and the cgroup, 100-250

@@ -61,6 +61,8 @@ std::vector<double> pValues(py::handle value, const char* name);
 
 // shape=: a (width, height) pair of ints (a TypeError otherwise), as --shape takes them.
 limits::Shape shape(py::handle value);
+// tau_range=: a (from, to) pair of ints, as --tau-range takes them.
+limits::TauRange tauRange(py::handle value);
 
 // A list of ints, each checked against `range`, 1 to `most` of them.
 std::vector<std::int64_t> wholeList(py::handle value, const char* name,

@@ -312,9 +312,15 @@ py::dict estimatePc(py::handle sizes, py::handle trials, py::handle seed, py::ha
 }
 
 py::list clusterSizes(py::handle n, py::handle trials, py::handle seed, py::handle threads,
-                      py::handle p, py::handle boundary, py::handle firstTrial) {
+                      py::handle p, py::handle boundary, py::handle firstTrial,
+                      py::handle tauRange) {
     StudySettings s = explorer::settingsFrom(n, trials, seed, firstTrial);
     s.boundary = arguments::boundary(boundary);
+    TauWindow window;
+    if (!tauRange.is_none()) {
+        const limits::TauRange range = arguments::tauRange(tauRange);
+        window = {range.from, range.to};
+    }
     const std::vector<double> ps =
         p.is_none() ? std::vector<double>{stats::snapshotThreshold} : arguments::pValues(p, "p");
     const std::optional<int> asked = arguments::threads(threads);
@@ -338,7 +344,7 @@ py::list clusterSizes(py::handle n, py::handle trials, py::handle seed, py::hand
     stats::SizeRun run;
     run.clusters = snapshots;
     for (const ClusterSnapshot& c : snapshots) {
-        run.tau.push_back(fitTau(c));
+        run.tau.push_back(fitTaus(c, window));
     }
     const nlohmann::ordered_json written = stats::clusterJson(run);
     py::list out;
@@ -375,7 +381,7 @@ py::list clusterSizes(py::handle n, py::handle trials, py::handle seed, py::hand
             d["largest_radius_of_gyration"] = c.largestRadius.mean;
             d["largest_radius_of_gyration_error"] = c.largestRadius.error;
         }
-        d["tau"] = fitDict(run.tau[k]);
+        d["tau"] = fitDict(run.tau[k].plain);
         d["json"] = written[k].dump();
         out.append(d);
     }
@@ -397,5 +403,5 @@ void bindResearch(py::module_& m) {
     m.def("cluster_sizes", &clusterSizes, py::arg("n"), py::arg("trials"),
           py::arg("seed") = limits::defaultSeed, py::arg("threads") = py::none(),
           py::arg("p") = py::none(), py::arg("boundary") = "open", py::arg("first_trial") = 0,
-          docs::clusterSizes);
+          py::arg("tau_range") = py::none(), docs::clusterSizes);
 }

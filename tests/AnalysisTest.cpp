@@ -15,6 +15,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -28,6 +29,28 @@ double tailProbability(int cells, int c, double p) {
                      std::lgamma(cells - k + 1.0) + k * std::log(p) + (cells - k) * std::log1p(-p));
     }
     return sum;
+}
+
+// A value is shown to the place of its error's second significant digit.
+TEST(Precision, FollowsTheError) {
+    const std::pair<Estimate, std::string> cases[] = {
+        {{2.048512, 0.0064}, "2.0485 +- 0.0064"},
+        {{0.592746213, 0.0000071}, "0.5927462 +- 0.0000071"},
+        {{0.59274621, 0.00996}, "0.593 +- 0.010"},  // rounds up to three digits: one fewer
+        {{0.1234, 0.0995}, "0.12 +- 0.10"},
+        {{0.1234, 0.095}, "0.123 +- 0.095"},
+        {{348912.4, 3245.2}, "348912 +- 3245"},  // never above the units
+        {{0.5, 0}, "0.500000 +- 0.000000"},      // no error: the decimals asked
+        {{0.5, std::nan("")}, "0.500000 +- nan"},
+    };
+    for (const auto& [value, shown] : cases) {
+        EXPECT_EQ(withError(value), shown);
+    }
+    ThresholdSummary summary;
+    summary.mean = 0.5927462;
+    EXPECT_EQ(meanDecimals(summary), 6) << "one trial";
+    summary.ci95 = {{summary.mean - 1.96 * 7.1e-6, summary.mean + 1.96 * 7.1e-6}};
+    EXPECT_EQ(meanDecimals(summary), 7);
 }
 
 TEST(CurveErrors, AreTheSpreadOfEachTrialsConvolvedIndicator) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -155,23 +156,108 @@ TEST(Exponents, FitTheirPowerLaws) {
     EXPECT_NEAR(df->exponent.error, 0.01 / std::sqrt(5.0) / std::log(2.0), 1e-12);
     EXPECT_EQ(df->degreesOfFreedom, 2);
     EXPECT_FALSE(fitFractalDimension({{32, {100, 1}}})) << "one size";
+}
 
-    // n_s = s^(-tau) exactly at each bin's geometric middle; bins outside [256, M / 10] left out.
+// A snapshot whose bins hold n_s = A s^(-tau) (1 + b s^(-omega)) averaged over each bin's s by
+// summing every s, with 1 % errors, bins of s doubling from 1 to 2^20 - 1.
+ClusterSnapshot powerLaw(double tau, double b, double omega) {
     ClusterSnapshot snapshot;
-    snapshot.largestMass = {1e6, 1};
-    for (std::int64_t from = 1; from <= (1 << 20); from *= 2) {
-        const double middle =
-            std::sqrt(static_cast<double>(from) * static_cast<double>(2 * from - 1));
-        const double n = std::pow(middle, -exactTau) * (from < tauSmallestSize ? 3 : 1);
+    snapshot.largestMass = {1e7, 1};
+    for (std::int64_t from = 1; from <= (1 << 19); from *= 2) {
+        double sum = 0;
+        for (std::int64_t s = from; s < 2 * from; ++s) {
+            const auto x = static_cast<double>(s);
+            sum += 0.3 * std::pow(x, -tau) * (1 + b * std::pow(x, -omega));
+        }
+        const double n = sum / static_cast<double>(from);
         snapshot.bins.push_back({from, 2 * from - 1, {n, 0.01 * n}, {}, 1});
     }
-    const auto tau = fitTau(snapshot);
-    ASSERT_TRUE(tau);
-    EXPECT_NEAR(tau->exponent.mean, exactTau, 1e-9);
-    EXPECT_EQ(tau->from, tauSmallestSize);
-    EXPECT_EQ(tau->to, 65535);
-    snapshot.largestMass = {1000, 1};
-    EXPECT_FALSE(fitTau(snapshot)) << "no bins between 256 and 100";
+    return snapshot;
+}
+
+TEST(Exponents, MeanPowersAreTheSumsOverTheBins) {
+    for (const auto& [from, to, x] :
+         std::vector<std::tuple<std::int64_t, std::int64_t, double>>{{1, 1, 2.0},
+                                                                     {5, 40, 2.05},
+                                                                     {64, 127, 2.05},
+                                                                     {256, 511, 1.0},
+                                                                     {256, 9000, 1.0 + 1e-9},
+                                                                     {1000, 200000, 2.846},
+                                                                     {3, 70000, 0.5}}) {
+        double sum = 0;
+        for (std::int64_t s = from; s <= to; ++s) {
+            sum += std::pow(static_cast<double>(s), -x);
+        }
+        const double mean = sum / static_cast<double>(to - from + 1);
+        EXPECT_NEAR(meanPower(from, to, x) / mean, 1.0, 1e-13) << from << " to " << to << " " << x;
+    }
+}
+
+TEST(Exponents, TauFitsRecoverTheirLawsAndShowTheWindowsBias) {
+    // A pure power law: every fit gives tau back, the correction's b 0, and no chi-square.
+    const ClusterSnapshot pure = powerLaw(exactTau, 0, tauCorrectionExponent);
+    const TauFits fits = fitTaus(pure);
+    ASSERT_TRUE(fits.plain && fits.corrected);
+    EXPECT_NEAR(fits.plain->exponent.mean, exactTau, 1e-9);
+    EXPECT_LT(fits.plain->chiSquare, 1e-12);
+    EXPECT_EQ(fits.plain->from, tauSmallestSize);
+    EXPECT_EQ(fits.plain->to, 524287) << "the last bin within a tenth of the largest cluster";
+    EXPECT_EQ(fits.plain->degreesOfFreedom, 9);
+    // Equal relative errors on bins ln 2 apart: tau's error 0.01 / (ln 2 sqrt(sum of (k - 5)^2
+    // = 110)) for k = 0 .. 10, up to the bins' spread about their middles.
+    EXPECT_NEAR(fits.plain->exponent.error, 0.01 / std::log(2.0) / std::sqrt(110.0), 1e-6);
+    EXPECT_NEAR(fits.corrected->fit.exponent.mean, exactTau, 1e-9);
+    EXPECT_NEAR(fits.corrected->amplitude.mean, 0, 1e-8);
+    EXPECT_EQ(fits.corrected->fit.from, tauCorrectedSmallestSize);
+    for (const ExponentFit& fit : fits.byWindow) {
+        EXPECT_NEAR(fit.exponent.mean, exactTau, 1e-9) << "from " << fit.from;
+    }
+
+    // With the leading correction, b = -1.5: the corrected fit gives tau and b back; the plain
+    // one falls short, by less the later its window starts, as the windows from each bin show.
+    const ClusterSnapshot corrected = powerLaw(exactTau, -1.5, tauCorrectionExponent);
+    const TauFits c = fitTaus(corrected);
+    ASSERT_TRUE(c.plain && c.corrected);
+    EXPECT_NEAR(c.corrected->fit.exponent.mean, exactTau, 1e-8);
+    EXPECT_NEAR(c.corrected->amplitude.mean, -1.5, 1e-6);
+    EXPECT_GT(c.corrected->amplitude.error, 0);
+    EXPECT_DOUBLE_EQ(c.corrected->omega, 72.0 / 91.0);
+    EXPECT_LT(c.corrected->fit.chiSquare, 1e-9);
+    EXPECT_LT(c.plain->exponent.mean, exactTau - 0.001) << "biased from 256";
+    EXPECT_GT(c.plain->chiSquare, 0.01);
+    // n_s < 0 at s = 1 is no bin to fit; from each of the other 18 while three are left.
+    ASSERT_EQ(c.byWindow.size(), 16U);
+    EXPECT_EQ(c.byWindow.front().from, 2);
+    for (std::size_t i = 1; i < c.byWindow.size(); ++i) {
+        EXPECT_GT(c.byWindow[i].exponent.mean, c.byWindow[i - 1].exponent.mean)
+            << "from " << c.byWindow[i].from;
+        EXPECT_LT(c.byWindow[i].exponent.mean, exactTau);
+    }
+
+    // The window asked: its bins alone; too few bins, no fit.
+    const TauFits narrow = fitTaus(corrected, {64, 4095});
+    ASSERT_TRUE(narrow.plain && narrow.corrected);
+    EXPECT_EQ(narrow.plain->from, 64);
+    EXPECT_EQ(narrow.corrected->fit.to, 4095);
+    EXPECT_EQ(narrow.corrected->fit.degreesOfFreedom, 3);
+    EXPECT_NEAR(narrow.corrected->fit.exponent.mean, exactTau, 1e-8);
+    EXPECT_EQ(narrow.byWindow.back().from, 512) << "512, 1024 and 2048";
+    const TauFits three = fitTaus(corrected, {100, 2047});
+    EXPECT_TRUE(three.plain) << "128, 256, 512, 1024: four bins";
+    const TauFits two = fitTaus(corrected, {512, 2047});
+    EXPECT_FALSE(two.plain) << "two bins";
+    EXPECT_FALSE(two.corrected);
+    EXPECT_FALSE(fitTauCorrected(corrected, {256, 2047})) << "three bins for three parameters";
+    ClusterSnapshot small = corrected;
+    small.largestMass = {1000, 1};
+    EXPECT_FALSE(fitTau(small)) << "no bins between 256 and 100";
+    // Bins without clusters hold nothing to fit.
+    for (SizeBin& bin : small.bins) {
+        bin.perSite = {};
+    }
+    small.largestMass = {1e7, 1};
+    EXPECT_FALSE(fitTaus(small).plain);
+    EXPECT_TRUE(fitTaus(small).byWindow.empty());
 }
 
 }  // namespace

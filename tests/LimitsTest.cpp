@@ -32,7 +32,7 @@ TEST(Limits, AreTheCommandLines) {
         std::string accepted;
     };
     const std::string overFirst = std::to_string(limits::firstTrial.high + 1);
-    const std::vector<Case> refused = {
+    std::vector<Case> refused = {
         {{"0", "5"}, "N must be " + limits::side.accepted()},
         {{"46341", "5"}, "N must be " + limits::side.accepted()},
         {{"8", "0"}, "TRIALS must be " + limits::trials.accepted()},
@@ -61,6 +61,12 @@ TEST(Limits, AreTheCommandLines) {
           "--fit-correction"},
          "--fit-correction is for two dimensions"},
     };
+    for (const char* range : {"256", "256:", ":256", "0:16", "300:256", "16:16", "16:2147395601",
+                              "-4:16", "16:1e5", "16:32:64"}) {
+        refused.push_back({{"8", "5", "--cluster-sizes", "--tau-range", range},
+                           std::string("--tau-range must be ") + limits::acceptedTauRange +
+                               ", not '" + range + "'"});
+    }
     for (const Case& c : refused) {
         const auto [status, err] = stats(c.args);
         EXPECT_EQ(status, 2) << c.args.back();
@@ -74,6 +80,7 @@ TEST(Limits, AreTheCommandLines) {
         {"--cost", "1", "--max-n", "8", "--budget", "1e9"},
         {"8,12", "5", "--boundary", "periodic", "--estimate-pc", "--exponent-nu", "10", "--omega",
          "1e-3"},
+        {"4", "1", "--cluster-sizes", "--tau-range", "1:2147395600"},
     };
     for (const auto& args : accepted) {
         EXPECT_EQ(stats(args).first, 0) << stats(args).second;

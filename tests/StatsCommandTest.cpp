@@ -259,6 +259,7 @@ TEST(StatsCommand, BadUsageNamesTheArgumentAndExitsWithTwo) {
         {{"--merge", "--cluster-sizes", "f.json"},
          "--merge does not go with --cluster-sizes: its snapshots are not saved"},
         {{"--cost", "--cluster-sizes", "10"}, "--cluster-sizes does not go with --cost"},
+        {{"--tau-range", "16:4096", "8", "10"}, "--tau-range goes with --cluster-sizes"},
         {{"--estimate-pc", "--boundary=periodic", "--groups", "1", "8,16", "10"},
          "--groups must be a whole number from 2 to 10000, not '1'"},
         {{"--estimate-pc", "--boundary=periodic", "--fit-correction", "8,16", "10"},
@@ -780,13 +781,13 @@ TEST(StatsCommand, SeveralSizesPeriodicObservablesAndTheEstimate) {
     }
     // The figures are the library's.
     const StudyResult eight = runStudy({8, 60, 4, 1, Boundary::periodic, true, 5});
+    const ThresholdSummary eightSummary = summarize(eight.spans, 8);
     EXPECT_NE(text.out.find("mean fraction open at first wrap  " +
-                            fixedDecimals(summarize(eight.spans, 8).mean, 6)),
+                            fixedDecimals(eightSummary.mean, meanDecimals(eightSummary)) + "\n"),
               std::string::npos);
     const ThresholdEstimate estimate = estimateThreshold(
         {{8, eight.spans}, {12, runStudy({12, 60, 4, 1, Boundary::periodic, false, 5}).spans}});
-    EXPECT_NE(text.out.find("p_c estimate       " + fixedDecimals(estimate.pc.mean, 8) + " +- " +
-                            fixedDecimals(estimate.pc.error, 8)),
+    EXPECT_NE(text.out.find("p_c estimate       " + withError(estimate.pc) + " (jackknife"),
               std::string::npos)
         << text.out;
 
@@ -1156,6 +1157,27 @@ TEST(StatsCommand, ClusterSizesAreTheSnapshotsOfTheTrials) {
     EXPECT_EQ(snapshot.at("bins").at(2).at("radius_of_gyration_error"),
               library[1].bins[2].radius.error);
     EXPECT_TRUE(snapshot.at("tau").is_null()) << "no bins from s = 256 on a 24 x 24 grid";
+    // --tau-range moves the window of every fit: the library's fits of the same snapshot.
+    const Result ranged = stats({"24", "300", "--seed", "9", "--cluster-sizes", "--p", "0.5,0.6",
+                                 "--json", "--tau-range", "2:63"});
+    ASSERT_EQ(ranged.status, 0) << ranged.err;
+    const auto r = nlohmann::json::parse(ranged.out).at("cluster_sizes").at(1);
+    const TauFits fits = fitTaus(library[1], {2, 63});
+    ASSERT_TRUE(fits.plain && fits.corrected);
+    EXPECT_EQ(r.at("tau").at("value"), fits.plain->exponent.mean);
+    EXPECT_EQ(r.at("tau").at("from"), 2);
+    EXPECT_EQ(r.at("tau").at("to"), 63);
+    EXPECT_EQ(r.at("tau_corrected").at("value"), fits.corrected->fit.exponent.mean);
+    EXPECT_EQ(r.at("tau_corrected").at("b_error"), fits.corrected->amplitude.error);
+    EXPECT_EQ(r.at("tau_corrected").at("omega"), 72.0 / 91.0);
+    ASSERT_EQ(r.at("tau_by_window").size(), fits.byWindow.size());
+    EXPECT_EQ(r.at("tau_by_window").at(0).at("from"), 1) << "from s = 1, whatever the window";
+    const Result rangedText =
+        stats({"24", "300", "--seed", "9", "--cluster-sizes", "--p", "0.6", "--tau-range", "2:63"});
+    for (const char* line : {"\ntau                ", "\ntau, corrected     ",
+                             "Omega = 72/91 (2-D) = 0.7912\n", "\ntau by window      "}) {
+        EXPECT_NE(rangedText.out.find(line), std::string::npos) << line << "\n" << rangedText.out;
+    }
     // d_f from the two sizes' largest clusters at the first p.
     EXPECT_EQ(j.at("fractal_dimension").at("from"), 16);
     EXPECT_EQ(j.at("fractal_dimension").at("degrees_of_freedom"), 0);

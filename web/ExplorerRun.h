@@ -55,10 +55,12 @@ public:
     val summary() const {
         const ThresholdSummary s = summarize(counts, n);
         val result = val::object();
-        result.set("mean", fixedDecimals(s.mean, 6));
+        // As the command's text: the mean and its interval to its standard error's place.
+        const int place = meanDecimals(s);
+        result.set("mean", fixedDecimals(s.mean, place));
         result.set("stddev", s.stddev ? fixedDecimals(*s.stddev, 6) : std::string());
-        result.set("ci95", s.ci95 ? fixedDecimals(s.ci95->first, 6) + " to " +
-                                        fixedDecimals(s.ci95->second, 6)
+        result.set("ci95", s.ci95 ? fixedDecimals(s.ci95->first, place) + " to " +
+                                        fixedDecimals(s.ci95->second, place)
                                   : std::string());
         result.set("rate", seconds > 0
                                ? fixedDecimals(static_cast<double>(counts.size()) / seconds, 1)

@@ -180,10 +180,12 @@ public:
         }
         const Size& size = raw(index);
         const ThresholdSummary s = summarize(size.result.spans, size.n, elementsOf(size.n));
-        result.set("mean", fixedDecimals(s.mean, 6));
+        // As the command's text: the mean and its interval to its standard error's place.
+        const int place = meanDecimals(s);
+        result.set("mean", fixedDecimals(s.mean, place));
         result.set("stddev", s.stddev ? fixedDecimals(*s.stddev, 6) : std::string());
-        result.set("ci95", s.ci95 ? fixedDecimals(s.ci95->first, 6) + " to " +
-                                        fixedDecimals(s.ci95->second, 6)
+        result.set("ci95", s.ci95 ? fixedDecimals(s.ci95->first, place) + " to " +
+                                        fixedDecimals(s.ci95->second, place)
                                   : std::string());
         result.set("rate", size.seconds > 0
                                ? fixedDecimals(static_cast<double>(done(index)) / size.seconds, 1)

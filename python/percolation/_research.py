@@ -6,7 +6,7 @@ import json
 import time
 import warnings
 from types import MappingProxyType
-from typing import Any, Optional, Sequence, Union
+from typing import Any, Optional, Sequence, Tuple, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -17,6 +17,7 @@ from ._explorer import PLike
 from .results import (
     ClusterSizes,
     ClusterSnapshot,
+    CorrectedTauFit,
     Crossings,
     Exact,
     TauFit,
@@ -213,18 +214,36 @@ def estimate_pc(
     return estimate
 
 
+def _tau_fit(fit: dict[str, Any]) -> TauFit:
+    return TauFit(
+        value=float(fit["value"]),
+        error=float(fit["error"]),
+        chi_square=float(fit["chi_square"]),
+        degrees_of_freedom=int(fit["degrees_of_freedom"]),
+        s_from=int(fit["from"]),
+        s_to=int(fit["to"]),
+        _json=json.dumps(fit, separators=(",", ":")),
+    )
+
+
 def _snapshot(d: dict[str, Any]) -> ClusterSnapshot:
-    tau = d["tau"]
-    fit = None
-    if tau is not None:
-        fit = TauFit(
-            value=float(tau["value"]),
-            error=float(tau["error"]),
-            chi_square=float(tau["chi_square"]),
-            degrees_of_freedom=int(tau["degrees_of_freedom"]),
-            s_from=int(tau["from"]),
-            s_to=int(tau["to"]),
-            _json=json.dumps(json.loads(d["json"])["tau"], separators=(",", ":")),
+    written = json.loads(d["json"])
+    fit = None if written["tau"] is None else _tau_fit(written["tau"])
+    corrected = None
+    if written["tau_corrected"] is not None:
+        c = written["tau_corrected"]
+        plain = _tau_fit(c)
+        corrected = CorrectedTauFit(
+            value=plain.value,
+            error=plain.error,
+            chi_square=plain.chi_square,
+            degrees_of_freedom=plain.degrees_of_freedom,
+            s_from=plain.s_from,
+            s_to=plain.s_to,
+            omega=float(c["omega"]),
+            b=float(c["b"]),
+            b_error=float(c["b_error"]),
+            _json=json.dumps(c, separators=(",", ":")),
         )
     radii = "radius_of_gyration" in d
     extra: dict[str, Any] = {}
@@ -245,6 +264,8 @@ def _snapshot(d: dict[str, Any]) -> ClusterSnapshot:
         largest_mass=float(d["largest_mass"]),
         largest_mass_error=float(d["largest_mass_error"]),
         tau=fit,
+        tau_corrected=corrected,
+        tau_by_window=tuple(_tau_fit(w) for w in written["tau_by_window"]),
         _json=d["json"],
         **extra,
     )
@@ -260,6 +281,7 @@ def cluster_sizes(
     threads: Optional[Int] = None,
     boundary: Boundary = "open",
     first_trial: Int = 0,
+    tau_range: Optional[Tuple[Int, Int]] = None,
 ) -> ClusterSizes:
     """Snapshots at fixed p, as ``percolation-stats N TRIALS --cluster-sizes`` takes them:
     each trial's first Binomial(n², p) sites open, their clusters labelled.
@@ -275,14 +297,21 @@ def cluster_sizes(
     seed, threads, first_trial
         As threshold_trials takes them.
     boundary : {'open', 'periodic'}, default 'open'
-        Labelled on open boundaries or on the torus.
+        Labelled on open boundaries or on the torus (where τ is best measured: open
+        boundaries' edges bias it).
+    tau_range : (int, int) or None, default None
+        The τ fits' window of s, (from, to) with 1 <= from < to, as ``--tau-range FROM:TO``;
+        None for s from 256 (the plain fit) or 32 (the corrected one) to a tenth of the
+        largest cluster.
 
     Returns
     -------
     ClusterSizes
         One ClusterSnapshot a p: n_s in clusters per site per unit of s, binned by doubling
         s; on open boundaries the radii of gyration in lattice spacings; the largest
-        cluster's mass in sites; τ fitted where enough bins hold clusters.
+        cluster's mass in sites; τ fitted where enough bins hold clusters, plainly (tau), with
+        the leading correction n_s = A s^-τ (1 + b s^-Ω), Ω = 72/91 (tau_corrected), and
+        plainly from each bin on (tau_by_window, the window's bias).
 
     Raises
     ------
@@ -293,7 +322,7 @@ def cluster_sizes(
         At Ctrl-C; the call stops within a second.
     """
     used = resolve_seed(seed)
-    out = _core.cluster_sizes(n, trials, used, threads, p, boundary, first_trial)
+    out = _core.cluster_sizes(n, trials, used, threads, p, boundary, first_trial, tau_range)
     snapshots = tuple(_snapshot(d) for d in out)
     text = json.dumps(
         {

@@ -330,6 +330,20 @@ class TauFit(_Result):
 
 
 @dataclass(frozen=True, eq=False, repr=False)
+class CorrectedTauFit(TauFit):
+    """τ fitted with the leading correction: n_s = A s^-τ (1 + b s^-Ω), Ω fixed."""
+
+    omega: float = 72 / 91
+    """Ω, the correction's exponent: 72/91 in two dimensions."""
+    b: float = 0.0
+    b_error: float = 0.0
+
+    def __repr__(self) -> str:
+        return (f"<CorrectedTauFit τ = {self.value:.4f} ± {self.error:.4f}, b = {self.b:.3f} ± "
+                f"{self.b_error:.3f}, Ω = {self.omega:.4f} over s {self.s_from}..{self.s_to}>")
+
+
+@dataclass(frozen=True, eq=False, repr=False)
 class ClusterSnapshot(_Result):
     """One p of cluster_sizes(): n_s binned by doubling s, and the largest cluster."""
 
@@ -353,7 +367,13 @@ class ClusterSnapshot(_Result):
     """In lattice spacings; None on the torus, where a wrapping cluster has none."""
     largest_radius_of_gyration_error: Optional[float] = None
     tau: Optional[TauFit] = None
-    """τ over the default window, or None where too few bins hold clusters."""
+    """τ plainly over the window (by default s from 256), or None where too few bins hold
+    clusters."""
+    tau_corrected: Optional[CorrectedTauFit] = None
+    """τ with the leading correction over the window (by default s from 32), or None."""
+    tau_by_window: Tuple[TauFit, ...] = ()
+    """The plain fit from each bin's s to the window's last: its drift with s is the bias that
+    the corrections give a window."""
     _json: str = field(default="{}", repr=False)
     _renamed = {"from": "s_from", "to": "s_to"}
 

@@ -227,6 +227,11 @@ TABLES = {
         ("cluster_sizes(8, 10, p=2)", "ValueError", "each from 0 to 1, not 2.0"),
         ("cluster_sizes(8, 10, boundary='torus')", "ValueError", "boundary must be 'open' or 'periodic'"),
         ("cluster_sizes(8, 0)", "ValueError", "trials must be a whole number from 1"),
+        ("cluster_sizes(8, 10, tau_range=(300, 256))", "ValueError", "tau_range must be (from, to), whole numbers with 1 <= from < to <= 2147395600, not (300, 256)"),
+        ("cluster_sizes(8, 10, tau_range=(0, 16))", "ValueError", "not (0, 16)"),
+        ("cluster_sizes(8, 10, tau_range=(16,))", "ValueError", "tau_range must be (from, to), whole numbers with 1 <= from < to <= 2147395600, not 1 values"),
+        ("cluster_sizes(8, 10, tau_range='16:64')", "TypeError", "tau_range must be a (from, to) pair of ints, not str"),
+        ("cluster_sizes(8, 10, tau_range=(16, 64.0))", "TypeError", "tau_range's to must be an int, not float"),
         # Each chunk of trials keeps every p's sums: 700 GiB here, refused before any is had.
         ("cluster_sizes(16, 5000, p=numpy.linspace(0, 1, 100001))", "MemoryError", "cluster_sizes() at 100001 p needs"),
         ("exact(0)", "ValueError", "n must be a whole number from 1 to 16, not 0"),

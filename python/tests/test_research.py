@@ -92,6 +92,17 @@ def test_cluster_sizes_are_the_command_lines():
         assert ours["largest_radius_of_gyration"] == theirs["largest_radius_of_gyration"]
     torus = percolation.cluster_sizes(20, 50, boundary="periodic")[0]
     assert torus["p"] == 0.592746 and "radius_of_gyration" not in torus
+    # The tau fits over the window asked, as --tau-range gives them.
+    cli = stats_json("24", "300", "--seed", "9", "--cluster-sizes", "--tau-range", "2:63")
+    ranged = percolation.cluster_sizes(24, 300, seed=9, tau_range=(2, 63))[0]
+    theirs = cli["cluster_sizes"][0]
+    assert ranged.tau.to_dict() == theirs["tau"] and ranged.tau.s_from == 2
+    corrected = ranged.tau_corrected
+    assert corrected.to_dict() == theirs["tau_corrected"] and corrected.omega == 72 / 91
+    assert (corrected.value, corrected.b, corrected.b_error) == tuple(
+        theirs["tau_corrected"][k] for k in ("value", "b", "b_error"))
+    assert [w.to_dict() for w in ranged.tau_by_window] == theirs["tau_by_window"]
+    assert ranged.tau_by_window[0].s_from == 1 and ranged.tau_by_window[-1].s_to == 63
 
 
 def test_shape_and_directions_are_the_command_lines():

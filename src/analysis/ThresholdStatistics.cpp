@@ -140,3 +140,27 @@ std::string fixedDecimals(double v, int decimals) {
     text << std::fixed << std::setprecision(decimals) << v;
     return text.str();
 }
+
+int errorDecimals(double error, int otherwise) {
+    if (!(error > 0) || !std::isfinite(error)) {
+        return otherwise;
+    }
+    int decimals = 1 - static_cast<int>(std::floor(std::log10(error)));
+    // 0.00996 rounds to 0.010 at four decimals: three digits, so one decimal fewer.
+    if (std::round(error * std::pow(10.0, decimals)) >= 100) {
+        --decimals;
+    }
+    return std::max(decimals, 0);
+}
+
+std::string withError(const Estimate& v, int otherwise) {
+    const int decimals = errorDecimals(v.error, otherwise);
+    return fixedDecimals(v.mean, decimals) + " +- " + fixedDecimals(v.error, decimals);
+}
+
+int meanDecimals(const ThresholdSummary& summary) {
+    if (!summary.ci95) {
+        return 6;
+    }
+    return errorDecimals((summary.ci95->second - summary.ci95->first) / (2 * 1.96));
+}

@@ -70,3 +70,12 @@ std::vector<Estimate> convolvedCurve(const std::vector<int>& sortedCounts, std::
 
 // v in fixed notation with `decimals` decimals, as the summary prints its figures.
 std::string fixedDecimals(double v, int decimals);
+
+// The decimals that show `error` to two significant digits (none below the units); `otherwise`
+// for an error of 0 or one not finite. A value is printed to its error's place.
+int errorDecimals(double error, int otherwise = 6);
+// "v +- e": the error to two significant digits and v to the same place.
+std::string withError(const Estimate& v, int otherwise = 6);
+// The decimals of the summary's mean and its 95% interval: its standard error's (s / sqrt(T),
+// from the interval's width), or 6 for one trial.
+int meanDecimals(const ThresholdSummary& summary);

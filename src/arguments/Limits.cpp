@@ -134,6 +134,24 @@ std::optional<std::vector<double>> checkPList(std::string_view text) {
     }
 }
 
+bool tauRangeHolds(std::int64_t from, std::int64_t to) {
+    return from >= 1 && from < to && to <= maxCells;
+}
+
+std::optional<TauRange> checkTauRange(std::string_view text) {
+    const std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos) {
+        return std::nullopt;
+    }
+    constexpr Whole<std::int64_t> size{1, maxCells};
+    const auto from = size.read(text.substr(0, colon));
+    const auto to = size.read(text.substr(colon + 1));
+    if (!from || !to || !tauRangeHolds(*from, *to)) {
+        return std::nullopt;
+    }
+    return TauRange{*from, *to};
+}
+
 bool shapeHolds(std::int64_t width, std::int64_t height) {
     return width >= side.low && width <= side.high && height >= side.low && height <= side.high &&
            width * height <= maxCells;

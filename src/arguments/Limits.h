@@ -123,6 +123,18 @@ std::optional<double> checkDuration(std::string_view text);
 // --target-error: the standard error of p_c asked for.
 inline constexpr const char* acceptedTargetError = "a number above 0 and below 1, as 1e-6";
 std::optional<double> checkTargetError(std::string_view text);
+// --tau-range FROM:TO: the window of cluster sizes s the tau fits take (the bins wholly in it).
+struct TauRange {
+    std::int64_t from = 0;
+    std::int64_t to = 0;
+};
+inline constexpr const char* acceptedTauRange =
+    "FROM:TO, cluster sizes with 1 <= FROM < TO <= 2147395600, as 256:65535";
+std::optional<TauRange> checkTauRange(std::string_view text);
+// The same window given as numbers (Python's tau_range=).
+inline constexpr const char* acceptedTauRangeNumbers =
+    "(from, to), whole numbers with 1 <= from < to <= 2147395600";
+bool tauRangeHolds(std::int64_t from, std::int64_t to);
 // Whether sides given as numbers (Python's shape=) are what --shape accepts.
 bool shapeHolds(std::int64_t width, std::int64_t height);
 

@@ -50,7 +50,7 @@ struct SizeRun : SizeTrials {
     std::optional<ExactFigures> exact;                  // with --exact
     std::vector<std::pair<double, double>> exactCurve;  // with --exact and the curve
     std::vector<ClusterSnapshot> clusters;              // with --cluster-sizes
-    std::vector<std::optional<ExponentFit>> tau;        // one a snapshot
+    std::vector<TauFits> tau;                           // one a snapshot
 };
 
 // A threshold run or merge, as the writers are handed it.

@@ -2,6 +2,7 @@
 
 #include "analysis/ThresholdStatistics.h"
 
+#include <cmath>
 #include <cstdio>
 #include <iomanip>
 #include <ostream>
@@ -18,12 +19,6 @@ std::string scientific(double v) {
     return text;
 }
 
-std::string fitText(const ExponentFit& fit) {
-    return fixedDecimals(fit.exponent.mean, 4) + " +- " + fixedDecimals(fit.exponent.error, 4) +
-           " (chi-square " + fixedDecimals(fit.chiSquare, 2) + " for " +
-           std::to_string(fit.degreesOfFreedom) + " degrees of freedom)";
-}
-
 nlohmann::ordered_json orNull(bool known, double v) {
     return known ? nlohmann::ordered_json(v) : nlohmann::ordered_json(nullptr);
 }
@@ -35,6 +30,61 @@ nlohmann::ordered_json fitJson(const ExponentFit& fit) {
             {"degrees_of_freedom", fit.degreesOfFreedom},
             {"from", fit.from},
             {"to", fit.to}};
+}
+
+std::string degrees(int dof) {
+    return std::to_string(dof) + (dof == 1 ? " degree" : " degrees") + " of freedom";
+}
+
+std::string fitText(const ExponentFit& fit) {
+    return withError(fit.exponent, 4) + " (chi-square " + fixedDecimals(fit.chiSquare, 2) +
+           " for " + degrees(fit.degreesOfFreedom) + ")";
+}
+
+std::string windowText(const TauWindow& window, std::int64_t from) {
+    return "s = " + std::to_string(window.from.value_or(from)) + " to " +
+           (window.to ? std::to_string(*window.to) : std::string("a tenth of the largest cluster"));
+}
+
+void writeTauText(std::ostream& out, const TauFits& tau) {
+    if (tau.plain) {
+        out << "tau                " << fitText(*tau.plain) << ", s from " << tau.plain->from
+            << " to " << tau.plain->to << "; 187/91 = " << fixedDecimals(exactTau, 4) << '\n';
+    } else {
+        out << "tau                not available (fewer than three bins from "
+            << windowText(tau.window, tauSmallestSize) << ")\n";
+    }
+    if (tau.corrected) {
+        const CorrectedTauFit& c = *tau.corrected;
+        out << "tau, corrected     " << fitText(c.fit) << ", s from " << c.fit.from << " to "
+            << c.fit.to << ", b = " << withError(c.amplitude, 3) << "\n"
+            << "                   n_s ~ s^-tau (1 + b s^-Omega), Omega = "
+            << (std::abs(c.omega - tauCorrectionExponent) < 1e-15 ? "72/91 (2-D) = " : "")
+            << fixedDecimals(c.omega, 4) << '\n';
+    } else {
+        out << "tau, corrected     not available (fewer than four bins from "
+            << windowText(tau.window, tauCorrectedSmallestSize) << ")\n";
+    }
+    if (tau.byWindow.empty()) {
+        return;
+    }
+    out << "tau by window      the plain fit from each bin to the window's last s: its drift\n"
+           "                   with s is the corrections' bias\n"
+           "   s from        to  tau                  chi-square  d.o.f.\n";
+    for (const ExponentFit& fit : tau.byWindow) {
+        out << std::right << std::setw(9) << fit.from << std::setw(10) << fit.to << "  "
+            << std::left << std::setw(21) << withError(fit.exponent, 4) << std::right
+            << std::setw(10) << fixedDecimals(fit.chiSquare, 2) << std::setw(8)
+            << fit.degreesOfFreedom << '\n';
+    }
+}
+
+nlohmann::ordered_json correctedJson(const CorrectedTauFit& c) {
+    nlohmann::ordered_json j = fitJson(c.fit);
+    j["omega"] = c.omega;
+    j["b"] = c.amplitude.mean;
+    j["b_error"] = c.amplitude.error;
+    return j;
 }
 
 }  // namespace
@@ -56,21 +106,12 @@ void writeClusterText(std::ostream& out, const SizeRun& run) {
                 << std::setw(11) << radius(bin.radius.error) << std::setw(12) << bin.clusters
                 << '\n';
         }
-        out << "largest cluster    " << fixedDecimals(c.largestMass.mean, 2) << " +- "
-            << fixedDecimals(c.largestMass.error, 2) << " sites";
+        out << "largest cluster    " << withError(c.largestMass, 2) << " sites";
         if (c.radii) {
-            out << ", radius of gyration " << fixedDecimals(c.largestRadius.mean, 3) << " +- "
-                << fixedDecimals(c.largestRadius.error, 3);
+            out << ", radius of gyration " << withError(c.largestRadius, 3);
         }
         out << '\n';
-        const std::optional<ExponentFit>& tau = run.tau[i];
-        if (tau) {
-            out << "tau                " << fitText(*tau) << ", s from " << tau->from << " to "
-                << tau->to << "; 187/91 = " << fixedDecimals(exactTau, 4) << '\n';
-        } else {
-            out << "tau                not available (fewer than three bins from s = "
-                << tauSmallestSize << " to a tenth of the largest cluster)\n";
-        }
+        writeTauText(out, run.tau[i]);
     }
 }
 
@@ -101,7 +142,15 @@ nlohmann::ordered_json clusterJson(const SizeRun& run) {
         j["largest_mass_error"] = c.largestMass.error;
         j["largest_radius_of_gyration"] = orNull(c.radii, c.largestRadius.mean);
         j["largest_radius_of_gyration_error"] = orNull(c.radii, c.largestRadius.error);
-        j["tau"] = run.tau[i] ? fitJson(*run.tau[i]) : nlohmann::ordered_json(nullptr);
+        const TauFits& tau = run.tau[i];
+        j["tau"] = tau.plain ? fitJson(*tau.plain) : nlohmann::ordered_json(nullptr);
+        j["tau_corrected"] =
+            tau.corrected ? correctedJson(*tau.corrected) : nlohmann::ordered_json(nullptr);
+        nlohmann::ordered_json windows = nlohmann::ordered_json::array();
+        for (const ExponentFit& fit : tau.byWindow) {
+            windows.push_back(fitJson(fit));
+        }
+        j["tau_by_window"] = windows;
         all.push_back(j);
     }
     return all;

@@ -64,10 +64,13 @@ EstimateText estimateText(const ThresholdEstimate& e) {
     const auto line = [&text](std::string label, std::string value, std::size_t width = 19) {
         text.lines.push_back({std::move(label), std::move(value), width});
     };
-    line("p_c estimate", fixedDecimals(e.pc.mean, 8) + " +- " + fixedDecimals(e.pc.error, 8) +
-                             " (jackknife, " + std::to_string(e.groups) + " groups of trials)");
+    // Each value to the place of its error's second digit.
+    const int place = errorDecimals(e.pc.error, 8);
+    line("p_c estimate",
+         withError(e.pc, 8) + " (jackknife, " + std::to_string(e.groups) + " groups of trials)");
     if (!e.sizeCrossings) {
-        line("chi-square", chiText(e) + "; the fit's own error " + fixedDecimals(*e.fitError, 8));
+        line("chi-square", chiText(e) + "; the fit's own error " +
+                               fixedDecimals(*e.fitError, errorDecimals(*e.fitError, 8)));
     }
     if (e.correction) {
         line("correction b", signedDecimals(*e.correction, 4));
@@ -76,23 +79,21 @@ EstimateText estimateText(const ThresholdEstimate& e) {
     std::ostringstream known;
     known << std::setprecision(12) << e.known;
     std::string fromKnown =
-        (distance >= 0 ? "+" : "") + fixedDecimals(distance, 8) + " (" + known.str() + ")";
+        (distance >= 0 ? "+" : "") + fixedDecimals(distance, place) + " (" + known.str() + ")";
     if (e.pc.error > 0) {
         fromKnown += ", " + fixedDecimals(std::abs(distance) / e.pc.error, 1) + " standard errors";
     }
     line("from the known", fromKnown);
     for (const CrossingFit& check : e.checks) {
         line("check from " + check.observable,
-             fixedDecimals(check.pc.mean, 8) + " +- " + fixedDecimals(check.pc.error, 8) + " (" +
-                 check.observable + ",N(p) = " + fixedDecimals(check.target, 9) + "; chi-square " +
-                 chiText(check) + ")",
+             withError(check.pc, 8) + " (" + check.observable + ",N(p) = " +
+                 fixedDecimals(check.target, 9) + "; chi-square " + chiText(check) + ")",
              18);
     }
     if (e.sizeCheck) {
         const CrossingFit& s = *e.sizeCheck;
         line("check from sizes",
-             fixedDecimals(s.pc.mean, 8) + " +- " + fixedDecimals(s.pc.error, 8) +
-                 " (R_e,N(p) = R_e,N'(p) of successive sizes, p(N) = p_c + a N^(" +
+             withError(s.pc, 8) + " (R_e,N(p) = R_e,N'(p) of successive sizes, p(N) = p_c + a N^(" +
                  power(e.exponents.leading()) + ") with the ratio's factor; " +
                  degrees(s.degreesOfFreedom) + ")",
              18);

@@ -67,26 +67,27 @@ void sizeText(std::ostream& out, const RunDescription& description, const Report
         }
         row(run.ranges.size() == 1 ? "range" : "ranges", ranges);
     }
+    // The mean and its interval to the place of its standard error's second digit.
+    const int meanPlace = meanDecimals(summary);
     if (periodic) {
         // A finite torus's mean, not an estimate of p_c: that is --estimate-pc's.
-        out << "mean fraction open at first wrap  " << fixedDecimals(summary.mean, 6) << '\n';
+        out << "mean fraction open at first wrap  " << fixedDecimals(summary.mean, meanPlace)
+            << '\n';
     } else {
-        row("mean threshold", fixedDecimals(summary.mean, 6));
+        row("mean threshold", fixedDecimals(summary.mean, meanPlace));
     }
     row("std deviation",
         summary.stddev ? fixedDecimals(*summary.stddev, 6) : "not available (one trial)");
-    row("95% confidence", summary.ci95 ? fixedDecimals(summary.ci95->first, 6) + " to " +
-                                             fixedDecimals(summary.ci95->second, 6)
+    row("95% confidence", summary.ci95 ? fixedDecimals(summary.ci95->first, meanPlace) + " to " +
+                                             fixedDecimals(summary.ci95->second, meanPlace)
                                        : "not available (one trial)");
     if (description.directions) {
         // Each mean with its standard error: the sample deviation over the root of the trials.
         const auto mean = [&](const ThresholdSummary& s) {
-            std::string text = fixedDecimals(s.mean, 6);
-            if (s.stddev) {
-                text +=
-                    " +- " + fixedDecimals(*s.stddev / std::sqrt(static_cast<double>(trials)), 6);
+            if (!s.stddev) {
+                return fixedDecimals(s.mean, 6);
             }
-            return text;
+            return withError({s.mean, *s.stddev / std::sqrt(static_cast<double>(trials))});
         };
         row("mean left-right", mean(*run.leftRight));
         row("mean either way", mean(*run.either));

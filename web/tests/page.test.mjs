@@ -440,7 +440,12 @@ test("the explorer's figures and curve with its errors equal percolation-stats' 
       "401",
     ]),
   );
-  assert.equal(await figure("Mean threshold"), json.mean.toFixed(6));
+  // The text's mean is the JSON's, to the place of its standard error's second digit.
+  const shown = await figure("Mean threshold");
+  const decimals = shown.split(".")[1].length;
+  assert.equal(shown, json.mean.toFixed(decimals));
+  const standardError = json.stddev / Math.sqrt(Number(trials));
+  assert.ok(standardError * 10 ** decimals >= 10 && standardError * 10 ** decimals < 100, shown);
   const curve = await page
     .locator("#curve-table tbody tr")
     .evaluateAll((rows) => rows.map((r) => [...r.cells].map((cell) => cell.textContent)));
@@ -518,8 +523,8 @@ test("Cancel stops a long run, keeps the trials that finished, and the explorer 
   await page.waitForFunction(() => document.getElementById("explorer-progress").value > 0);
   assert.equal(await button("Run").isDisabled(), true);
   assert.equal(await field("Explorer sizes").evaluate((input) => input.readOnly), true, "locked");
-  // The running mean is shown while the trials come in.
-  assert.match(await figure("Mean threshold"), /^0\.\d{6}$/);
+  // The running mean is shown while the trials come in, to its error's place.
+  assert.match(await figure("Mean threshold"), /^0\.\d+$/);
   await button("Cancel").click();
   const stopped = page.locator("#explorer-status").filter({ hasText: /^Cancelled after/ });
   await stopped.waitFor();
@@ -546,7 +551,7 @@ test("Cancel stops a long run, keeps the trials that finished, and the explorer 
   await field("Trials").fill("20");
   await button("Run").click();
   await page.locator("#explorer-status").filter({ hasText: "20 trials done." }).waitFor();
-  assert.match(await figure("Mean threshold"), /^0\.\d{6}$/);
+  assert.match(await figure("Mean threshold"), /^0\.\d+$/);
 });
 
 test("a 1024 x 1024 grid fills and percolates", async () => {

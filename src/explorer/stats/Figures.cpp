@@ -29,7 +29,7 @@ void addFigures(const Plan& plan, SizeRun& run, const std::atomic<bool>* cancel)
                                        plan.firstTrial, snapshotPoints(plan), plan.boundary},
                                       cancel);
         for (const ClusterSnapshot& snapshot : run.clusters) {
-            run.tau.push_back(fitTau(snapshot));
+            run.tau.push_back(fitTaus(snapshot, plan.tauWindow));
         }
     }
     if (plan.exact) {

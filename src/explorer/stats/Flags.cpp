@@ -76,12 +76,17 @@ const char* const usage =
     "                    irrelevant exponent 3/2 (Ziff 2011)\n"
     "  --groups G        with --estimate-pc, jackknife groups of trials, 2 to 10000\n"
     "                    (default 100; at most the trials), which --save keeps\n"
-    "  --cluster-sizes   (square sites, open boundaries) snapshots at the p of --p (default\n"
-    "                    p_c = 0.592746), one a trial: each trial's first Binomial(N^2, p)\n"
-    "                    sites open and their clusters labelled; n_s per site in bins of s\n"
-    "                    doubling, the mean radius of gyration by size, the largest\n"
-    "                    cluster's mass and radius of gyration, tau fitted to n_s, and with\n"
-    "                    several sizes the fractal dimension from the largest cluster's mass\n"
+    "  --cluster-sizes   (square sites, open boundaries or the torus) snapshots at the p of\n"
+    "                    --p (default p_c = 0.592746), one a trial: each trial's first\n"
+    "                    Binomial(N^2, p) sites open and their clusters labelled; n_s per site\n"
+    "                    in bins of s doubling, the largest cluster's mass, tau fitted to n_s\n"
+    "                    plainly and with the leading correction (1 + b s^-Omega), Omega =\n"
+    "                    72/91, and plainly from each bin on (the window's bias); on open\n"
+    "                    boundaries the radii of gyration by size and of the largest cluster;\n"
+    "                    with several sizes the fractal dimension from the largest cluster's\n"
+    "                    mass. Measure tau on the torus: open boundaries' edges bias it\n"
+    "  --tau-range F:T   with --cluster-sizes, the tau fits' window of s, 1 <= F < T (default\n"
+    "                    from 256 plainly, 32 corrected, to a tenth of the largest cluster)\n"
     "  --exact           (square sites, N up to 11 open, 7 periodic) beside the Monte Carlo\n"
     "                    mean and curve (on the torus the first wrap either way and R_e), the\n"
     "                    exact ones from every configuration's count (percolation-exact) and\n"
@@ -177,6 +182,7 @@ Flags readFlags(const std::vector<std::string>& args) {
     option("--time-limit", flags.timeLimit);
     option("--target-error", flags.targetError);
     option("--shape", flags.shape);
+    option("--tau-range", flags.tauRange);
     flag("--curve", flags.curve);
     flag("--json", flags.json);
     flag("--jsonl", flags.jsonl);

@@ -34,6 +34,7 @@ struct Flags {
     std::optional<std::string> part;
     std::optional<std::string> timeLimit;
     std::optional<std::string> targetError;
+    std::optional<std::string> tauRange;
     // The environment's SLURM_ARRAY_TASK_ID, _MIN and _STEP, for --part M.
     std::optional<std::string> arrayTask;
     std::optional<std::string> arrayTaskMin;

@@ -404,6 +404,17 @@ Plan planFrom(const Flags& flags) {
     plan.estimatePc = flags.estimatePc;
     plan.fitCorrection = flags.fitCorrection;
     plan.clusterSizes = flags.clusterSizes;
+    if (flags.tauRange) {
+        if (!flags.clusterSizes) {
+            throw UsageError("--tau-range goes with --cluster-sizes");
+        }
+        const auto range = limits::checkTauRange(*flags.tauRange);
+        if (!range) {
+            throw UsageError(limits::refusal("--tau-range", limits::acceptedTauRange,
+                                             shownArgument(*flags.tauRange)));
+        }
+        plan.tauWindow = {range->from, range->to};
+    }
     if ((flags.fitCorrection || flags.groups || flags.exponentNu || flags.omega) &&
         !flags.estimatePc) {
         throw UsageError(

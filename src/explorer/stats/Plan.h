@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/Exponents.h"
 #include "analysis/FitExponents.h"
 #include "arguments/Limits.h"
 #include "base/Errors.h"
@@ -55,6 +56,7 @@ struct Plan : RunDescription {
     std::optional<double> timeLimitSeconds;   // with --save: stop with a checkpoint before it
     bool planOnly = false;                    // --plan: a pilot, and what the run would take
     std::optional<double> targetError;        // with --plan and --estimate-pc
+    TauWindow tauWindow;                      // with --cluster-sizes: --tau-range
     std::optional<std::string> resumeFile;    // with --resume
     std::vector<std::string> args;            // the command line, kept in checkpoints to resume
 };
