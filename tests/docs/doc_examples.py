@@ -77,7 +77,17 @@ def examples_of(path: Path):
             found.append(Example(f"{path.name}:{block[0][0]}", block[0][1], script=True))
             block.clear()
             return
+        loop = None  # a shell loop over several lines, run whole
         for number, text in block:
+            if loop is not None:
+                loop[1].append(text)
+                if text.strip() == "done":
+                    found.append(Example(f"{path.name}:{loop[0]}", "\n".join(loop[1])))
+                    loop = None
+                continue
+            if re.match(r"(for|while) .*; do$", text.strip()):
+                loop = (number, [text])
+                continue
             if pending:
                 text = pending + text.lstrip()
                 pending = ""
@@ -274,8 +284,8 @@ def main():
                 if bad:
                     print(f"FAILED  {example.where}  {example.command}\n{what}")
                 else:
-                    shown = example.command if len(example.command) < 100 else \
-                        example.command[:97] + "..."
+                    shown = " ".join(example.command.split())
+                    shown = shown if len(shown) < 100 else shown[:97] + "..."
                     print(f"ok  {example.where}  {shown}  ({what})")
         if args.python_path:
             failed += python_examples(guide, args.python_path)
