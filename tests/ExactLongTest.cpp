@@ -1,7 +1,9 @@
-// Long checks of the exact counts: against every configuration at 5 x 5, and against the
+// Long checks of the exact counts: against every configuration at 5 x 5 (and square bonds at
+// 4 x 4, triangular sites at 5 x 5), and against the
 // explorer's Monte Carlo trials at 8 x 8, 10 x 10 and 12 x 12; on the torus, against every
 // configuration at 5 x 5 and the explorer's periodic study at 6 x 6 and 8 x 8.
 
+#include "LatticeModels.h"
 #include "Models.h"
 #include "PublishedTotals.h"
 #include "analysis/ThresholdStatistics.h"
@@ -9,6 +11,7 @@
 #include "engine/Study.h"
 #include "engine/ThresholdTrials.h"
 #include "exact/ExactFigures.h"
+#include "exact/LatticeCounts.h"
 #include "exact/SpanningCounts.h"
 #include "exact/WrappingCounts.h"
 
@@ -19,6 +22,7 @@
 #include <limits>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -32,6 +36,20 @@ void expectEqual(const SpanningCounts& exact, const std::vector<std::uint64_t>& 
 
 TEST(ExactLong, FiveByFiveEqualsEveryConfigurationCounted) {
     expectEqual(spanningCounts(5), model::spanningByCount(5));
+}
+
+// Square bonds at 4 x 4 (2^24 configurations) and triangular sites at 5 x 5 (2^25).
+TEST(ExactLong, BondsAndTriangularSitesEqualEveryConfigurationCounted) {
+    for (const auto& [lattice, model, n] : {std::tuple{LatticeKind::square, Model::bond, 4},
+                                            std::tuple{LatticeKind::triangular, Model::site, 5}}) {
+        SCOPED_TRACE(std::string(latticeName(lattice)) + " " + modelName(model));
+        const std::vector<double> brute = model::spanningConfigurations(lattice, model, n);
+        const SpanningCounts counts = latticeCounts(lattice, model, n, n);
+        ASSERT_EQ(counts.spanning.size(), brute.size());
+        for (std::size_t k = 0; k < brute.size(); ++k) {
+            EXPECT_EQ(counts.spanning[k].toDouble(), brute[k]) << "k = " << k;
+        }
+    }
 }
 
 TEST(ExactLong, LargerSizesAddUpToThePublishedTotals) {

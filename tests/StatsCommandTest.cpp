@@ -6,6 +6,7 @@
 #include "engine/Study.h"
 #include "engine/ThresholdTrials.h"
 #include "exact/ExactFigures.h"
+#include "exact/LatticeCounts.h"
 #include "exact/SpanningCounts.h"
 #include "exact/WrappingCounts.h"
 #include "explorer/StatsCommand.h"
@@ -286,8 +287,13 @@ TEST(StatsCommand, BadUsageNamesTheArgumentAndExitsWithTwo) {
          "--merge takes the run's settings from its files, so not --model"},
         {{"--resume", "f.json", "--lattice", "cubic"},
          "--resume takes the run's settings from its file"},
-        {{"--exact", "--lattice", "triangular", "5", "10"},
-         "--exact is for the square lattice's sites"},
+        {{"--exact", "--lattice", "honeycomb", "5", "10"},
+         "with --exact, --lattice and --model must be square site (open or periodic), square "
+         "bond or triangular site (open boundaries), not honeycomb site"},
+        {{"--exact", "--model", "bond", "--boundary", "periodic", "5", "10"},
+         "with --exact, --lattice and --model must be square site (open or periodic), square "
+         "bond or triangular site (open boundaries), not square bond on the torus (--boundary "
+         "periodic)"},
         {{"--cluster-sizes", "--lattice", "triangular", "16", "10"},
          "--cluster-sizes is for the square lattice's sites"},
         {{"--cluster-sizes", "--model", "bond", "16", "10"},
@@ -1239,6 +1245,10 @@ TEST(StatsCommand, ExactFiguresStandBesideTheTrials) {
 
     const std::pair<std::vector<std::string>, std::string> refused[] = {
         {{"12", "10", "--exact"}, "--exact takes sizes up to 11, not 12"},
+        {{"11", "10", "--exact", "--model", "bond"},
+         "--exact takes sizes up to 10 on the square lattice (bond), not 11"},
+        {{"12", "10", "--exact", "--lattice", "triangular"},
+         "--exact takes sizes up to 11 on the triangular lattice (site), not 12"},
         {{"8", "10", "--exact", "--boundary", "periodic"},
          "--exact takes sizes up to 7 on the torus, not 8"},
         {{"--cost", "3", "--exact"}, "do not go with --cost"},
@@ -1247,6 +1257,23 @@ TEST(StatsCommand, ExactFiguresStandBesideTheTrials) {
         const Result r = stats(args);
         EXPECT_EQ(r.status, 2) << message;
         EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+    }
+}
+
+// Square bonds and triangular sites: their own exact figures beside their own trials.
+TEST(StatsCommand, ExactFiguresOfBondsAndTriangularSitesStandBesideTheTrials) {
+    for (const auto& [lattice, model] : {std::pair{LatticeKind::square, Model::bond},
+                                         std::pair{LatticeKind::triangular, Model::site}}) {
+        SCOPED_TRACE(std::string(latticeName(lattice)) + " " + modelName(model));
+        const ExactFigures exact = exactFigures(latticeCounts(lattice, model, 6, 6));
+        const Result r = stats({"6", "4000", "--exact", "--curve", "--points", "3", "--json",
+                                "--lattice", latticeName(lattice), "--model", modelName(model)});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto j = nlohmann::json::parse(r.out);
+        EXPECT_DOUBLE_EQ(j["exact"]["mean"].get<double>(), exact.meanThreshold);
+        EXPECT_DOUBLE_EQ(j["exact"]["curve"][1][1].get<double>(), exactCurve(exact, 3)[1].second);
+        // The trials are of the same lattice and model: within a few standard errors.
+        EXPECT_LT(std::abs(j["exact"]["difference_in_errors"].get<double>()), 4.5);
     }
 }
 

@@ -139,7 +139,8 @@ def cluster_sizes(
     boundary: Any = "open", first_trial: Any = 0,
 ) -> list[dict[str, Any]]: ...
 def exact(
-    n: Any, boundary: Any = "open", p: Any = None, threads: Any = None
+    n: Any, boundary: Any = "open", p: Any = None, threads: Any = None,
+    lattice: Any = "square", model: Any = "site",
 ) -> dict[str, Any]: ...
 def graph_trials(
     from_: Any, to: Any, nodes: Any, trials: Any, seed: Any, threads: Any = None,

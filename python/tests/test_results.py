@@ -47,6 +47,9 @@ SAME_RUNS = [
      [STATS, "8,12,16", "60", "--seed", "5", "--boundary", "periodic", "--estimate-pc",
       "--groups", "10"]),
     ("exact(3, p=[0.0, 0.5, 1.0])", [EXACT, "3", "--points", "3"]),
+    ("exact(4, p=[0.0, 0.5, 1.0], model='bond')", [EXACT, "4", "--points", "3", "--model", "bond"]),
+    ("exact(4, p=[0.0, 0.5, 1.0], lattice='triangular')",
+     [EXACT, "4", "--points", "3", "--lattice", "triangular"]),
 ]
 
 

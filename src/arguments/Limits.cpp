@@ -1,6 +1,7 @@
 #include "arguments/Limits.h"
 
 #include "engine/Lattice.h"
+#include "exact/LatticeCounts.h"
 
 #include <algorithm>
 #include <cctype>
@@ -336,6 +337,33 @@ std::optional<std::string> latticeSideRefusal(LatticeKind lattice, Model model, 
                        acceptedHoneycombTorusSide, "'" + std::to_string(n) + "'");
     }
     return std::nullopt;
+}
+
+std::optional<std::string> exactLatticeRefusal(LatticeKind lattice, Model model, Boundary boundary,
+                                               std::string_view name) {
+    const bool squareSites = lattice == LatticeKind::square && model == Model::site;
+    if (squareSites || (boundary == Boundary::open && latticeCounted(lattice, model))) {
+        return std::nullopt;
+    }
+    std::string shown = std::string(latticeName(lattice)) + " " + modelName(model);
+    if (latticeCounted(lattice, model)) {
+        shown += " on the torus (--boundary periodic)";
+    }
+    return refusal(name, acceptedExactLattice, shown);
+}
+
+Whole<int> exactSides(LatticeKind lattice, Model model, Boundary boundary) {
+    if (lattice == LatticeKind::square && model == Model::site) {
+        return boundary == Boundary::periodic ? exactTorusSide : exactSide;
+    }
+    return {model == Model::bond ? 2 : 1, maxLatticeExactSide(lattice, model)};
+}
+
+int statsExactSide(LatticeKind lattice, Model model, Boundary boundary) {
+    if (lattice == LatticeKind::square && model == Model::site) {
+        return boundary == Boundary::periodic ? maxExactPeriodic : maxExactOpen;
+    }
+    return model == Model::bond ? 10 : 11;
 }
 
 std::string refusal(std::string_view name, std::string_view accepted, std::string_view shown) {

@@ -3,6 +3,7 @@
 #include "analysis/SizeCrossings.h"
 #include "engine/Lattice.h"
 #include "engine/ThresholdTrials.h"
+#include "exact/LatticeCounts.h"
 #include "exact/WrappingCounts.h"
 #include "explorer/stats/Plan.h"
 #include "report/CountFigures.h"
@@ -35,9 +36,12 @@ void addFigures(const Plan& plan, SizeRun& run, const std::atomic<bool>* cancel)
     if (plan.exact) {
         try {
             const auto all = std::numeric_limits<std::uint64_t>::max();
-            run.exact = exactFigures(plan.boundary == Boundary::periodic
-                                         ? wrappingCounts(run.n, all, 0, cancel)
-                                         : spanningCounts(run.n, all, 1, 0, cancel));
+            const bool squareSites =
+                plan.lattice == LatticeKind::square && plan.model == Model::site;
+            run.exact = exactFigures(
+                !squareSites ? latticeCounts(plan.lattice, plan.model, run.n, run.n, all, cancel)
+                : plan.boundary == Boundary::periodic ? wrappingCounts(run.n, all, 0, cancel)
+                                                      : spanningCounts(run.n, all, 1, 0, cancel));
         } catch (const ExactCancelled&) {
             throw TrialsCancelled();
         }

@@ -208,18 +208,20 @@ void checkEstimate(const Plan& plan) {
 }
 
 void checkExact(const Plan& plan) {
-    if (plan.lattice != LatticeKind::square || plan.model != Model::site) {
-        throw UsageError(
-            "--exact is for the square lattice's sites: percolation-exact counts "
-            "no other lattice or model");
+    if (const auto refused = limits::exactLatticeRefusal(plan.lattice, plan.model, plan.boundary)) {
+        throw UsageError("with --exact, " + *refused);
     }
     const bool periodic = plan.boundary == Boundary::periodic;
-    const int largest = periodic ? limits::maxExactPeriodic : limits::maxExactOpen;
+    const bool squareSites = plan.lattice == LatticeKind::square && plan.model == Model::site;
+    const int largest = limits::statsExactSide(plan.lattice, plan.model, plan.boundary);
     for (const int n : plan.sizes) {
         if (n > largest) {
             throw UsageError("--exact takes sizes up to " + std::to_string(largest) +
-                             (periodic ? " on the torus" : "") + ", not " + std::to_string(n) +
-                             " (percolation-exact goes further)");
+                             (periodic ? " on the torus" : "") +
+                             (squareSites ? std::string()
+                                          : std::string(" on the ") + latticeName(plan.lattice) +
+                                                " lattice (" + modelName(plan.model) + ")") +
+                             ", not " + std::to_string(n) + " (percolation-exact goes further)");
         }
     }
 }
