@@ -105,6 +105,27 @@ TEST(EntryChecks, BadArgumentsRaiseInvalidArgument) {
              sampleClusters(s);
          },
          "sampleClusters: each p"},
+        {"clusters of the honeycomb lattice",
+         [] {
+             ClusterSettings s;
+             s.n = 8;
+             s.trials = 1;
+             s.ps = {0.5};
+             s.lattice = LatticeKind::honeycomb;
+             sampleClusters(s);
+         },
+         "sampleClusters: the lattice and model must be square sites or bonds, or triangular "
+         "sites, not honeycomb site"},
+        {"bond clusters of one site",
+         [] {
+             ClusterSettings s;
+             s.n = 1;
+             s.trials = 1;
+             s.ps = {0.5};
+             s.model = Model::bond;
+             sampleClusters(s);
+         },
+         "sampleClusters: "},
     };
     for (const Refused& c : cases) {
         SCOPED_TRACE(c.what);

@@ -294,10 +294,12 @@ TEST(StatsCommand, BadUsageNamesTheArgumentAndExitsWithTwo) {
          "with --exact, --lattice and --model must be square site (open or periodic), square "
          "bond or triangular site (open boundaries), not square bond on the torus (--boundary "
          "periodic)"},
-        {{"--cluster-sizes", "--lattice", "triangular", "16", "10"},
-         "--cluster-sizes is for the square lattice's sites"},
-        {{"--cluster-sizes", "--model", "bond", "16", "10"},
-         "--cluster-sizes is for the square lattice's sites"},
+        {{"--cluster-sizes", "--lattice", "honeycomb", "16", "10"},
+         "with --cluster-sizes, --lattice and --model must be square site, square bond or "
+         "triangular site, not honeycomb site"},
+        {{"--cluster-sizes", "--lattice", "triangular", "--model", "bond", "16", "10"},
+         "with --cluster-sizes, --lattice and --model must be square site, square bond or "
+         "triangular site, not triangular bond"},
         // --shape: malformed and out-of-range sides, then what does not go with it.
         {{"--shape", "0x5", "10"}, shapeRefused + "'0x5'"},
         {{"--shape", "5x", "10"}, "--shape must be WIDTHxHEIGHT"},
@@ -1141,6 +1143,21 @@ TEST(StatsCommand, ClusterSizesAreTheSnapshotsOfTheTrials) {
     const auto t = nlohmann::json::parse(torus.out).at("cluster_sizes").at(0);
     EXPECT_EQ(t.at("p"), 0.592746) << "p_c unless --p";
     EXPECT_TRUE(t.at("largest_radius_of_gyration").is_null()) << "no radii on the torus";
+    // Square bonds and triangular sites: their own snapshots, at their own p_c = 1/2.
+    for (const auto& [lattice, model] : {std::pair{LatticeKind::square, Model::bond},
+                                         std::pair{LatticeKind::triangular, Model::site}}) {
+        SCOPED_TRACE(std::string(latticeName(lattice)) + " " + modelName(model));
+        const Result other =
+            stats({"12", "50", "--seed", "9", "--cluster-sizes", "--json", "--lattice",
+                   latticeName(lattice), "--model", modelName(model)});
+        ASSERT_EQ(other.status, 0) << other.err;
+        const auto o = nlohmann::json::parse(other.out).at("cluster_sizes").at(0);
+        const std::vector<ClusterSnapshot> own =
+            sampleClusters({12, 50, 9, 1, 0, {0.5}, Boundary::open, lattice, model});
+        EXPECT_EQ(o.at("p"), 0.5);
+        EXPECT_EQ(o.at("largest_mass"), own[0].largestMass.mean);
+        EXPECT_EQ(o.at("bins").at(1).at("n_s"), own[0].bins[1].perSite.mean);
+    }
 }
 
 TEST(StatsCommand, MergesListTheirRangesVerifyAndSaveInStages) {

@@ -136,7 +136,7 @@ def estimate_pc(
 ) -> dict[str, Any]: ...
 def cluster_sizes(
     n: Any, trials: Any, seed: Any = 592746, threads: Any = None, p: Any = None,
-    boundary: Any = "open", first_trial: Any = 0,
+    boundary: Any = "open", first_trial: Any = 0, lattice: Any = "square", model: Any = "site",
 ) -> list[dict[str, Any]]: ...
 def exact(
     n: Any, boundary: Any = "open", p: Any = None, threads: Any = None,

@@ -256,14 +256,17 @@ def cluster_sizes(
     threads: Optional[Int] = None,
     boundary: Boundary = "open",
     first_trial: Int = 0,
+    lattice: Lattice = "square",
+    model: Model = "site",
 ) -> ClusterSizes:
     """Snapshots at fixed p, as ``percolation-stats N TRIALS --cluster-sizes`` takes them:
-    each trial's first Binomial(n², p) sites open, their clusters labelled.
+    each trial's first Binomial(elements, p) sites (or bonds) open, their clusters labelled.
 
     Parameters
     ----------
     n : int
-        Side of the grid, 1 to 46340.
+        Side of the grid, 1 to 46340 for the square lattice's sites (as threshold_trials takes
+        it for the lattice and model).
     trials : int
         Snapshots at each p, one a trial, 1 to 100000000.
     p : float, sequence of floats or None, default None
@@ -272,6 +275,12 @@ def cluster_sizes(
         As threshold_trials takes them.
     boundary : {'open', 'periodic'}, default 'open'
         Labelled on open boundaries or on the torus.
+    lattice : {'square', 'triangular'}, default 'square'
+        The square lattice, or the triangular one (sites only; its radii in the lattice's own
+        spacing, the rows sheared into triangles).
+    model : {'site', 'bond'}, default 'site'
+        Sites, or the square lattice's bonds (every site present: n_s counts clusters of s
+        sites, isolated sites among them).
 
     Returns
     -------
@@ -289,7 +298,7 @@ def cluster_sizes(
         At Ctrl-C; the call stops within a second.
     """
     used = resolve_seed(seed)
-    out = _core.cluster_sizes(n, trials, used, threads, p, boundary, first_trial)
+    out = _core.cluster_sizes(n, trials, used, threads, p, boundary, first_trial, lattice, model)
     snapshots = tuple(_snapshot(d) for d in out)
     text = json.dumps(
         {
@@ -307,6 +316,8 @@ def cluster_sizes(
         seed=int(used),
         boundary=str(boundary),
         first_trial=int(first_trial),
+        lattice=str(lattice),
+        model=str(model),
         _json=text,
     )
 

@@ -365,6 +365,8 @@ class ClusterSizes(_Result):
     seed: int
     boundary: str
     first_trial: int
+    lattice: str = "square"
+    model: str = "site"
     _json: str = field(default="{}", repr=False)
 
     def __len__(self) -> int:

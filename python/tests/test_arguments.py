@@ -227,6 +227,10 @@ TABLES = {
         ("cluster_sizes(8, 10, p=2)", "ValueError", "each from 0 to 1, not 2.0"),
         ("cluster_sizes(8, 10, boundary='torus')", "ValueError", "boundary must be 'open' or 'periodic'"),
         ("cluster_sizes(8, 0)", "ValueError", "trials must be a whole number from 1"),
+        ("cluster_sizes(8, 10, lattice='cubic')", "ValueError",
+         "lattice= and model= must be square site, square bond or triangular site, not cubic site"),
+        ("cluster_sizes(1, 10, model='bond')", "ValueError",
+         "n on the square lattice (bond) must be a whole number from 2"),
         # Each chunk of trials keeps every p's sums: 700 GiB here, refused before any is had.
         ("cluster_sizes(16, 5000, p=numpy.linspace(0, 1, 100001))", "MemoryError", "cluster_sizes() at 100001 p needs"),
         ("exact(0)", "ValueError", "n must be a whole number from 1 to 16, not 0"),

@@ -62,11 +62,15 @@ def test_to_dict_is_the_commands_json(call, command):
     assert json.loads(result.to_json()) == result.to_dict()
 
 
-def test_cluster_snapshots_are_the_commands():
-    result = percolation.cluster_sizes(24, 20, seed=5, p=[0.5, 0.59])
-    theirs = command_json(STATS, "24", "20", "--seed", "5", "--cluster-sizes", "--p", "0.5,0.59")
+@pytest.mark.parametrize("lattice, model", [("square", "site"), ("square", "bond"),
+                                            ("triangular", "site")])
+def test_cluster_snapshots_are_the_commands(lattice, model):
+    result = percolation.cluster_sizes(24, 20, seed=5, p=[0.5, 0.59], lattice=lattice, model=model)
+    theirs = command_json(STATS, "24", "20", "--seed", "5", "--cluster-sizes", "--p", "0.5,0.59",
+                          "--lattice", lattice, "--model", model)
     assert [s.to_dict() for s in result] == theirs["cluster_sizes"]
     assert result.to_dict()["cluster_sizes"] == theirs["cluster_sizes"]
+    assert (result.lattice, result.model) == (lattice, model)
 
 
 def test_spanning_curves_know_their_trials():

@@ -1,5 +1,6 @@
 #include "arguments/Limits.h"
 
+#include "engine/ClusterSample.h"
 #include "engine/Lattice.h"
 #include "exact/LatticeCounts.h"
 
@@ -350,6 +351,15 @@ std::optional<std::string> exactLatticeRefusal(LatticeKind lattice, Model model,
         shown += " on the torus (--boundary periodic)";
     }
     return refusal(name, acceptedExactLattice, shown);
+}
+
+std::optional<std::string> clusterLatticeRefusal(LatticeKind lattice, Model model,
+                                                 std::string_view name) {
+    if (clustersSampled(lattice, model)) {
+        return std::nullopt;
+    }
+    return refusal(name, acceptedClusterLattice,
+                   std::string(latticeName(lattice)) + " " + modelName(model));
 }
 
 Whole<int> exactSides(LatticeKind lattice, Model model, Boundary boundary) {

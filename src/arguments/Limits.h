@@ -80,6 +80,11 @@ inline constexpr const char* acceptedExactLattice =
     "square site (open or periodic), square bond or triangular site (open boundaries)";
 std::optional<std::string> exactLatticeRefusal(LatticeKind lattice, Model model, Boundary boundary,
                                                std::string_view name = "--lattice and --model");
+// The lattices and models the cluster snapshots label (engine/ClusterSample.h): why these are
+// refused, naming `name`, or nothing when they are labelled.
+inline constexpr const char* acceptedClusterLattice = "square site, square bond or triangular site";
+std::optional<std::string> clusterLatticeRefusal(LatticeKind lattice, Model model,
+                                                 std::string_view name = "--lattice and --model");
 // percolation-exact's N on a lattice and model it counts: square sites as exactSide and
 // exactTorusSide, square bonds 2 to 12, triangular sites 1 to 13.
 Whole<int> exactSides(LatticeKind lattice, Model model, Boundary boundary);

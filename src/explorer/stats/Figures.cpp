@@ -26,9 +26,10 @@ void addFigures(const Plan& plan, SizeRun& run, const std::atomic<bool>* cancel)
     addCountFigures(run, {elements, ps, plan.boundary, plan.curve, plan.directions}, cancel);
     if (plan.clusterSizes) {
         const std::int64_t count = run.counts.trials();
-        run.clusters = sampleClusters({run.n, count, plan.seed, std::max(run.threads, 1),
-                                       plan.firstTrial, snapshotPoints(plan), plan.boundary},
-                                      cancel);
+        run.clusters =
+            sampleClusters({run.n, count, plan.seed, std::max(run.threads, 1), plan.firstTrial,
+                            snapshotPoints(plan), plan.boundary, plan.lattice, plan.model},
+                           cancel);
         for (const ClusterSnapshot& snapshot : run.clusters) {
             run.tau.push_back(fitTau(snapshot));
         }

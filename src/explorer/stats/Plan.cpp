@@ -291,10 +291,10 @@ void thresholdPart(const Flags& flags, Plan& plan) {
         }
         plan.model = *model;
     }
-    if (flags.clusterSizes && (plan.lattice != LatticeKind::square || plan.model != Model::site)) {
-        throw UsageError(
-            "--cluster-sizes is for the square lattice's sites: its snapshots label "
-            "no other lattice or model");
+    if (flags.clusterSizes) {
+        if (const auto refused = limits::clusterLatticeRefusal(plan.lattice, plan.model)) {
+            throw UsageError("with --cluster-sizes, " + *refused);
+        }
     }
     if (flags.shape || flags.directions) {
         rectanglePart(flags, plan);

@@ -65,7 +65,7 @@ ThreadDemand demandOf(const Plan& plan, int n) {
         // The snapshots run on the trials' threads once they are done, each labelling a grid of
         // its own (40 bytes a site), and the run keeps their sums.
         const std::size_t points = snapshotPoints(plan).size();
-        perThread = std::max(perThread, clusterTrialBytes(n));
+        perThread = std::max(perThread, clusterTrialBytes(n, plan.lattice, plan.model));
         shared += clusterSumsBytes(plan.trials, points);
         with += (with.empty() ? " with" : " and") + std::string(" the cluster snapshots at ") +
                 std::to_string(points) + " p";
