@@ -80,14 +80,22 @@ TEST(EntryChecks, BadArgumentsRaiseInvalidArgument) {
          },
          "honeycomb torus must be even, not 7"},
         {"negative study side", [] { runStudy(study(-3)); }, "runStudy: the side"},
-        {"rectangle of bonds",
+        {"rectangle of honeycomb sites",
          [] {
              StudySettings s = study(8);
              s.width = 4;
+             s.lattice = LatticeKind::honeycomb;
+             runStudy(s);
+         },
+         "square sites or bonds, or triangular sites, on open boundaries"},
+        {"rectangle of bonds one site wide",
+         [] {
+             StudySettings s = study(8);
+             s.width = 1;
              s.model = Model::bond;
              runStudy(s);
          },
-         "square sites on open boundaries"},
+         "runStudy: the width must be 0 or from 2 to 46340, not 1"},
         {"negative width",
          [] {
              StudySettings s = study(8);

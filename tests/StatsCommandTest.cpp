@@ -321,10 +321,16 @@ TEST(StatsCommand, BadUsageNamesTheArgumentAndExitsWithTwo) {
         {{"--shape", "4x4", "8", "10"}, "unexpected argument '10' (--shape takes the place of N)"},
         {{"--shape", "4x4", "--boundary", "periodic", "10"},
          "--shape does not go with --boundary periodic: it is for open boundaries"},
-        {{"--shape", "4x4", "--lattice", "triangular", "10"},
-         "--shape does not go with --lattice: it is for the square lattice's sites"},
-        {{"--shape", "4x4", "--model", "bond", "10"},
-         "--shape does not go with --model: it is for the square lattice's sites"},
+        {{"--shape", "4x4", "--lattice", "cubic", "10"},
+         "with --shape, --lattice and --model must be square site, square bond or triangular "
+         "site, not cubic site"},
+        {{"--shape", "4x4", "--lattice", "triangular", "--model", "bond", "10"},
+         "with --shape, --lattice and --model must be square site, square bond or triangular "
+         "site, not triangular bond"},
+        {{"--shape", "1x4", "--model", "bond", "10"},
+         "--shape on the square lattice (bond) must be WIDTHxHEIGHT (x or the sign U+00D7 "
+         "between), each a whole number from 2 to 46340, with at most 1073741823 sites in all, "
+         "not '1x4'"},
         {{"--shape", "4x4", "--estimate-pc", "10"}, "--shape does not go with --estimate-pc"},
         {{"--shape", "4x4", "--exact", "10"}, "--shape does not go with --exact"},
         {{"--shape", "4x4", "--cluster-sizes", "10"}, "--shape does not go with --cluster-sizes"},
@@ -336,8 +342,8 @@ TEST(StatsCommand, BadUsageNamesTheArgumentAndExitsWithTwo) {
         {{"--directions", "8", "10", "--boundary", "periodic"},
          "--directions does not go with --boundary periodic"},
         {{"--directions", "--lattice", "honeycomb", "8", "10"},
-         "--directions does not go with --lattice"},
-        {{"--directions", "--model", "bond", "8", "10"}, "--directions does not go with --model"},
+         "with --directions, --lattice and --model must be square site, square bond or "
+         "triangular site, not honeycomb site"},
         {{"--directions", "--exact", "8", "10"}, "--directions does not go with --exact"},
         {{"--directions", "--cluster-sizes", "8", "10"},
          "--directions does not go with --cluster-sizes"},
@@ -958,9 +964,12 @@ TEST(StatsCommand, SavedRectanglesMergeAndResume) {
     const std::vector<std::string> outputs = {"--json", "--curve", "--points", "7"};
     for (const std::vector<std::string>& shape :
          {std::vector<std::string>{"--shape", "9x4", "--directions"},
-          std::vector<std::string>{"--shape", "9x4"}, std::vector<std::string>{"--directions"}}) {
-        SCOPED_TRACE(shape.back());
-        const bool shaped = shape.front() == "--shape";
+          std::vector<std::string>{"--shape", "9x4"}, std::vector<std::string>{"--directions"},
+          std::vector<std::string>{"--model", "bond", "--shape", "9x4", "--directions"},
+          std::vector<std::string>{"--model", "bond", "--directions"},
+          std::vector<std::string>{"--lattice", "triangular", "--shape", "9x4"}}) {
+        SCOPED_TRACE(shape.front() + " " + shape.back());
+        const bool shaped = std::find(shape.begin(), shape.end(), "--shape") != shape.end();
         auto run = [&](std::vector<std::string> args, const std::string& trials) {
             args.insert(args.end(), shape.begin(), shape.end());
             args.insert(args.end(), {"--seed", "12"});

@@ -141,6 +141,32 @@ bool shapeHolds(std::int64_t width, std::int64_t height) {
            width * height <= maxCells;
 }
 
+std::optional<std::string> rectangleLatticeRefusal(LatticeKind lattice, Model model,
+                                                   std::string_view name) {
+    if (onRectangleLattice(lattice, model)) {
+        return std::nullopt;
+    }
+    return refusal(name, acceptedRectangleLattice,
+                   std::string(latticeName(lattice)) + " " + modelName(model));
+}
+
+std::string acceptedShapeOn(LatticeKind lattice, Model model, bool numbers) {
+    if (lattice == LatticeKind::square && model == Model::site) {
+        return numbers ? acceptedShapeSides : acceptedShape;
+    }
+    return std::string(numbers ? "(width, height)"
+                               : "WIDTHxHEIGHT (x or the sign U+00D7 between)") +
+           ", each a whole number from " + std::to_string(rectangleLeastSide(model)) + " to " +
+           std::to_string(side.high) + ", with at most " +
+           std::to_string(rectangleMostSites(lattice, model)) + " sites in all";
+}
+
+bool shapeHoldsOn(LatticeKind lattice, Model model, std::int64_t width, std::int64_t height) {
+    const int least = rectangleLeastSide(model);
+    return shapeHolds(width, height) && width >= least && height >= least &&
+           width * height <= rectangleMostSites(lattice, model);
+}
+
 std::optional<Shape> checkShape(std::string_view text) {
     // One separator: the letter x or the multiplication sign, in UTF-8.
     constexpr std::string_view times = "\u00d7";

@@ -131,6 +131,17 @@ inline constexpr const char* acceptedTargetError = "a number above 0 and below 1
 std::optional<double> checkTargetError(std::string_view text);
 // Whether sides given as numbers (Python's shape=) are what --shape accepts.
 bool shapeHolds(std::int64_t width, std::int64_t height);
+// --shape and --directions run square sites or bonds, or triangular sites, on open boundaries:
+// why the lattice and model are refused, naming `name`, or nothing.
+inline constexpr const char* acceptedRectangleLattice =
+    "square site, square bond or triangular site";
+std::optional<std::string> rectangleLatticeRefusal(LatticeKind lattice, Model model,
+                                                   std::string_view name);
+// The sides a shape takes on a lattice and model it runs (under bonds each side from 2, and the
+// order's positions within 32 bits), as acceptedShape says them (with `numbers`, as
+// acceptedShapeSides), and whether they hold.
+std::string acceptedShapeOn(LatticeKind lattice, Model model, bool numbers = false);
+bool shapeHoldsOn(LatticeKind lattice, Model model, std::int64_t width, std::int64_t height);
 
 inline constexpr std::uint64_t defaultSeed = 592746;
 inline constexpr int defaultPoints = 101;

@@ -20,7 +20,7 @@ namespace {
 // exact counts too) throw TrialsCancelled once `cancel` (if given) is set.
 void addFigures(const Plan& plan, SizeRun& run, const std::atomic<bool>* cancel) {
     const std::int64_t elements =
-        onRectangle(plan) ? std::int64_t{widthOf(plan, run.n)} * run.n
+        onRectangle(plan) ? rectangleElements(plan.lattice, plan.model, widthOf(plan, run.n), run.n)
                           : elementCount(plan.lattice, plan.model, plan.boundary, run.n);
     const std::vector<double> ps = curvePoints(plan);
     addCountFigures(run, {elements, ps, plan.boundary, plan.curve, plan.directions}, cancel);

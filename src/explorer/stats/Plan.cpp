@@ -238,15 +238,15 @@ void rectanglePart(const Flags& flags, Plan& plan) {
     if (plan.boundary == Boundary::periodic) {
         refuse("--boundary periodic", "it is for open boundaries");
     }
-    if (plan.lattice != LatticeKind::square || plan.model != Model::site) {
-        refuse(flags.lattice && plan.lattice != LatticeKind::square ? "--lattice" : "--model",
-               "it is for the square lattice's sites");
+    if (const auto refused = limits::rectangleLatticeRefusal(
+            plan.lattice, plan.model, std::string("with ") + name + ", --lattice and --model")) {
+        throw UsageError(*refused);
     }
     if (plan.estimatePc) {
         refuse("--estimate-pc", "that needs the torus");
     }
     if (plan.exact) {
-        refuse("--exact", "percolation-exact counts the square grid top to bottom only");
+        refuse("--exact", "percolation-exact counts the N x N grid top to bottom only");
     }
     if (plan.clusterSizes) {
         refuse("--cluster-sizes", "its snapshots are of square grids");
@@ -254,9 +254,15 @@ void rectanglePart(const Flags& flags, Plan& plan) {
     plan.directions = flags.directions;
     if (flags.shape) {
         const auto shape = limits::checkShape(*flags.shape);
-        if (!shape) {
-            throw UsageError(
-                limits::refusal("--shape", limits::acceptedShape, shownArgument(*flags.shape)));
+        if (!shape ||
+            !limits::shapeHoldsOn(plan.lattice, plan.model, shape->width, shape->height)) {
+            const bool squareSites =
+                plan.lattice == LatticeKind::square && plan.model == Model::site;
+            throw UsageError(limits::refusal(
+                squareSites ? std::string("--shape")
+                            : std::string("--shape on the ") + latticeName(plan.lattice) +
+                                  " lattice (" + modelName(plan.model) + ")",
+                limits::acceptedShapeOn(plan.lattice, plan.model), shownArgument(*flags.shape)));
         }
         plan.width = shape->width;
         plan.n = shape->height;
