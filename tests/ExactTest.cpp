@@ -4,6 +4,7 @@
 #include "base/Interrupt.h"
 #include "exact/ExactFigures.h"
 #include "exact/LatticeCounts.h"
+#include "exact/LatticeWrapping.h"
 #include "exact/Residues.h"
 #include "exact/SpanningCounts.h"
 #include "exact/WrappingCounts.h"
@@ -241,15 +242,17 @@ TEST(ExactCommand, RefusesBadUsageInOneLine) {
         {{"14", "--lattice", "triangular"},
          "N on the triangular lattice (site) must be a whole number from 1 to 13, not '14'"},
         {{"4", "--lattice", "honeycomb"},
-         "--lattice and --model must be square site (open or periodic), square bond or "
-         "triangular site (open boundaries), not honeycomb site"},
+         "--lattice and --model must be square site, square bond or triangular site, not "
+         "honeycomb site"},
         {{"4", "--lattice", "triangular", "--model", "bond"},
-         "--lattice and --model must be square site (open or periodic), square bond or "
-         "triangular site (open boundaries), not triangular bond"},
-        {{"4", "--model", "bond", "--boundary", "periodic"},
-         "--lattice and --model must be square site (open or periodic), square bond or "
-         "triangular site (open boundaries), not square bond on the torus (--boundary "
-         "periodic)"},
+         "--lattice and --model must be square site, square bond or triangular site, not "
+         "triangular bond"},
+        {{"7", "--model", "bond", "--boundary", "periodic"},
+         "N on the square lattice (bond) on the torus must be a whole number from 2 to 6, not "
+         "'7'"},
+        {{"8", "--lattice", "triangular", "--boundary", "periodic"},
+         "N on the triangular lattice (site) on the torus must be a whole number from 1 to 7, "
+         "not '8'"},
     };
     for (const auto& [args, message] : cases) {
         SCOPED_TRACE(message);
@@ -358,6 +361,25 @@ TEST(ExactCommand, BondsAndTriangularSitesGiveTheirCounts) {
             EXPECT_EQ(j["spanning"][k], counts.spanning[k].decimal());
         }
         EXPECT_DOUBLE_EQ(j["mean"].get<double>(), exactFigures(counts).meanThreshold);
+    }
+    // On the torus, the wrapping counts of the torus's transfer matrix.
+    for (const Case& c :
+         {Case{{"4", "--model", "bond"}, LatticeKind::square, Model::bond, 32},
+          Case{{"5", "--lattice", "triangular"}, LatticeKind::triangular, Model::site, 25}}) {
+        SCOPED_TRACE(c.args[1] + " " + c.args[2] + " on the torus");
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--boundary", "periodic", "--json"});
+        const Result json = exact(args);
+        ASSERT_EQ(json.status, 0) << json.err;
+        const nlohmann::json j = nlohmann::json::parse(json.out);
+        EXPECT_EQ(j["boundary"], "periodic");
+        EXPECT_EQ(j["elements"], c.elements);
+        const int n = std::stoi(c.args[0]);
+        const SpanningCounts counts = latticeWrappingCounts(c.lattice, c.model, n);
+        ASSERT_EQ(j["spanning"].size(), counts.spanning.size());
+        for (std::size_t k = 0; k < counts.spanning.size(); ++k) {
+            EXPECT_EQ(j["spanning"][k], counts.spanning[k].decimal());
+        }
     }
     // The triangular rhombus matches itself: R(1/2) = 1/2 at every size.
     const nlohmann::json half = nlohmann::json::parse(

@@ -2,6 +2,7 @@
 #include "LatticeModels.h"
 #include "exact/CountStates.h"
 #include "exact/LatticeCounts.h"
+#include "exact/LatticeWrapping.h"
 #include "exact/SpanningCounts.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +56,40 @@ TEST(LatticeCounts, EqualEveryConfigurationCounted) {
         ASSERT_EQ(counts.spanning.size(), brute.size());
         for (std::size_t k = 0; k < brute.size(); ++k) {
             EXPECT_EQ(static_cast<double>(valueOf(counts.spanning[k])), brute[k]) << "k = " << k;
+        }
+    }
+}
+
+// On the torus: W(k), the configurations of k open elements in which a cluster wraps either
+// way, against every configuration of the engine's own torus (square bonds 2 and 3, triangular
+// sites 1 to 4).
+TEST(LatticeWrappingCounts, EqualEveryConfigurationCounted) {
+    const std::vector<lattice_exact::Case> cases = {
+        {LatticeKind::square, Model::bond, 2},     {LatticeKind::square, Model::bond, 3},
+        {LatticeKind::triangular, Model::site, 1}, {LatticeKind::triangular, Model::site, 2},
+        {LatticeKind::triangular, Model::site, 3}, {LatticeKind::triangular, Model::site, 4},
+    };
+    for (const lattice_exact::Case& c : cases) {
+        SCOPED_TRACE(lattice_exact::describe(c));
+        const std::vector<model::Bond> bonds = model::latticeBonds(c.lattice, c.n, true);
+        const std::size_t slots =
+            c.model == Model::site ? static_cast<std::size_t>(c.n * c.n) : bonds.size();
+        std::vector<std::uint64_t> brute(slots + 1, 0);
+        for (std::uint64_t config = 0; config < (std::uint64_t{1} << slots); ++config) {
+            std::vector<bool> open(slots);
+            for (std::size_t i = 0; i < slots; ++i) {
+                open[i] = ((config >> i) & 1U) != 0;
+            }
+            const model::Clusters found =
+                model::latticeClusters(open, c.lattice, c.model, c.n, true);
+            brute[static_cast<std::size_t>(__builtin_popcountll(config))] +=
+                found.wrapsHorizontally || found.wrapsVertically ? 1 : 0;
+        }
+        const SpanningCounts counts = latticeWrappingCounts(c.lattice, c.model, c.n);
+        EXPECT_TRUE(counts.periodic);
+        ASSERT_EQ(counts.spanning.size(), brute.size());
+        for (std::size_t k = 0; k < brute.size(); ++k) {
+            EXPECT_EQ(counts.spanning[k].decimal(), std::to_string(brute[k])) << "k = " << k;
         }
     }
 }
@@ -209,6 +244,17 @@ TEST(LatticeCounts, RefuseWhatTheyDoNotCount) {
     std::atomic<bool> cancel{true};
     EXPECT_THROW(latticeCounts(LatticeKind::triangular, Model::site, 6, 6,
                                std::numeric_limits<std::uint64_t>::max(), &cancel),
+                 ExactCancelled);
+    // The torus's the same.
+    EXPECT_THROW(latticeWrappingCounts(LatticeKind::square, Model::site, 3), std::invalid_argument);
+    EXPECT_THROW(latticeWrappingCounts(LatticeKind::square, Model::bond, 1), std::invalid_argument);
+    EXPECT_THROW(latticeWrappingCounts(LatticeKind::square, Model::bond, 7), std::invalid_argument);
+    EXPECT_THROW(latticeWrappingCounts(LatticeKind::triangular, Model::site, 8),
+                 std::invalid_argument);
+    EXPECT_THROW(latticeWrappingCounts(LatticeKind::square, Model::bond, 5, 1 << 20),
+                 ExactMemoryExceeded);
+    EXPECT_THROW(latticeWrappingCounts(LatticeKind::triangular, Model::site, 5,
+                                       std::numeric_limits<std::uint64_t>::max(), &cancel),
                  ExactCancelled);
 }
 

@@ -7,6 +7,7 @@
 #include "engine/ThresholdTrials.h"
 #include "exact/ExactFigures.h"
 #include "exact/LatticeCounts.h"
+#include "exact/LatticeWrapping.h"
 #include "exact/SpanningCounts.h"
 #include "exact/WrappingCounts.h"
 #include "explorer/StatsCommand.h"
@@ -29,6 +30,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -288,12 +290,10 @@ TEST(StatsCommand, BadUsageNamesTheArgumentAndExitsWithTwo) {
         {{"--resume", "f.json", "--lattice", "cubic"},
          "--resume takes the run's settings from its file"},
         {{"--exact", "--lattice", "honeycomb", "5", "10"},
-         "with --exact, --lattice and --model must be square site (open or periodic), square "
-         "bond or triangular site (open boundaries), not honeycomb site"},
-        {{"--exact", "--model", "bond", "--boundary", "periodic", "5", "10"},
-         "with --exact, --lattice and --model must be square site (open or periodic), square "
-         "bond or triangular site (open boundaries), not square bond on the torus (--boundary "
-         "periodic)"},
+         "with --exact, --lattice and --model must be square site, square bond or triangular "
+         "site, not honeycomb site"},
+        {{"--exact", "--model", "bond", "--boundary", "periodic", "6", "10"},
+         "--exact takes sizes up to 5 on the torus on the square lattice (bond), not 6"},
         {{"--cluster-sizes", "--lattice", "honeycomb", "16", "10"},
          "with --cluster-sizes, --lattice and --model must be square site, square bond or "
          "triangular site, not honeycomb site"},
@@ -1286,14 +1286,23 @@ TEST(StatsCommand, ExactFiguresStandBesideTheTrials) {
     }
 }
 
-// Square bonds and triangular sites: their own exact figures beside their own trials.
+// Square bonds and triangular sites: their own exact figures beside their own trials, open and
+// on the torus.
 TEST(StatsCommand, ExactFiguresOfBondsAndTriangularSitesStandBesideTheTrials) {
-    for (const auto& [lattice, model] : {std::pair{LatticeKind::square, Model::bond},
-                                         std::pair{LatticeKind::triangular, Model::site}}) {
-        SCOPED_TRACE(std::string(latticeName(lattice)) + " " + modelName(model));
-        const ExactFigures exact = exactFigures(latticeCounts(lattice, model, 6, 6));
-        const Result r = stats({"6", "4000", "--exact", "--curve", "--points", "3", "--json",
-                                "--lattice", latticeName(lattice), "--model", modelName(model)});
+    for (const auto& [lattice, model, boundary] :
+         {std::tuple{LatticeKind::square, Model::bond, Boundary::open},
+          std::tuple{LatticeKind::triangular, Model::site, Boundary::open},
+          std::tuple{LatticeKind::square, Model::bond, Boundary::periodic},
+          std::tuple{LatticeKind::triangular, Model::site, Boundary::periodic}}) {
+        SCOPED_TRACE(std::string(latticeName(lattice)) + " " + modelName(model) + " " +
+                     boundaryName(boundary));
+        const int n = boundary == Boundary::open ? 6 : 4;
+        const ExactFigures exact =
+            exactFigures(boundary == Boundary::open ? latticeCounts(lattice, model, n, n)
+                                                    : latticeWrappingCounts(lattice, model, n));
+        const Result r = stats({std::to_string(n), "4000", "--exact", "--curve", "--points", "3",
+                                "--json", "--lattice", latticeName(lattice), "--model",
+                                modelName(model), "--boundary", boundaryName(boundary)});
         ASSERT_EQ(r.status, 0) << r.err;
         const auto j = nlohmann::json::parse(r.out);
         EXPECT_DOUBLE_EQ(j["exact"]["mean"].get<double>(), exact.meanThreshold);

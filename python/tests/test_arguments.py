@@ -243,10 +243,9 @@ TABLES = {
         ("exact(1, model='bond')", "ValueError", "n must be a whole number from 2 to 12, not 1"),
         ("exact(14, lattice='triangular')", "ValueError", "from 1 to 13, not 14"),
         ("exact(4, lattice='honeycomb')", "ValueError",
-         "lattice= and model= must be square site (open or periodic), square bond or triangular"
-         " site (open boundaries), not honeycomb site"),
-        ("exact(4, model='bond', boundary='periodic')", "ValueError",
-         "not square bond on the torus"),
+         "lattice= and model= must be square site, square bond or triangular site, not honeycomb site"),
+        ("exact(7, model='bond', boundary='periodic')", "ValueError",
+         "n must be a whole number from 2 to 6, not 7"),
         ("exact(4, model='edge')", "ValueError", "model must be"),
         ("exact(2**64)", "ValueError", "not 18446744073709551616"),
         ("exact(4.0)", "TypeError", "n must be an int, not float"),

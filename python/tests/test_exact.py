@@ -46,7 +46,9 @@ def test_open_counts_are_every_configurations(n):
 
 
 @pytest.mark.parametrize("args", [["9"], ["5", "--boundary", "periodic"], ["8", "--model", "bond"],
-                                  ["9", "--lattice", "triangular"]])
+                                  ["9", "--lattice", "triangular"],
+                                  ["4", "--model", "bond", "--boundary", "periodic"],
+                                  ["5", "--lattice", "triangular", "--boundary", "periodic"]])
 def test_same_as_the_command(args):
     cli = json.loads(subprocess.run([EXACT, *args, "--json", "--points", "11"], check=True,
                                     capture_output=True, text=True).stdout)

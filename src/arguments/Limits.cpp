@@ -3,6 +3,7 @@
 #include "engine/ClusterSample.h"
 #include "engine/Lattice.h"
 #include "exact/LatticeCounts.h"
+#include "exact/LatticeWrapping.h"
 
 #include <algorithm>
 #include <cctype>
@@ -368,15 +369,13 @@ std::optional<std::string> latticeSideRefusal(LatticeKind lattice, Model model, 
 
 std::optional<std::string> exactLatticeRefusal(LatticeKind lattice, Model model, Boundary boundary,
                                                std::string_view name) {
-    const bool squareSites = lattice == LatticeKind::square && model == Model::site;
-    if (squareSites || (boundary == Boundary::open && latticeCounted(lattice, model))) {
+    if (latticeCounted(lattice, model) &&
+        (boundary == Boundary::open || lattice == LatticeKind::square || model == Model::site ||
+         latticeWrappingCounted(lattice, model))) {
         return std::nullopt;
     }
-    std::string shown = std::string(latticeName(lattice)) + " " + modelName(model);
-    if (latticeCounted(lattice, model)) {
-        shown += " on the torus (--boundary periodic)";
-    }
-    return refusal(name, acceptedExactLattice, shown);
+    return refusal(name, acceptedExactLattice,
+                   std::string(latticeName(lattice)) + " " + modelName(model));
 }
 
 std::optional<std::string> clusterLatticeRefusal(LatticeKind lattice, Model model,
@@ -392,12 +391,17 @@ Whole<int> exactSides(LatticeKind lattice, Model model, Boundary boundary) {
     if (lattice == LatticeKind::square && model == Model::site) {
         return boundary == Boundary::periodic ? exactTorusSide : exactSide;
     }
-    return {model == Model::bond ? 2 : 1, maxLatticeExactSide(lattice, model)};
+    return {model == Model::bond ? 2 : 1, boundary == Boundary::periodic
+                                              ? maxLatticeWrappingSide(lattice, model)
+                                              : maxLatticeExactSide(lattice, model)};
 }
 
 int statsExactSide(LatticeKind lattice, Model model, Boundary boundary) {
     if (lattice == LatticeKind::square && model == Model::site) {
         return boundary == Boundary::periodic ? maxExactPeriodic : maxExactOpen;
+    }
+    if (boundary == Boundary::periodic) {
+        return model == Model::bond ? 5 : 6;
     }
     return model == Model::bond ? 10 : 11;
 }

@@ -73,11 +73,10 @@ inline constexpr int maxExactPeriodic = 7;
 // periodic (the memory may refuse the largest).
 inline constexpr Whole<int> exactSide{1, maxExactSide};
 inline constexpr Whole<int> exactTorusSide{1, maxWrappingSide};
-// The lattices and models the exact counts take: square sites open or periodic, square bonds
-// and triangular sites open (exact/LatticeCounts.h). Why the lattice, model and boundary are
-// refused (naming --lattice and --model), or nothing when they are counted.
-inline constexpr const char* acceptedExactLattice =
-    "square site (open or periodic), square bond or triangular site (open boundaries)";
+// The lattices and models the exact counts take, open and periodic: square sites, square bonds
+// and triangular sites (exact/LatticeCounts.h, exact/LatticeWrapping.h). Why the lattice and
+// model are refused (naming --lattice and --model), or nothing when they are counted.
+inline constexpr const char* acceptedExactLattice = "square site, square bond or triangular site";
 std::optional<std::string> exactLatticeRefusal(LatticeKind lattice, Model model, Boundary boundary,
                                                std::string_view name = "--lattice and --model");
 // The lattices and models the cluster snapshots label (engine/ClusterSample.h): why these are
@@ -86,10 +85,12 @@ inline constexpr const char* acceptedClusterLattice = "square site, square bond 
 std::optional<std::string> clusterLatticeRefusal(LatticeKind lattice, Model model,
                                                  std::string_view name = "--lattice and --model");
 // percolation-exact's N on a lattice and model it counts: square sites as exactSide and
-// exactTorusSide, square bonds 2 to 12, triangular sites 1 to 13.
+// exactTorusSide, square bonds 2 to 12 (the torus 2 to 6), triangular sites 1 to 13 (the torus
+// 1 to 7).
 Whole<int> exactSides(LatticeKind lattice, Model model, Boundary boundary);
 // percolation-stats --exact's largest N, the sizes whose counts take a few seconds: square
-// sites maxExactOpen and maxExactPeriodic, square bonds 10 (3 s), triangular sites 11 (3 s).
+// sites maxExactOpen and maxExactPeriodic, square bonds 10 (3 s; the torus 5, 2 s), triangular
+// sites 11 (3 s; the torus 6, 1.4 s).
 int statsExactSide(LatticeKind lattice, Model model, Boundary boundary);
 
 // --shape LxM: an open grid L sites wide and M high, each side as N's, the sites no more than

@@ -2,6 +2,7 @@
 
 #include "base/Bytes.h"
 #include "exact/LatticeCounts.h"
+#include "exact/LatticeWrapping.h"
 #include "exact/WrappingCounts.h"
 
 #include <algorithm>
@@ -15,9 +16,11 @@ std::optional<std::string> exactMemoryRefusal(int n, bool periodic, std::uint64_
 std::optional<std::string> exactMemoryRefusal(LatticeKind lattice, Model model, int n,
                                               bool periodic, std::uint64_t available, bool asked) {
     const bool squareSites = lattice == LatticeKind::square && model == Model::site;
-    const std::uint64_t estimate = !squareSites ? latticeBytesEstimate(lattice, model, n)
-                                   : periodic   ? wrappingBytesEstimate(n)
-                                                : exactBytesEstimate(n);
+    const std::uint64_t estimate = !squareSites
+                                       ? (periodic ? latticeWrappingBytesEstimate(lattice, model, n)
+                                                   : latticeBytesEstimate(lattice, model, n))
+                                   : periodic ? wrappingBytesEstimate(n)
+                                              : exactBytesEstimate(n);
     if (estimate <= available) {
         return std::nullopt;
     }
@@ -35,8 +38,11 @@ std::optional<std::string> exactMemoryRefusal(LatticeKind lattice, Model model, 
 SpanningCounts exactCounts(LatticeKind lattice, Model model, int n, bool periodic,
                            std::uint64_t available, int threads, const std::atomic<bool>* cancel) {
     if (lattice != LatticeKind::square || model != Model::site) {
-        // The frontiers and their hash come on top of the counts: a fifth is left them.
-        return latticeCounts(lattice, model, n, n, available - available / 5, cancel);
+        // The frontiers and their hash come on top of the counts: a fifth is left them (on the
+        // torus, whose keys are larger, a third).
+        return periodic
+                   ? latticeWrappingCounts(lattice, model, n, available - available / 3, cancel)
+                   : latticeCounts(lattice, model, n, n, available - available / 5, cancel);
     }
     return exactCounts(n, periodic, available, threads, cancel);
 }

@@ -23,8 +23,8 @@ std::optional<std::string> exactMemoryRefusal(int n, bool periodic, std::uint64_
 SpanningCounts exactCounts(int n, bool periodic, std::uint64_t available, int threads = 0,
                            const std::atomic<bool>* cancel = nullptr);
 
-// The same on any lattice and model the counts take (square sites open or periodic; square
-// bonds and triangular sites open, LatticeCounts.h, counted on one thread).
+// The same on any lattice and model the counts take (square sites; square bonds and triangular
+// sites, LatticeCounts.h open and LatticeWrapping.h periodic, counted on one thread).
 std::optional<std::string> exactMemoryRefusal(LatticeKind lattice, Model model, int n,
                                               bool periodic, std::uint64_t available,
                                               bool asked = false);

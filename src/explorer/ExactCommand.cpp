@@ -38,7 +38,7 @@ const char* const usage =
     "configurations in which a cluster wraps, horizontally or vertically, and the figures are\n"
     "those of the first wrap either way and R_e,N(p). With --model bond (every site present,\n"
     "k open bonds of the 2N(N - 1)) or --lattice triangular (sites joined also to the one\n"
-    "below and to the right) the grid is open.\n"
+    "below and to the right) the grid is open or, with --boundary periodic, the torus.\n"
     "\n"
     "  N                 side of the grid, 1 to 16 open, 1 to 12 periodic (open, on ten\n"
     "                    threads: 14 takes under a minute and 1.5 GiB, 15 two minutes and\n"
@@ -47,8 +47,9 @@ const char* const usage =
     "                    cannot hold is refused); square bonds 2 to 12 (11 takes 22 s and\n"
     "                    1.2 GiB, 12 two and a half minutes and 5 GiB), triangular sites 1\n"
     "                    to 13 (12 takes 15 s and 0.9 GiB, 13 70 s and 2.9 GiB), on one\n"
-    "                    thread\n"
-    "  --boundary B      open (the default) or periodic (square sites only)\n"
+    "                    thread; their torus: bonds 2 to 6 (6 takes 85 s and 7 GiB),\n"
+    "                    triangular sites 1 to 7 (7 takes 26 s and 2.9 GiB)\n"
+    "  --boundary B      open (the default) or periodic\n"
     "  --lattice L       square (the default) or triangular (sites only)\n"
     "  --model M         site (the default) or bond (square lattice only)\n"
     "  --memory GIB      at most GIB GiB for the counts (default what is available; the\n"
@@ -156,11 +157,10 @@ Options parse(const std::vector<std::string>& args) {
         throw UsageError(*refused);
     }
     const bool squareSites = options.lattice == LatticeKind::square && options.model == Model::site;
-    const std::string side = options.periodic ? "N on the torus"
-                             : squareSites
-                                 ? "N"
-                                 : std::string("N on the ") + latticeName(options.lattice) +
-                                       " lattice (" + modelName(options.model) + ")";
+    const std::string side = squareSites ? (options.periodic ? "N on the torus" : "N")
+                                         : std::string("N on the ") + latticeName(options.lattice) +
+                                               " lattice (" + modelName(options.model) + ")" +
+                                               (options.periodic ? " on the torus" : "");
     options.n = wholeNumber(
         operands[0], limits::exactSides(options.lattice, options.model, chosenBoundary), side);
     if (pointsOption->count() > 0) {

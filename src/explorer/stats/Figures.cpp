@@ -4,6 +4,7 @@
 #include "engine/Lattice.h"
 #include "engine/ThresholdTrials.h"
 #include "exact/LatticeCounts.h"
+#include "exact/LatticeWrapping.h"
 #include "exact/WrappingCounts.h"
 #include "explorer/stats/Plan.h"
 #include "report/CountFigures.h"
@@ -40,7 +41,10 @@ void addFigures(const Plan& plan, SizeRun& run, const std::atomic<bool>* cancel)
             const bool squareSites =
                 plan.lattice == LatticeKind::square && plan.model == Model::site;
             run.exact = exactFigures(
-                !squareSites ? latticeCounts(plan.lattice, plan.model, run.n, run.n, all, cancel)
+                !squareSites
+                    ? (plan.boundary == Boundary::periodic
+                           ? latticeWrappingCounts(plan.lattice, plan.model, run.n, all, cancel)
+                           : latticeCounts(plan.lattice, plan.model, run.n, run.n, all, cancel))
                 : plan.boundary == Boundary::periodic ? wrappingCounts(run.n, all, 0, cancel)
                                                       : spanningCounts(run.n, all, 1, 0, cancel));
         } catch (const ExactCancelled&) {
