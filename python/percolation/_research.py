@@ -345,11 +345,12 @@ def exact(
         takes under a minute and 1.5 GiB, 15 two minutes and 3.7 GiB, 16 seven minutes and
         10 GiB (ten threads); periodic 8 takes 10 to 20 s and 1 GiB, 9 a minute and 13 GiB
         (15 threads), 10 about 200 GiB. Square bonds 2 to 12 (11 takes 22 s and 1.2 GiB, 12
-        two and a half minutes and 5 GiB), triangular sites 1 to 13 (12 takes 15 s and 0.9
-        GiB, 13 70 s and 2.9 GiB), on one thread. A size the memory cannot hold is refused
-        before the work starts (MemoryError).
+        two and a half minutes and 5 GiB; periodic 2 to 6, 6 takes 85 s and 7 GiB),
+        triangular sites 1 to 13 (12 takes 15 s and 0.9 GiB, 13 70 s and 2.9 GiB; periodic 1
+        to 7, 7 takes 26 s and 2.9 GiB), on one thread. A size the memory cannot hold is
+        refused before the work starts (MemoryError).
     boundary : {'open', 'periodic'}, default 'open'
-        The open grid or the torus (the torus for the square lattice's sites only).
+        The open grid or the torus.
     p : float, sequence of floats or None, default None
         Where to evaluate R (each 0 to 1); None for 101 points from 0 to 1.
     threads : int or None, default None
@@ -357,7 +358,7 @@ def exact(
     lattice : {'square', 'triangular'}, default 'square'
         The square lattice, or the triangular one as the explorer embeds it (sites only).
     model : {'site', 'bond'}, default 'site'
-        Sites, or the square lattice's bonds with every site present (open boundaries).
+        Sites, or the square lattice's bonds with every site present.
 
     Returns
     -------
