@@ -186,8 +186,8 @@ struct Step {
 }  // namespace
 
 int maxLatticeExactSide(LatticeKind lattice, Model model) {
-    // 12 x 12 bonds took 136 s and 4.9 GiB, 13 would take about 35 GiB; 13 x 13 triangular
-    // sites 68 s and 2.8 GiB, 14 about 12 GiB.
+    // 12 x 12 bonds took 134 s and 4.7 GiB, 13 would take about 35 GiB; 13 x 13 triangular
+    // sites 68 s and 2.7 GiB, 14 about 12 GiB.
     if (lattice == LatticeKind::square && model == Model::bond) {
         return 12;
     }
