@@ -20,10 +20,17 @@ namespace py = pybind11;
 
 namespace {
 
-py::dict exact(py::handle n, py::handle boundary, py::handle p, py::handle threads) {
-    const bool periodic = arguments::boundary(boundary) == Boundary::periodic;
-    const int side = periodic ? arguments::checked(n, "n", limits::exactTorusSide)
-                              : arguments::checked(n, "n", limits::exactSide);
+py::dict exact(py::handle n, py::handle boundary, py::handle p, py::handle threads,
+               py::handle latticeName, py::handle modelName) {
+    const Boundary chosen = arguments::boundary(boundary);
+    const bool periodic = chosen == Boundary::periodic;
+    const LatticeKind lattice = arguments::lattice(latticeName);
+    const Model model = arguments::model(modelName);
+    if (const auto refused =
+            limits::exactLatticeRefusal(lattice, model, chosen, "lattice= and model=")) {
+        throw py::value_error(*refused);
+    }
+    const int side = arguments::checked(n, "n", limits::exactSides(lattice, model, chosen));
     std::vector<double> ps;
     if (p.is_none()) {
         ps.reserve(limits::defaultPoints);
@@ -35,7 +42,7 @@ py::dict exact(py::handle n, py::handle boundary, py::handle p, py::handle threa
     }
     const int workers = arguments::threads(threads).value_or(0);  // 0: the hardware's
     const std::uint64_t memory = stats::availableMemory();
-    if (const auto refusal = exactMemoryRefusal(side, periodic, memory)) {
+    if (const auto refusal = exactMemoryRefusal(lattice, model, side, periodic, memory)) {
         PyErr_SetString(PyExc_MemoryError, refusal->c_str());
         throw py::error_already_set();
     }
@@ -48,7 +55,7 @@ py::dict exact(py::handle n, py::handle boundary, py::handle p, py::handle threa
     try {
         result = interruptible([&](const std::atomic<bool>* cancel) {
             Result r;
-            r.counts = exactCounts(side, periodic, memory, workers, cancel);
+            r.counts = exactCounts(lattice, model, side, periodic, memory, workers, cancel);
             r.figures = exactFigures(r.counts);
             r.curve = exactCurve(r.figures, ps);
             return r;
@@ -72,8 +79,11 @@ py::dict exact(py::handle n, py::handle boundary, py::handle p, py::handle threa
     }
     py::dict d;
     d["n"] = side;
+    d["lattice"] = ::latticeName(lattice);
+    d["model"] = ::modelName(model);
     d["boundary"] = periodic ? "periodic" : "open";
     d["cells"] = side * side;
+    d["elements"] = counts.spanning.size() - 1;
     d["spanning"] = spanning;
     d["mean"] = figures.meanThreshold;
     d["stddev"] = figures.stddev;
@@ -87,5 +97,6 @@ py::dict exact(py::handle n, py::handle boundary, py::handle p, py::handle threa
 
 void bindExact(py::module_& m) {
     m.def("exact", &exact, py::arg("n"), py::arg("boundary") = "open", py::arg("p") = py::none(),
-          py::arg("threads") = py::none(), docs::exact);
+          py::arg("threads") = py::none(), py::arg("lattice") = "square", py::arg("model") = "site",
+          docs::exact);
 }

@@ -5,7 +5,7 @@
 namespace docs {
 
 constexpr const char* exact =
-    R"(exact(n, boundary='open', p=None, threads=None)
+    R"(exact(n, boundary='open', p=None, threads=None, lattice='square', model='site')
 --
 
 The compiled core of percolation.exact(), which checks every argument; the

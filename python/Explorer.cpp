@@ -43,14 +43,22 @@ void rectangleFrom(StudySettings& s, py::handle n, py::handle shape, py::handle 
         throw py::value_error(std::string(name) +
                               " is for open boundaries, not boundary='periodic'");
     }
-    if (s.lattice != LatticeKind::square || s.model != Model::site) {
-        throw py::value_error(std::string(name) + " is for the square lattice's sites");
+    if (const auto refused = limits::rectangleLatticeRefusal(
+            s.lattice, s.model, std::string("with ") + name + ", lattice= and model=")) {
+        throw py::value_error(*refused);
     }
     if (!shape.is_none()) {
         if (!n.is_none()) {
             throw py::value_error("shape= gives the grid in place of n: n must be None with it");
         }
         const limits::Shape given = arguments::shape(shape);
+        if (!limits::shapeHoldsOn(s.lattice, s.model, given.width, given.height)) {
+            throw py::value_error(limits::refusal(
+                "shape= on the " + std::string(limits::latticeName(s.lattice)) + " lattice (" +
+                    limits::modelName(s.model) + ")",
+                limits::acceptedShapeOn(s.lattice, s.model, true),
+                "(" + std::to_string(given.width) + ", " + std::to_string(given.height) + ")"));
+        }
         s.width = given.width;
         s.n = given.height;
     }
@@ -61,7 +69,7 @@ std::string shape(const StudySettings& s) {
 }
 
 std::int64_t elements(const StudySettings& s) {
-    return onRectangle(s) ? std::int64_t{gridWidth(s)} * s.n
+    return onRectangle(s) ? rectangleElements(s.lattice, s.model, gridWidth(s), s.n)
                           : elementCount(s.lattice, s.model, s.boundary, s.n);
 }
 
@@ -69,7 +77,7 @@ void chooseThreads(StudySettings& s, std::optional<int> asked) {
     stats::ThreadDemand demand;
     demand.asked = asked;
     demand.trials = s.trials;
-    demand.perThread = onRectangle(s) ? rectangleTrialBytes(gridWidth(s), s.n)
+    demand.perThread = onRectangle(s) ? rectangleTrialBytes(gridWidth(s), s.n, s.lattice, s.model)
                                       : studyTrialBytes(s.n, s.boundary, s.lattice, s.model);
     demand.results = static_cast<std::uint64_t>(s.trials) * sizeof(int);
     demand.shared = demand.results;

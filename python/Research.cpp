@@ -10,6 +10,7 @@
 #include "analysis/SizeCrossings.h"
 #include "analysis/ThresholdEstimate.h"
 #include "arguments/Limits.h"
+#include "base/KnownThresholds.h"
 #include "engine/ClusterSample.h"
 #include "engine/ThresholdTrials.h"
 #include "explorer/stats/Resources.h"
@@ -312,32 +313,45 @@ py::dict estimatePc(py::handle sizes, py::handle trials, py::handle seed, py::ha
 }
 
 py::list clusterSizes(py::handle n, py::handle trials, py::handle seed, py::handle threads,
-                      py::handle p, py::handle boundary, py::handle firstTrial,
-                      py::handle tauRange) {
-    StudySettings s = explorer::settingsFrom(n, trials, seed, firstTrial);
+                      py::handle p, py::handle boundary, py::handle firstTrial, py::handle tauRange,
+                      py::handle lattice, py::handle model) {
+    StudySettings s;
+    s.lattice = arguments::lattice(lattice);
+    s.model = arguments::model(model);
+    if (const auto refused =
+            limits::clusterLatticeRefusal(s.lattice, s.model, "lattice= and model=")) {
+        throw py::value_error(*refused);
+    }
     s.boundary = arguments::boundary(boundary);
+    s.n = arguments::side(n, s.lattice, s.model, s.boundary);
+    s.trials = arguments::checked(trials, "trials", limits::trials);
+    s.seed = arguments::checked(seed, "seed", limits::seed);
+    s.firstTrial = arguments::checked(firstTrial, "first_trial", limits::firstTrial);
     TauWindow window;
     if (!tauRange.is_none()) {
         const limits::TauRange range = arguments::tauRange(tauRange);
         window = {range.from, range.to};
     }
-    const std::vector<double> ps =
-        p.is_none() ? std::vector<double>{stats::snapshotThreshold} : arguments::pValues(p, "p");
+    const std::vector<double> ps = !p.is_none() ? arguments::pValues(p, "p")
+                                   : s.lattice == LatticeKind::square && s.model == Model::site
+                                       ? std::vector<double>{stats::snapshotThreshold}
+                                       : std::vector<double>{knownThreshold(s.lattice, s.model)};
     const std::optional<int> asked = arguments::threads(threads);
     // The snapshots' sums are the run's, whatever its threads: a thousand p take gigabytes.
     const std::uint64_t sums = clusterSumsBytes(s.trials, ps.size());
-    arguments::fitsInMemory(sums + clusterTrialBytes(s.n),
+    arguments::fitsInMemory(sums + clusterTrialBytes(s.n, s.lattice, s.model),
                             "cluster_sizes() at " + std::to_string(ps.size()) + " p");
     stats::ThreadDemand demand;
     demand.asked = asked;
     demand.trials = s.trials;
-    demand.perThread = clusterTrialBytes(s.n);
+    demand.perThread = clusterTrialBytes(s.n, s.lattice, s.model);
     demand.results = static_cast<std::uint64_t>(s.trials) * sizeof(int);
     demand.shared = demand.results + sums;
     demand.grid = explorer::shape(s);
     demand.with = " with the cluster snapshots at " + std::to_string(ps.size()) + " p";
-    const ClusterSettings settings{s.n,          s.trials, s.seed,    arguments::threadsFor(demand),
-                                   s.firstTrial, ps,       s.boundary};
+    const ClusterSettings settings{
+        s.n,        s.trials,  s.seed, arguments::threadsFor(demand), s.firstTrial, ps,
+        s.boundary, s.lattice, s.model};
     const std::vector<ClusterSnapshot> snapshots = interruptible(
         [&](const std::atomic<bool>* cancel) { return sampleClusters(settings, cancel); });
     // Each snapshot's JSON as the command writes it under "cluster_sizes".
@@ -403,5 +417,6 @@ void bindResearch(py::module_& m) {
     m.def("cluster_sizes", &clusterSizes, py::arg("n"), py::arg("trials"),
           py::arg("seed") = limits::defaultSeed, py::arg("threads") = py::none(),
           py::arg("p") = py::none(), py::arg("boundary") = "open", py::arg("first_trial") = 0,
-          py::arg("tau_range") = py::none(), docs::clusterSizes);
+          py::arg("tau_range") = py::none(), py::arg("lattice") = "square",
+          py::arg("model") = "site", docs::clusterSizes);
 }

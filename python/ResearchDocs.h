@@ -21,7 +21,7 @@ package's own percolation.estimate_pc() calls it, and its docstring says what it
 )";
 
 constexpr const char* clusterSizes =
-    R"(cluster_sizes(n, trials, seed=592746, threads=None, p=None, boundary='open', first_trial=0, tau_range=None)
+    R"(cluster_sizes(n, trials, seed=592746, threads=None, p=None, boundary='open', first_trial=0, tau_range=None, lattice='square', model='site')
 --
 
 The compiled core of percolation.cluster_sizes(), which checks every argument; the

@@ -1,3 +1,4 @@
+#include "LatticeModels.h"
 #include "Models.h"
 #include "analysis/Exponents.h"
 #include "engine/ClusterSample.h"
@@ -13,8 +14,9 @@
 
 namespace {
 
-// The snapshots' figures from all 2^(n*n) configurations, each weighted p^k (1 - p)^(n*n - k):
-// per bin of s, n_s per site and the clusters' summed radius of gyration; the largest mass.
+// The snapshots' figures from all 2^E configurations of the E sites or bonds, each weighted
+// p^k (1 - p)^(E - k): per bin of s, n_s per site and the clusters' summed radius of gyration
+// (the triangular lattice's sites at (x - y/2, y sqrt(3)/2)); the largest mass.
 struct Exact {
     std::vector<double> perSite = std::vector<double>(8, 0.0);
     std::vector<double> clusters = std::vector<double>(8, 0.0);
@@ -22,25 +24,47 @@ struct Exact {
     double largest = 0;
 };
 
-Exact exactSnapshot(int n, double p, bool periodic) {
+Exact exactSnapshot(int n, double p, bool periodic, LatticeKind lattice = LatticeKind::square,
+                    Model model = Model::site) {
     const int cells = n * n;
-    Exact exact;
-    for (std::uint32_t mask = 0; mask < (1U << cells); ++mask) {
-        std::vector<bool> open(static_cast<std::size_t>(cells));
-        int k = 0;
-        for (int i = 0; i < cells; ++i) {
-            open[static_cast<std::size_t>(i)] = ((mask >> i) & 1U) != 0;
-            k += open[static_cast<std::size_t>(i)] ? 1 : 0;
+    // The elements a configuration opens: every site, or the bonds the lattice has.
+    std::vector<std::size_t> elements;
+    std::size_t slots = static_cast<std::size_t>(cells);
+    if (model == Model::bond) {
+        const std::vector<model::Bond> bonds = model::latticeBonds(lattice, n, periodic);
+        slots = bonds.size();
+        for (std::size_t i = 0; i < bonds.size(); ++i) {
+            if (bonds[i].to >= 0) {
+                elements.push_back(i);
+            }
         }
-        const double weight = std::pow(p, k) * std::pow(1 - p, cells - k);
-        const model::Clusters c = model::clusters(open, n, periodic);
+    } else {
+        for (std::size_t i = 0; i < slots; ++i) {
+            elements.push_back(i);
+        }
+    }
+    const int count = static_cast<int>(elements.size());
+    Exact exact;
+    for (std::uint32_t mask = 0; mask < (1U << count); ++mask) {
+        std::vector<bool> open(slots);
+        int k = 0;
+        for (int i = 0; i < count; ++i) {
+            open[elements[static_cast<std::size_t>(i)]] = ((mask >> i) & 1U) != 0;
+            k += ((mask >> i) & 1U) != 0 ? 1 : 0;
+        }
+        const double weight = std::pow(p, k) * std::pow(1 - p, count - k);
+        const model::Clusters c = model::latticeClusters(open, lattice, model, n, periodic);
         std::vector<double> sx(c.sizes.size()), sy(c.sizes.size()), sq(c.sizes.size());
         for (int i = 0; i < cells; ++i) {
             const int label = c.label[static_cast<std::size_t>(i)];
             if (label >= 0) {
                 const int row = i / n;
-                const auto x = static_cast<double>(i % n);
-                const auto y = static_cast<double>(row);
+                auto x = static_cast<double>(i % n);
+                auto y = static_cast<double>(row);
+                if (lattice == LatticeKind::triangular) {
+                    x -= y / 2;
+                    y *= std::sqrt(3.0) / 2;
+                }
                 sx[static_cast<std::size_t>(label)] += x;
                 sy[static_cast<std::size_t>(label)] += y;
                 sq[static_cast<std::size_t>(label)] += x * x + y * y;
@@ -68,15 +92,33 @@ TEST(ClusterSample, MatchesEveryConfigurationOfSmallGrids) {
         int n;
         bool periodic;
         double p;
+        LatticeKind lattice = LatticeKind::square;
+        Model model = Model::site;
     };
-    const Case cases[] = {
-        {3, false, 0.3}, {3, false, 0.6}, {4, false, 0.5927}, {4, true, 0.5927}, {4, true, 0.75}};
+    const Case cases[] = {{3, false, 0.3},
+                          {3, false, 0.6},
+                          {4, false, 0.5927},
+                          {4, true, 0.5927},
+                          {4, true, 0.75},
+                          {3, false, 0.5, LatticeKind::square, Model::bond},
+                          {3, true, 0.4, LatticeKind::square, Model::bond},
+                          {4, false, 0.5, LatticeKind::triangular, Model::site},
+                          {4, true, 0.45, LatticeKind::triangular, Model::site}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.n) + (c.periodic ? " torus" : " open") +
+        SCOPED_TRACE(std::string(latticeName(c.lattice)) + " " + modelName(c.model) + " " +
+                     std::to_string(c.n) + (c.periodic ? " torus" : " open") +
                      " at p = " + std::to_string(c.p));
-        const Exact exact = exactSnapshot(c.n, c.p, c.periodic);
-        const std::vector<ClusterSnapshot> sample = sampleClusters(
-            {c.n, 100000, 11, 4, 0, {c.p}, c.periodic ? Boundary::periodic : Boundary::open});
+        const Exact exact = exactSnapshot(c.n, c.p, c.periodic, c.lattice, c.model);
+        const std::vector<ClusterSnapshot> sample =
+            sampleClusters({c.n,
+                            100000,
+                            11,
+                            4,
+                            0,
+                            {c.p},
+                            c.periodic ? Boundary::periodic : Boundary::open,
+                            c.lattice,
+                            c.model});
         ASSERT_EQ(sample.size(), 1U);
         const ClusterSnapshot& s = sample.front();
         EXPECT_EQ(s.radii, !c.periodic);

@@ -8,6 +8,7 @@
 #include "analysis/ThresholdStatistics.h"
 #include "engine/Study.h"
 #include "engine/ThresholdTrials.h"
+#include "exact/LatticeCounts.h"
 
 #include <gtest/gtest.h>
 
@@ -137,12 +138,70 @@ TEST(Directions, TrialsFollowTheLawOfEveryConfiguration) {
     }
 }
 
-// A square grid on the rectangle's sweep opens the same order as on the square lattice's own:
-// the same top-to-bottom counts, and the same clusters, so P and chi to the bit.
+// Square bonds and triangular sites on rectangles: top to bottom as their exact counts of the
+// W x H grid give it (exact/LatticeCounts.h, itself checked against every configuration), and
+// left to right as those of the H x W grid (the lattices are symmetric under (x, y) -> (y, x)).
+TEST(Directions, BondsAndTriangularSitesFollowTheirExactCounts) {
+    struct Shape {
+        LatticeKind lattice;
+        Model model;
+        int width;
+        int height;
+    };
+    for (const Shape& shape : {Shape{LatticeKind::square, Model::bond, 3, 2},
+                               Shape{LatticeKind::square, Model::bond, 2, 4},
+                               Shape{LatticeKind::square, Model::bond, 4, 4},
+                               Shape{LatticeKind::triangular, Model::site, 3, 4},
+                               Shape{LatticeKind::triangular, Model::site, 5, 2},
+                               Shape{LatticeKind::triangular, Model::site, 1, 3}}) {
+        SCOPED_TRACE(std::string(latticeName(shape.lattice)) + " " + modelName(shape.model) + " " +
+                     std::to_string(shape.width) + " x " + std::to_string(shape.height));
+        const auto law = [&](int width, int height) {
+            const SpanningCounts counts = latticeCounts(shape.lattice, shape.model, width, height);
+            const int elements = static_cast<int>(counts.spanning.size()) - 1;
+            std::vector<double> given;
+            for (int k = 0; k <= elements; ++k) {
+                given.push_back(counts.spanning[static_cast<std::size_t>(k)].toDouble() /
+                                lattice_exact::choose(elements, k));
+            }
+            return given;
+        };
+        StudySettings settings = rectangle(shape.width, shape.height, 20000, 23);
+        settings.lattice = shape.lattice;
+        settings.model = shape.model;
+        const StudyResult r = runStudy(settings);
+        {
+            SCOPED_TRACE("top to bottom");
+            lattice_exact::expectLaw(r.spans, law(shape.width, shape.height));
+        }
+        {
+            SCOPED_TRACE("left to right");
+            lattice_exact::expectLaw(r.spansLR, law(shape.height, shape.width));
+        }
+    }
+}
+
+// A square grid on the rectangle's sweep opens the same order as on the lattice's own: the same
+// top-to-bottom counts, and the same clusters, so P and chi to the bit; square sites and bonds,
+// triangular sites.
 TEST(Directions, SquareGridsAgreeWithTheSquareSweep) {
-    for (const int n : {1, 2, 7, 16}) {
-        SCOPED_TRACE(n);
+    struct Case {
+        LatticeKind lattice;
+        Model model;
+        int n;
+    };
+    for (const Case& c :
+         {Case{LatticeKind::square, Model::site, 1}, Case{LatticeKind::square, Model::site, 2},
+          Case{LatticeKind::square, Model::site, 7}, Case{LatticeKind::square, Model::site, 16},
+          Case{LatticeKind::square, Model::bond, 2}, Case{LatticeKind::square, Model::bond, 9},
+          Case{LatticeKind::triangular, Model::site, 1},
+          Case{LatticeKind::triangular, Model::site, 9}}) {
+        const int n = c.n;
+        SCOPED_TRACE(std::string(latticeName(c.lattice)) + " " + modelName(c.model) + " " +
+                     std::to_string(n));
         StudySettings square;
+        square.lattice = c.lattice;
+        square.model = c.model;
         square.n = n;
         square.trials = 300;
         square.seed = 5;

@@ -80,14 +80,22 @@ TEST(EntryChecks, BadArgumentsRaiseInvalidArgument) {
          },
          "honeycomb torus must be even, not 7"},
         {"negative study side", [] { runStudy(study(-3)); }, "runStudy: the side"},
-        {"rectangle of bonds",
+        {"rectangle of honeycomb sites",
          [] {
              StudySettings s = study(8);
              s.width = 4;
+             s.lattice = LatticeKind::honeycomb;
+             runStudy(s);
+         },
+         "square sites or bonds, or triangular sites, on open boundaries"},
+        {"rectangle of bonds one site wide",
+         [] {
+             StudySettings s = study(8);
+             s.width = 1;
              s.model = Model::bond;
              runStudy(s);
          },
-         "square sites on open boundaries"},
+         "runStudy: the width must be 0 or from 2 to 46340, not 1"},
         {"negative width",
          [] {
              StudySettings s = study(8);
@@ -105,6 +113,27 @@ TEST(EntryChecks, BadArgumentsRaiseInvalidArgument) {
              sampleClusters(s);
          },
          "sampleClusters: each p"},
+        {"clusters of the honeycomb lattice",
+         [] {
+             ClusterSettings s;
+             s.n = 8;
+             s.trials = 1;
+             s.ps = {0.5};
+             s.lattice = LatticeKind::honeycomb;
+             sampleClusters(s);
+         },
+         "sampleClusters: the lattice and model must be square sites or bonds, or triangular "
+         "sites, not honeycomb site"},
+        {"bond clusters of one site",
+         [] {
+             ClusterSettings s;
+             s.n = 1;
+             s.trials = 1;
+             s.ps = {0.5};
+             s.model = Model::bond;
+             sampleClusters(s);
+         },
+         "sampleClusters: "},
     };
     for (const Refused& c : cases) {
         SCOPED_TRACE(c.what);

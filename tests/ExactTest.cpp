@@ -3,6 +3,8 @@
 #include "analysis/ThresholdStatistics.h"
 #include "base/Interrupt.h"
 #include "exact/ExactFigures.h"
+#include "exact/LatticeCounts.h"
+#include "exact/LatticeWrapping.h"
 #include "exact/Residues.h"
 #include "exact/SpanningCounts.h"
 #include "exact/WrappingCounts.h"
@@ -232,6 +234,25 @@ TEST(ExactCommand, RefusesBadUsageInOneLine) {
          "N on the torus must be a whole number from 1 to 12, not '13'"},
         {{"4", "--threads", "0"}, "--threads must be a whole number from 1 to 4096, not '0'"},
         {{"4", "--memory", "0"}, "--memory must be a whole number from 1 to 1048576, not '0'"},
+        {{"4", "--model", "edge"}, "--model must be site or bond, not 'edge'"},
+        {{"4", "--lattice", "kagome"},
+         "--lattice must be square, triangular, honeycomb or cubic, not 'kagome'"},
+        {{"1", "--model", "bond"},
+         "N on the square lattice (bond) must be a whole number from 2 to 12, not '1'"},
+        {{"14", "--lattice", "triangular"},
+         "N on the triangular lattice (site) must be a whole number from 1 to 13, not '14'"},
+        {{"4", "--lattice", "honeycomb"},
+         "--lattice and --model must be square site, square bond or triangular site, not "
+         "honeycomb site"},
+        {{"4", "--lattice", "triangular", "--model", "bond"},
+         "--lattice and --model must be square site, square bond or triangular site, not "
+         "triangular bond"},
+        {{"7", "--model", "bond", "--boundary", "periodic"},
+         "N on the square lattice (bond) on the torus must be a whole number from 2 to 6, not "
+         "'7'"},
+        {{"8", "--lattice", "triangular", "--boundary", "periodic"},
+         "N on the triangular lattice (site) on the torus must be a whole number from 1 to 7, "
+         "not '8'"},
     };
     for (const auto& [args, message] : cases) {
         SCOPED_TRACE(message);
@@ -306,6 +327,66 @@ TEST(ExactCommand, TorusGivesTheWrappingCounts) {
     EXPECT_EQ(open["spanning"], nlohmann::json::parse(exact({"4", "--json"}).out)["spanning"]);
 }
 
+// Square bonds and triangular sites: the text names what was counted, the JSON the lattice,
+// model and elements, and the counts are the transfer matrix's.
+TEST(ExactCommand, BondsAndTriangularSitesGiveTheirCounts) {
+    const Result text = exact({"3", "--model", "bond", "--points", "3"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    for (const char* line : {"grid               3 x 3, bond percolation, open boundaries\n",
+                             "S(k): configurations with k open bonds that span\n"}) {
+        EXPECT_NE(text.out.find(line), std::string::npos) << line << "\nin\n" << text.out;
+    }
+    struct Case {
+        std::vector<std::string> args;
+        LatticeKind lattice;
+        Model model;
+        int elements;
+    };
+    for (const Case& c :
+         {Case{{"5", "--model", "bond"}, LatticeKind::square, Model::bond, 40},
+          Case{{"5", "--lattice", "triangular"}, LatticeKind::triangular, Model::site, 25}}) {
+        SCOPED_TRACE(c.args[1] + " " + c.args[2]);
+        std::vector<std::string> args = c.args;
+        args.emplace_back("--json");
+        const Result json = exact(args);
+        ASSERT_EQ(json.status, 0) << json.err;
+        const nlohmann::json j = nlohmann::json::parse(json.out);
+        EXPECT_EQ(j["lattice"], latticeName(c.lattice));
+        EXPECT_EQ(j["model"], modelName(c.model));
+        EXPECT_EQ(j["cells"], 25);
+        EXPECT_EQ(j["elements"], c.elements);
+        const SpanningCounts counts = latticeCounts(c.lattice, c.model, 5, 5);
+        ASSERT_EQ(j["spanning"].size(), counts.spanning.size());
+        for (std::size_t k = 0; k < counts.spanning.size(); ++k) {
+            EXPECT_EQ(j["spanning"][k], counts.spanning[k].decimal());
+        }
+        EXPECT_DOUBLE_EQ(j["mean"].get<double>(), exactFigures(counts).meanThreshold);
+    }
+    // On the torus, the wrapping counts of the torus's transfer matrix.
+    for (const Case& c :
+         {Case{{"4", "--model", "bond"}, LatticeKind::square, Model::bond, 32},
+          Case{{"5", "--lattice", "triangular"}, LatticeKind::triangular, Model::site, 25}}) {
+        SCOPED_TRACE(c.args[1] + " " + c.args[2] + " on the torus");
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--boundary", "periodic", "--json"});
+        const Result json = exact(args);
+        ASSERT_EQ(json.status, 0) << json.err;
+        const nlohmann::json j = nlohmann::json::parse(json.out);
+        EXPECT_EQ(j["boundary"], "periodic");
+        EXPECT_EQ(j["elements"], c.elements);
+        const int n = std::stoi(c.args[0]);
+        const SpanningCounts counts = latticeWrappingCounts(c.lattice, c.model, n);
+        ASSERT_EQ(j["spanning"].size(), counts.spanning.size());
+        for (std::size_t k = 0; k < counts.spanning.size(); ++k) {
+            EXPECT_EQ(j["spanning"][k], counts.spanning[k].decimal());
+        }
+    }
+    // The triangular rhombus matches itself: R(1/2) = 1/2 at every size.
+    const nlohmann::json half = nlohmann::json::parse(
+        exact({"7", "--lattice", "triangular", "--points", "3", "--json"}).out);
+    EXPECT_NEAR(half["curve"][1][1].get<double>(), 0.5, 1e-12);
+}
+
 // Threads beyond the hardware's are not started: 4096 of them, each with blocks of counts of its
 // own, outgrew a GiB at 8 x 8, whose counts take a few MiB.
 TEST(ExactCommand, ThreadsBeyondTheHardwaresAreNotStarted) {
@@ -323,6 +404,8 @@ TEST(ExactCommand, ThreadsBeyondTheHardwaresAreNotStarted) {
 TEST(ExactCommand, RefusesWhatMemoryCannotHold) {
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"16", "--memory", "1"}, "percolation-exact: the 16 x 16 transfer matrix needs about "},
+        {{"12", "--model", "bond", "--memory", "1"},
+         "percolation-exact: the 12 x 12 square bond transfer matrix needs about "},
         {{"12", "--boundary", "periodic"},
          "percolation-exact: the 12 x 12 torus's transfer matrix needs about "},
     };

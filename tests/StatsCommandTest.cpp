@@ -7,6 +7,8 @@
 #include "engine/Study.h"
 #include "engine/ThresholdTrials.h"
 #include "exact/ExactFigures.h"
+#include "exact/LatticeCounts.h"
+#include "exact/LatticeWrapping.h"
 #include "exact/SpanningCounts.h"
 #include "exact/WrappingCounts.h"
 #include "explorer/StatsCommand.h"
@@ -29,6 +31,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -289,12 +292,17 @@ TEST(StatsCommand, BadUsageNamesTheArgumentAndExitsWithTwo) {
          "--merge takes the run's settings from its files, so not --model"},
         {{"--resume", "f.json", "--lattice", "cubic"},
          "--resume takes the run's settings from its file"},
-        {{"--exact", "--lattice", "triangular", "5", "10"},
-         "--exact is for the square lattice's sites"},
-        {{"--cluster-sizes", "--lattice", "triangular", "16", "10"},
-         "--cluster-sizes is for the square lattice's sites"},
-        {{"--cluster-sizes", "--model", "bond", "16", "10"},
-         "--cluster-sizes is for the square lattice's sites"},
+        {{"--exact", "--lattice", "honeycomb", "5", "10"},
+         "with --exact, --lattice and --model must be square site, square bond or triangular "
+         "site, not honeycomb site"},
+        {{"--exact", "--model", "bond", "--boundary", "periodic", "6", "10"},
+         "--exact takes sizes up to 5 on the torus on the square lattice (bond), not 6"},
+        {{"--cluster-sizes", "--lattice", "honeycomb", "16", "10"},
+         "with --cluster-sizes, --lattice and --model must be square site, square bond or "
+         "triangular site, not honeycomb site"},
+        {{"--cluster-sizes", "--lattice", "triangular", "--model", "bond", "16", "10"},
+         "with --cluster-sizes, --lattice and --model must be square site, square bond or "
+         "triangular site, not triangular bond"},
         // --shape: malformed and out-of-range sides, then what does not go with it.
         {{"--shape", "0x5", "10"}, shapeRefused + "'0x5'"},
         {{"--shape", "5x", "10"}, "--shape must be WIDTHxHEIGHT"},
@@ -316,10 +324,16 @@ TEST(StatsCommand, BadUsageNamesTheArgumentAndExitsWithTwo) {
         {{"--shape", "4x4", "8", "10"}, "unexpected argument '10' (--shape takes the place of N)"},
         {{"--shape", "4x4", "--boundary", "periodic", "10"},
          "--shape does not go with --boundary periodic: it is for open boundaries"},
-        {{"--shape", "4x4", "--lattice", "triangular", "10"},
-         "--shape does not go with --lattice: it is for the square lattice's sites"},
-        {{"--shape", "4x4", "--model", "bond", "10"},
-         "--shape does not go with --model: it is for the square lattice's sites"},
+        {{"--shape", "4x4", "--lattice", "cubic", "10"},
+         "with --shape, --lattice and --model must be square site, square bond or triangular "
+         "site, not cubic site"},
+        {{"--shape", "4x4", "--lattice", "triangular", "--model", "bond", "10"},
+         "with --shape, --lattice and --model must be square site, square bond or triangular "
+         "site, not triangular bond"},
+        {{"--shape", "1x4", "--model", "bond", "10"},
+         "--shape on the square lattice (bond) must be WIDTHxHEIGHT (x or the sign U+00D7 "
+         "between), each a whole number from 2 to 46340, with at most 1073741823 sites in all, "
+         "not '1x4'"},
         {{"--shape", "4x4", "--estimate-pc", "10"}, "--shape does not go with --estimate-pc"},
         {{"--shape", "4x4", "--exact", "10"}, "--shape does not go with --exact"},
         {{"--shape", "4x4", "--cluster-sizes", "10"}, "--shape does not go with --cluster-sizes"},
@@ -331,8 +345,8 @@ TEST(StatsCommand, BadUsageNamesTheArgumentAndExitsWithTwo) {
         {{"--directions", "8", "10", "--boundary", "periodic"},
          "--directions does not go with --boundary periodic"},
         {{"--directions", "--lattice", "honeycomb", "8", "10"},
-         "--directions does not go with --lattice"},
-        {{"--directions", "--model", "bond", "8", "10"}, "--directions does not go with --model"},
+         "with --directions, --lattice and --model must be square site, square bond or "
+         "triangular site, not honeycomb site"},
         {{"--directions", "--exact", "8", "10"}, "--directions does not go with --exact"},
         {{"--directions", "--cluster-sizes", "8", "10"},
          "--directions does not go with --cluster-sizes"},
@@ -979,9 +993,12 @@ TEST(StatsCommand, SavedRectanglesMergeAndResume) {
     const std::vector<std::string> outputs = {"--json", "--curve", "--points", "7"};
     for (const std::vector<std::string>& shape :
          {std::vector<std::string>{"--shape", "9x4", "--directions"},
-          std::vector<std::string>{"--shape", "9x4"}, std::vector<std::string>{"--directions"}}) {
-        SCOPED_TRACE(shape.back());
-        const bool shaped = shape.front() == "--shape";
+          std::vector<std::string>{"--shape", "9x4"}, std::vector<std::string>{"--directions"},
+          std::vector<std::string>{"--model", "bond", "--shape", "9x4", "--directions"},
+          std::vector<std::string>{"--model", "bond", "--directions"},
+          std::vector<std::string>{"--lattice", "triangular", "--shape", "9x4"}}) {
+        SCOPED_TRACE(shape.front() + " " + shape.back());
+        const bool shaped = std::find(shape.begin(), shape.end(), "--shape") != shape.end();
         auto run = [&](std::vector<std::string> args, const std::string& trials) {
             args.insert(args.end(), shape.begin(), shape.end());
             args.insert(args.end(), {"--seed", "12"});
@@ -1185,6 +1202,21 @@ TEST(StatsCommand, ClusterSizesAreTheSnapshotsOfTheTrials) {
     const auto t = nlohmann::json::parse(torus.out).at("cluster_sizes").at(0);
     EXPECT_EQ(t.at("p"), 0.592746) << "p_c unless --p";
     EXPECT_TRUE(t.at("largest_radius_of_gyration").is_null()) << "no radii on the torus";
+    // Square bonds and triangular sites: their own snapshots, at their own p_c = 1/2.
+    for (const auto& [lattice, model] : {std::pair{LatticeKind::square, Model::bond},
+                                         std::pair{LatticeKind::triangular, Model::site}}) {
+        SCOPED_TRACE(std::string(latticeName(lattice)) + " " + modelName(model));
+        const Result other =
+            stats({"12", "50", "--seed", "9", "--cluster-sizes", "--json", "--lattice",
+                   latticeName(lattice), "--model", modelName(model)});
+        ASSERT_EQ(other.status, 0) << other.err;
+        const auto o = nlohmann::json::parse(other.out).at("cluster_sizes").at(0);
+        const std::vector<ClusterSnapshot> own =
+            sampleClusters({12, 50, 9, 1, 0, {0.5}, Boundary::open, lattice, model});
+        EXPECT_EQ(o.at("p"), 0.5);
+        EXPECT_EQ(o.at("largest_mass"), own[0].largestMass.mean);
+        EXPECT_EQ(o.at("bins").at(1).at("n_s"), own[0].bins[1].perSite.mean);
+    }
 }
 
 TEST(StatsCommand, MergesListTheirRangesVerifyAndSaveInStages) {
@@ -1289,6 +1321,10 @@ TEST(StatsCommand, ExactFiguresStandBesideTheTrials) {
 
     const std::pair<std::vector<std::string>, std::string> refused[] = {
         {{"12", "10", "--exact"}, "--exact takes sizes up to 11, not 12"},
+        {{"11", "10", "--exact", "--model", "bond"},
+         "--exact takes sizes up to 10 on the square lattice (bond), not 11"},
+        {{"12", "10", "--exact", "--lattice", "triangular"},
+         "--exact takes sizes up to 11 on the triangular lattice (site), not 12"},
         {{"8", "10", "--exact", "--boundary", "periodic"},
          "--exact takes sizes up to 7 on the torus, not 8"},
         {{"--cost", "3", "--exact"}, "do not go with --cost"},
@@ -1297,6 +1333,32 @@ TEST(StatsCommand, ExactFiguresStandBesideTheTrials) {
         const Result r = stats(args);
         EXPECT_EQ(r.status, 2) << message;
         EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+    }
+}
+
+// Square bonds and triangular sites: their own exact figures beside their own trials, open and
+// on the torus.
+TEST(StatsCommand, ExactFiguresOfBondsAndTriangularSitesStandBesideTheTrials) {
+    for (const auto& [lattice, model, boundary] :
+         {std::tuple{LatticeKind::square, Model::bond, Boundary::open},
+          std::tuple{LatticeKind::triangular, Model::site, Boundary::open},
+          std::tuple{LatticeKind::square, Model::bond, Boundary::periodic},
+          std::tuple{LatticeKind::triangular, Model::site, Boundary::periodic}}) {
+        SCOPED_TRACE(std::string(latticeName(lattice)) + " " + modelName(model) + " " +
+                     boundaryName(boundary));
+        const int n = boundary == Boundary::open ? 6 : 4;
+        const ExactFigures exact =
+            exactFigures(boundary == Boundary::open ? latticeCounts(lattice, model, n, n)
+                                                    : latticeWrappingCounts(lattice, model, n));
+        const Result r = stats({std::to_string(n), "4000", "--exact", "--curve", "--points", "3",
+                                "--json", "--lattice", latticeName(lattice), "--model",
+                                modelName(model), "--boundary", boundaryName(boundary)});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto j = nlohmann::json::parse(r.out);
+        EXPECT_DOUBLE_EQ(j["exact"]["mean"].get<double>(), exact.meanThreshold);
+        EXPECT_DOUBLE_EQ(j["exact"]["curve"][1][1].get<double>(), exactCurve(exact, 3)[1].second);
+        // The trials are of the same lattice and model: within a few standard errors.
+        EXPECT_LT(std::abs(j["exact"]["difference_in_errors"].get<double>()), 4.5);
     }
 }
 

@@ -229,9 +229,11 @@ def study(
     keep_trials : bool, default False
         With observables, each trial's own P and chi too (``P_trials``, ``chi_trials``).
     shape : (int, int) or None, default None
-        Square sites on open boundaries: a grid (width, height) in place of n.
+        Square sites or bonds, or triangular sites, on open boundaries: a grid (width, height)
+        in place of n (each side from 2 under bonds).
     directions : bool, default False
-        Square sites on open boundaries: also when a cluster first joins left to right.
+        Square sites or bonds, or triangular sites, on open boundaries: also when a cluster
+        first joins left to right.
 
     Returns
     -------

@@ -138,9 +138,11 @@ def estimate_pc(
 def cluster_sizes(
     n: Any, trials: Any, seed: Any = 592746, threads: Any = None, p: Any = None,
     boundary: Any = "open", first_trial: Any = 0, tau_range: Any = None,
+    lattice: Any = "square", model: Any = "site",
 ) -> list[dict[str, Any]]: ...
 def exact(
-    n: Any, boundary: Any = "open", p: Any = None, threads: Any = None
+    n: Any, boundary: Any = "open", p: Any = None, threads: Any = None,
+    lattice: Any = "square", model: Any = "site",
 ) -> dict[str, Any]: ...
 def graph_trials(
     from_: Any, to: Any, nodes: Any, trials: Any, seed: Any, threads: Any = None,

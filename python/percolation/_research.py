@@ -12,7 +12,7 @@ import numpy as np
 import numpy.typing as npt
 
 from . import _percolation as _core
-from ._calls import Boundary, Int, ProgressLike, SeedLike, named_keywords, resolve_seed, progress_callback
+from ._calls import Boundary, Int, Lattice, Model, ProgressLike, SeedLike, named_keywords, resolve_seed, progress_callback
 from ._explorer import PLike
 from .results import (
     ClusterSizes,
@@ -282,14 +282,17 @@ def cluster_sizes(
     boundary: Boundary = "open",
     first_trial: Int = 0,
     tau_range: Optional[Tuple[Int, Int]] = None,
+    lattice: Lattice = "square",
+    model: Model = "site",
 ) -> ClusterSizes:
     """Snapshots at fixed p, as ``percolation-stats N TRIALS --cluster-sizes`` takes them:
-    each trial's first Binomial(n², p) sites open, their clusters labelled.
+    each trial's first Binomial(elements, p) sites (or bonds) open, their clusters labelled.
 
     Parameters
     ----------
     n : int
-        Side of the grid, 1 to 46340.
+        Side of the grid, 1 to 46340 for the square lattice's sites (as threshold_trials takes
+        it for the lattice and model).
     trials : int
         Snapshots at each p, one a trial, 1 to 100000000.
     p : float, sequence of floats or None, default None
@@ -303,6 +306,12 @@ def cluster_sizes(
         The τ fits' window of s, (from, to) with 1 <= from < to, as ``--tau-range FROM:TO``;
         None for s from 256 (the plain fit) or 32 (the corrected one) to a tenth of the
         largest cluster.
+    lattice : {'square', 'triangular'}, default 'square'
+        The square lattice, or the triangular one (sites only; its radii in the lattice's own
+        spacing, the rows sheared into triangles).
+    model : {'site', 'bond'}, default 'site'
+        Sites, or the square lattice's bonds (every site present: n_s counts clusters of s
+        sites, isolated sites among them).
 
     Returns
     -------
@@ -322,7 +331,9 @@ def cluster_sizes(
         At Ctrl-C; the call stops within a second.
     """
     used = resolve_seed(seed)
-    out = _core.cluster_sizes(n, trials, used, threads, p, boundary, first_trial, tau_range)
+    out = _core.cluster_sizes(
+        n, trials, used, threads, p, boundary, first_trial, tau_range, lattice, model
+    )
     snapshots = tuple(_snapshot(d) for d in out)
     text = json.dumps(
         {
@@ -340,6 +351,8 @@ def cluster_sizes(
         seed=int(used),
         boundary=str(boundary),
         first_trial=int(first_trial),
+        lattice=str(lattice),
+        model=str(model),
         _json=text,
     )
 
@@ -351,12 +364,14 @@ def exact(
     boundary: Boundary = "open",
     p: PLike = None,
     threads: Optional[Int] = None,
+    lattice: Lattice = "square",
+    model: Model = "site",
 ) -> Exact:
     """The exact counts of the n x n grid, as ``percolation-exact N --json`` gives them.
 
-    S(k), the configurations with k open sites that span top to bottom (on the torus: in
-    which a cluster wraps either way), for every k, by a transfer matrix; from them exactly
-    the mean threshold, its standard deviation and R_n(p) (on the torus R_e,n(p)).
+    S(k), the configurations with k open sites (or bonds) that span top to bottom (on the
+    torus: in which a cluster wraps either way), for every k, by a transfer matrix; from them
+    exactly the mean threshold, its standard deviation and R_n(p) (on the torus R_e,n(p)).
 
     Parameters
     ----------
@@ -364,14 +379,21 @@ def exact(
         Side of the grid, 1 to 16 open, 1 to 12 periodic, where memory holds it: open 14
         takes under a minute and 1.5 GiB, 15 two minutes and 3.7 GiB, 16 seven minutes and
         10 GiB (ten threads); periodic 8 takes 10 to 20 s and 1 GiB, 9 a minute and 13 GiB
-        (15 threads), 10 about 200 GiB. A size the memory cannot hold is refused before the
-        work starts (MemoryError).
+        (15 threads), 10 about 200 GiB. Square bonds 2 to 12 (11 takes 22 s and 1.2 GiB, 12
+        two and a half minutes and 5 GiB; periodic 2 to 6, 6 takes 85 s and 7 GiB),
+        triangular sites 1 to 13 (12 takes 15 s and 0.9 GiB, 13 70 s and 2.9 GiB; periodic 1
+        to 7, 7 takes 26 s and 2.9 GiB), on one thread. A size the memory cannot hold is
+        refused before the work starts (MemoryError).
     boundary : {'open', 'periodic'}, default 'open'
         The open grid or the torus.
     p : float, sequence of floats or None, default None
         Where to evaluate R (each 0 to 1); None for 101 points from 0 to 1.
     threads : int or None, default None
         Threads for the counting, 1 to 4096; the counts are the same for any number.
+    lattice : {'square', 'triangular'}, default 'square'
+        The square lattice, or the triangular one as the explorer embeds it (sites only).
+    model : {'site', 'bond'}, default 'site'
+        Sites, or the square lattice's bonds with every site present.
 
     Returns
     -------
@@ -387,7 +409,7 @@ def exact(
         At Ctrl-C; the call stops within a second.
     """
     start = time.perf_counter()
-    out = _core.exact(n, boundary, p, threads)
+    out = _core.exact(n, boundary, p, threads, lattice, model)
     seconds = time.perf_counter() - start
     p_values = _readonly(out["p"], np.float64)
     curve = _readonly(out["curve"], np.float64)
@@ -395,7 +417,10 @@ def exact(
         "boundary": out["boundary"],
         "cells": out["cells"],
         "curve": [[float(a), float(b)] for a, b in zip(p_values, curve)],
+        "elements": out["elements"],
+        "lattice": out["lattice"],
         "mean": out["mean"],
+        "model": out["model"],
         "n": out["n"],
         "seconds": seconds,
         "spanning": [str(s) for s in out["spanning"]],
@@ -406,6 +431,9 @@ def exact(
         n=int(out["n"]),
         boundary=str(out["boundary"]),
         cells=int(out["cells"]),
+        lattice=str(out["lattice"]),
+        model=str(out["model"]),
+        elements=int(out["elements"]),
         spanning=tuple(int(s) for s in out["spanning"]),
         mean_threshold=float(out["mean"]),
         stddev=float(out["stddev"]),

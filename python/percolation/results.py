@@ -394,6 +394,8 @@ class ClusterSizes(_Result):
     seed: int
     boundary: str
     first_trial: int
+    lattice: str = "square"
+    model: str = "site"
     _json: str = field(default="{}", repr=False)
 
     def __len__(self) -> int:
@@ -419,8 +421,12 @@ class Exact(_Result):
     n: int
     boundary: str
     cells: int
+    lattice: str
+    model: str
+    elements: int
+    """The sites, or under bonds the bonds: k runs from 0 to elements."""
     spanning: Tuple[int, ...]
-    """S(0) .. S(n²): configurations with k open sites that span (on the torus: wrap)."""
+    """S(0) .. S(elements): configurations with k open elements that span (on the torus: wrap)."""
     mean_threshold: float
     """The exact mean threshold."""
     stddev: float
@@ -434,7 +440,7 @@ class Exact(_Result):
 
     def __repr__(self) -> str:
         return (
-            f"<Exact {self.n} x {self.n} ({self.boundary}): mean threshold {self.mean_threshold:.12f}, "
+            f"<Exact {self.n} x {self.n} {self.lattice} {self.model} ({self.boundary}): mean threshold {self.mean_threshold:.12f}, "
             f"stddev {self.stddev:.12f}>"
         )
 

@@ -45,12 +45,16 @@ def test_open_counts_are_every_configurations(n):
     assert e["mean"] == pytest.approx(mean, rel=1e-12)
 
 
-@pytest.mark.parametrize("args", [["9"], ["5", "--boundary", "periodic"]])
+@pytest.mark.parametrize("args", [["9"], ["5", "--boundary", "periodic"], ["8", "--model", "bond"],
+                                  ["9", "--lattice", "triangular"],
+                                  ["4", "--model", "bond", "--boundary", "periodic"],
+                                  ["5", "--lattice", "triangular", "--boundary", "periodic"]])
 def test_same_as_the_command(args):
     cli = json.loads(subprocess.run([EXACT, *args, "--json", "--points", "11"], check=True,
                                     capture_output=True, text=True).stdout)
     e = percolation.exact(int(args[0]), boundary=cli["boundary"], p=np.linspace(0, 1, 11),
-                          threads=3)
+                          threads=3, lattice=cli["lattice"], model=cli["model"])
+    assert (e.lattice, e.model, e.elements) == (cli["lattice"], cli["model"], cli["elements"])
     # From 8 x 8 the counts pass 64 bits: Python's ints keep every digit.
     assert [str(s) for s in e["spanning"]] == cli["spanning"]
     assert max(e["spanning"]) > 2**64 or cli["boundary"] == "periodic"

@@ -43,6 +43,11 @@ SAME_RUNS = [
      [STATS, "8", "30", "--seed", "5", "--boundary", "periodic", "--points", "5"]),
     ("study(None, 30, seed=5, shape=(9, 4), directions=True, points=5)",
      [STATS, "30", "--seed", "5", "--shape", "9x4", "--directions", "--points", "5"]),
+    ("study(None, 30, seed=5, shape=(6, 4), directions=True, points=5, model='bond')",
+     [STATS, "30", "--seed", "5", "--shape", "6x4", "--directions", "--points", "5", "--model",
+      "bond"]),
+    ("study(None, 30, seed=5, shape=(5, 7), points=5, lattice='triangular')",
+     [STATS, "30", "--seed", "5", "--shape", "5x7", "--points", "5", "--lattice", "triangular"]),
     ("estimate_pc([8, 12, 16], 60, seed=5, groups=10)",
      [STATS, "8,12,16", "60", "--seed", "5", "--boundary", "periodic", "--estimate-pc",
       "--groups", "10"]),
@@ -50,6 +55,9 @@ SAME_RUNS = [
      [STATS, "8,12,16", "60", "--seed", "5", "--boundary", "periodic", "--estimate-pc",
       "--groups", "10", "--exponent-nu", "0.8", "--omega", "1.5"]),
     ("exact(3, p=[0.0, 0.5, 1.0])", [EXACT, "3", "--points", "3"]),
+    ("exact(4, p=[0.0, 0.5, 1.0], model='bond')", [EXACT, "4", "--points", "3", "--model", "bond"]),
+    ("exact(4, p=[0.0, 0.5, 1.0], lattice='triangular')",
+     [EXACT, "4", "--points", "3", "--lattice", "triangular"]),
 ]
 
 
@@ -62,11 +70,15 @@ def test_to_dict_is_the_commands_json(call, command):
     assert json.loads(result.to_json()) == result.to_dict()
 
 
-def test_cluster_snapshots_are_the_commands():
-    result = percolation.cluster_sizes(24, 20, seed=5, p=[0.5, 0.59])
-    theirs = command_json(STATS, "24", "20", "--seed", "5", "--cluster-sizes", "--p", "0.5,0.59")
+@pytest.mark.parametrize("lattice, model", [("square", "site"), ("square", "bond"),
+                                            ("triangular", "site")])
+def test_cluster_snapshots_are_the_commands(lattice, model):
+    result = percolation.cluster_sizes(24, 20, seed=5, p=[0.5, 0.59], lattice=lattice, model=model)
+    theirs = command_json(STATS, "24", "20", "--seed", "5", "--cluster-sizes", "--p", "0.5,0.59",
+                          "--lattice", lattice, "--model", model)
     assert [s.to_dict() for s in result] == theirs["cluster_sizes"]
     assert result.to_dict()["cluster_sizes"] == theirs["cluster_sizes"]
+    assert (result.lattice, result.model) == (lattice, model)
 
 
 def test_spanning_curves_know_their_trials():

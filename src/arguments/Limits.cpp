@@ -1,6 +1,9 @@
 #include "arguments/Limits.h"
 
+#include "engine/ClusterSample.h"
 #include "engine/Lattice.h"
+#include "exact/LatticeCounts.h"
+#include "exact/LatticeWrapping.h"
 
 #include <algorithm>
 #include <cctype>
@@ -155,6 +158,32 @@ std::optional<TauRange> checkTauRange(std::string_view text) {
 bool shapeHolds(std::int64_t width, std::int64_t height) {
     return width >= side.low && width <= side.high && height >= side.low && height <= side.high &&
            width * height <= maxCells;
+}
+
+std::optional<std::string> rectangleLatticeRefusal(LatticeKind lattice, Model model,
+                                                   std::string_view name) {
+    if (onRectangleLattice(lattice, model)) {
+        return std::nullopt;
+    }
+    return refusal(name, acceptedRectangleLattice,
+                   std::string(latticeName(lattice)) + " " + modelName(model));
+}
+
+std::string acceptedShapeOn(LatticeKind lattice, Model model, bool numbers) {
+    if (lattice == LatticeKind::square && model == Model::site) {
+        return numbers ? acceptedShapeSides : acceptedShape;
+    }
+    return std::string(numbers ? "(width, height)"
+                               : "WIDTHxHEIGHT (x or the sign U+00D7 between)") +
+           ", each a whole number from " + std::to_string(rectangleLeastSide(model)) + " to " +
+           std::to_string(side.high) + ", with at most " +
+           std::to_string(rectangleMostSites(lattice, model)) + " sites in all";
+}
+
+bool shapeHoldsOn(LatticeKind lattice, Model model, std::int64_t width, std::int64_t height) {
+    const int least = rectangleLeastSide(model);
+    return shapeHolds(width, height) && width >= least && height >= least &&
+           width * height <= rectangleMostSites(lattice, model);
 }
 
 std::optional<Shape> checkShape(std::string_view text) {
@@ -384,6 +413,45 @@ std::optional<std::string> latticeSideRefusal(LatticeKind lattice, Model model, 
                        acceptedHoneycombTorusSide, "'" + std::to_string(n) + "'");
     }
     return std::nullopt;
+}
+
+std::optional<std::string> exactLatticeRefusal(LatticeKind lattice, Model model, Boundary boundary,
+                                               std::string_view name) {
+    if (latticeCounted(lattice, model) &&
+        (boundary == Boundary::open || lattice == LatticeKind::square || model == Model::site ||
+         latticeWrappingCounted(lattice, model))) {
+        return std::nullopt;
+    }
+    return refusal(name, acceptedExactLattice,
+                   std::string(latticeName(lattice)) + " " + modelName(model));
+}
+
+std::optional<std::string> clusterLatticeRefusal(LatticeKind lattice, Model model,
+                                                 std::string_view name) {
+    if (clustersSampled(lattice, model)) {
+        return std::nullopt;
+    }
+    return refusal(name, acceptedClusterLattice,
+                   std::string(latticeName(lattice)) + " " + modelName(model));
+}
+
+Whole<int> exactSides(LatticeKind lattice, Model model, Boundary boundary) {
+    if (lattice == LatticeKind::square && model == Model::site) {
+        return boundary == Boundary::periodic ? exactTorusSide : exactSide;
+    }
+    return {model == Model::bond ? 2 : 1, boundary == Boundary::periodic
+                                              ? maxLatticeWrappingSide(lattice, model)
+                                              : maxLatticeExactSide(lattice, model)};
+}
+
+int statsExactSide(LatticeKind lattice, Model model, Boundary boundary) {
+    if (lattice == LatticeKind::square && model == Model::site) {
+        return boundary == Boundary::periodic ? maxExactPeriodic : maxExactOpen;
+    }
+    if (boundary == Boundary::periodic) {
+        return model == Model::bond ? 5 : 6;
+    }
+    return model == Model::bond ? 10 : 11;
 }
 
 std::string refusal(std::string_view name, std::string_view accepted, std::string_view shown) {

@@ -85,6 +85,25 @@ inline constexpr int maxExactPeriodic = 7;
 // periodic (the memory may refuse the largest).
 inline constexpr Whole<int> exactSide{1, maxExactSide};
 inline constexpr Whole<int> exactTorusSide{1, maxWrappingSide};
+// The lattices and models the exact counts take, open and periodic: square sites, square bonds
+// and triangular sites (exact/LatticeCounts.h, exact/LatticeWrapping.h). Why the lattice and
+// model are refused (naming --lattice and --model), or nothing when they are counted.
+inline constexpr const char* acceptedExactLattice = "square site, square bond or triangular site";
+std::optional<std::string> exactLatticeRefusal(LatticeKind lattice, Model model, Boundary boundary,
+                                               std::string_view name = "--lattice and --model");
+// The lattices and models the cluster snapshots label (engine/ClusterSample.h): why these are
+// refused, naming `name`, or nothing when they are labelled.
+inline constexpr const char* acceptedClusterLattice = "square site, square bond or triangular site";
+std::optional<std::string> clusterLatticeRefusal(LatticeKind lattice, Model model,
+                                                 std::string_view name = "--lattice and --model");
+// percolation-exact's N on a lattice and model it counts: square sites as exactSide and
+// exactTorusSide, square bonds 2 to 12 (the torus 2 to 6), triangular sites 1 to 13 (the torus
+// 1 to 7).
+Whole<int> exactSides(LatticeKind lattice, Model model, Boundary boundary);
+// percolation-stats --exact's largest N, the sizes whose counts take a few seconds: square
+// sites maxExactOpen and maxExactPeriodic, square bonds 10 (3 s; the torus 5, 2 s), triangular
+// sites 11 (3 s; the torus 6, 1.4 s).
+int statsExactSide(LatticeKind lattice, Model model, Boundary boundary);
 
 // --shape LxM: an open grid L sites wide and M high, each side as N's, the sites no more than
 // the largest square's.
@@ -137,6 +156,17 @@ inline constexpr const char* acceptedTauRangeNumbers =
 bool tauRangeHolds(std::int64_t from, std::int64_t to);
 // Whether sides given as numbers (Python's shape=) are what --shape accepts.
 bool shapeHolds(std::int64_t width, std::int64_t height);
+// --shape and --directions run square sites or bonds, or triangular sites, on open boundaries:
+// why the lattice and model are refused, naming `name`, or nothing.
+inline constexpr const char* acceptedRectangleLattice =
+    "square site, square bond or triangular site";
+std::optional<std::string> rectangleLatticeRefusal(LatticeKind lattice, Model model,
+                                                   std::string_view name);
+// The sides a shape takes on a lattice and model it runs (under bonds each side from 2, and the
+// order's positions within 32 bits), as acceptedShape says them (with `numbers`, as
+// acceptedShapeSides), and whether they hold.
+std::string acceptedShapeOn(LatticeKind lattice, Model model, bool numbers = false);
+bool shapeHoldsOn(LatticeKind lattice, Model model, std::int64_t width, std::int64_t height);
 
 inline constexpr std::uint64_t defaultSeed = 592746;
 inline constexpr int defaultPoints = 101;

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstddef>
 #include <numeric>
+#include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -41,6 +43,9 @@ public:
           sq_(parent_.size()) {}
 
     void reset() { std::fill(parent_.begin(), parent_.end(), -1); }
+
+    // Opens the next site of the order.
+    void openNext(ShuffledOrder& order) { open(order.next()); }
 
     void open(std::uint32_t site) {
         const auto i = static_cast<std::int32_t>(site);
@@ -117,6 +122,127 @@ private:
     }
 };
 
+// The same for any two-dimensional lattice and model the sweeps describe (Lattice.h): under
+// sites an opened site joins its open neighbours, under bonds every site is there from reset()
+// on and an opened bond joins its two ends. Positions are the lattice's own: the triangular
+// lattice's (r, c) sits at (c - r/2, r sqrt(3)/2), so that each of its bonds is one spacing long.
+template <typename Lattice>
+class LatticeLabelling {
+public:
+    using Grid = Geometry<Lattice, std::uint32_t>;
+
+    LatticeLabelling(int n, bool periodic, Model model)
+        : grid_(n),
+          periodic_(periodic),
+          model_(model),
+          parent_(grid_.siteCount()),
+          size_(parent_.size()),
+          sx_(parent_.size()),
+          sy_(parent_.size()),
+          sq_(parent_.size()) {}
+
+    void reset() {
+        std::fill(parent_.begin(), parent_.end(), -1);
+        if (model_ == Model::bond) {
+            for (std::uint32_t s = 0; s < grid_.siteCount(); ++s) {
+                place(s);
+            }
+        }
+    }
+
+    // Opens the next element of the order that the lattice has: a site, or a bond (passing
+    // over the bonds an open grid or the brick wall lacks).
+    void openNext(ShuffledOrder& order) {
+        if (model_ == Model::site) {
+            const std::uint32_t site = order.next();
+            place(site);
+            if (periodic_) {
+                grid_.forEachNeighbourOnTorus(site, [&](std::uint32_t other, int /*sign*/,
+                                                        Step /*step*/) { join(site, other); });
+            } else {
+                grid_.forEachNeighbour(site, grid_.coords(site),
+                                       [&](std::uint32_t other) { join(site, other); });
+            }
+            return;
+        }
+        for (;;) {
+            const std::uint32_t position = order.next();
+            const std::uint32_t site = position / static_cast<std::uint32_t>(Grid::directions);
+            const int d = static_cast<int>(position - site * Grid::directions);
+            const std::uint32_t to =
+                periodic_ ? grid_.bondOnTorus(site, d) : grid_.bondInside(site, d);
+            if (to != Grid::none) {
+                join(site, to);
+                return;
+            }
+        }
+    }
+
+    // Calls visit(size, radius of gyration) for every cluster.
+    template <typename Visit>
+    void forEachCluster(Visit visit) const {
+        for (std::size_t i = 0; i < parent_.size(); ++i) {
+            if (parent_[i] == static_cast<std::int32_t>(i)) {
+                const double s = static_cast<double>(size_[i]);
+                const double mx = sx_[i] / s;
+                const double my = sy_[i] / s;
+                visit(size_[i], std::sqrt(std::max(0.0, sq_[i] / s - mx * mx - my * my)));
+            }
+        }
+    }
+
+private:
+    Grid grid_;
+    bool periodic_;
+    Model model_;
+    std::vector<std::int32_t> parent_;  // -1: closed
+    std::vector<std::int64_t> size_;
+    std::vector<double> sx_, sy_, sq_;
+
+    void place(std::uint32_t site) {
+        const typename Grid::Coords c = grid_.coords(site);
+        double x = static_cast<double>(c.x);
+        double y = static_cast<double>(c.y);
+        if constexpr (Lattice::kind == LatticeKind::triangular) {
+            x -= y / 2;
+            y *= std::sqrt(3.0) / 2;
+        }
+        parent_[site] = static_cast<std::int32_t>(site);
+        size_[site] = 1;
+        sx_[site] = x;
+        sy_[site] = y;
+        sq_[site] = x * x + y * y;
+    }
+
+    std::int32_t root(std::int32_t i) {
+        while (parent_[static_cast<std::size_t>(i)] != i) {
+            auto& p = parent_[static_cast<std::size_t>(i)];
+            p = parent_[static_cast<std::size_t>(p)];
+            i = p;
+        }
+        return i;
+    }
+
+    void join(std::uint32_t a, std::uint32_t b) {
+        if (parent_[b] < 0) {
+            return;
+        }
+        auto ra = static_cast<std::size_t>(root(static_cast<std::int32_t>(a)));
+        auto rb = static_cast<std::size_t>(root(static_cast<std::int32_t>(b)));
+        if (ra == rb) {
+            return;
+        }
+        if (size_[ra] < size_[rb]) {
+            std::swap(ra, rb);
+        }
+        parent_[rb] = static_cast<std::int32_t>(ra);
+        size_[ra] += size_[rb];
+        sx_[ra] += sx_[rb];
+        sy_[ra] += sy_[rb];
+        sq_[ra] += sq_[rb];
+    }
+};
+
 // One point's sums over a chunk's trials.
 struct PointSums {
     std::vector<Running> perSite = std::vector<Running>(maxBins);
@@ -158,29 +284,36 @@ std::int64_t snapshotOpenSites(std::uint64_t key, std::size_t i, std::int64_t ce
     return window.first + static_cast<std::int64_t>(window.weights.size()) - 1;
 }
 
-std::vector<ClusterSnapshot> sampleClusters(const ClusterSettings& settings,
-                                            const std::atomic<bool>* cancel) {
-    requireTrialSide("sampleClusters", settings.n, LatticeKind::square, Model::site,
-                     settings.boundary);
-    requireRun("sampleClusters", settings.trials, settings.threads);
-    requireProbabilities("sampleClusters", settings.ps);
+namespace {
+
+// The snapshots of settings' trials, each labelled by a Labelling that `make` gives a thread.
+template <typename Make>
+std::vector<ClusterSnapshot> snapshots(const ClusterSettings& settings, Make make,
+                                       const std::atomic<bool>* cancel) {
     const int n = settings.n;
-    const std::int64_t cells = static_cast<std::int64_t>(n) * n;
+    // Clusters are of sites, n_s per site; the snapshot opens Binomial(elements, p) of the
+    // lattice's elements, its sites or its bonds.
+    const std::int64_t cells = latticeSites(settings.lattice, n);
+    const std::int64_t elements =
+        elementCount(settings.lattice, settings.model, settings.boundary, n);
     const std::size_t points = settings.ps.size();
     const bool periodic = settings.boundary == Boundary::periodic;
-    const TrialShape shape = latticeShape(n, LatticeKind::square, Model::site, settings.boundary);
+    const TrialShape shape = latticeShape(n, settings.lattice, settings.model, settings.boundary);
+    const auto positions =
+        static_cast<std::uint32_t>(orderSize(settings.lattice, settings.model, n));
     const std::int64_t chunkTrials = (settings.trials + maxChunks - 1) / maxChunks;
     const std::int64_t chunks = (settings.trials + chunkTrials - 1) / chunkTrials;
     std::vector<std::vector<PointSums>> sums(static_cast<std::size_t>(chunks));
 
+    using Labels = decltype(make());
     struct Worker {
-        Labelling labels;
+        Labels labels;
         ShuffledOrder order;
     };
     forEachIndexWith(
         chunks, settings.threads,
         [&] {
-            return Worker{Labelling(n, periodic), ShuffledOrder(static_cast<std::uint32_t>(cells))};
+            return Worker{make(), ShuffledOrder(positions)};
         },
         [&](Worker& worker, std::int64_t chunk) {
             std::vector<PointSums>& own = sums[static_cast<std::size_t>(chunk)];
@@ -192,10 +325,10 @@ std::vector<ClusterSnapshot> sampleClusters(const ClusterSettings& settings,
                 }
                 const std::uint64_t index = settings.firstTrial + static_cast<std::uint64_t>(t);
                 const std::uint64_t key = trialKey(settings.seed, index, shape);
-                // The points in the order of their open sites, so one sweep serves them all.
+                // The points in the order of their open elements, so one sweep serves them all.
                 std::vector<std::int64_t> open(points);
                 for (std::size_t i = 0; i < points; ++i) {
-                    open[i] = snapshotOpenSites(key, i, cells, settings.ps[i]);
+                    open[i] = snapshotOpenSites(key, i, elements, settings.ps[i]);
                 }
                 std::vector<std::size_t> byOpen(points);
                 std::iota(byOpen.begin(), byOpen.end(), 0);
@@ -206,7 +339,7 @@ std::vector<ClusterSnapshot> sampleClusters(const ClusterSettings& settings,
                 std::int64_t opened = 0;
                 for (const std::size_t i : byOpen) {
                     for (; opened < open[i]; ++opened) {
-                        worker.labels.open(worker.order.next());
+                        worker.labels.openNext(worker.order);
                     }
                     std::vector<std::int64_t> counts(maxBins, 0);
                     std::int64_t largest = 0;
@@ -242,7 +375,7 @@ std::vector<ClusterSnapshot> sampleClusters(const ClusterSettings& settings,
             total[i].merge(chunk[i]);
         }
     }
-    std::vector<ClusterSnapshot> snapshots;
+    std::vector<ClusterSnapshot> result;
     for (std::size_t i = 0; i < points; ++i) {
         ClusterSnapshot snapshot;
         snapshot.p = settings.ps[i];
@@ -258,9 +391,45 @@ std::vector<ClusterSnapshot> sampleClusters(const ClusterSettings& settings,
         snapshot.largestMass = total[i].mass.estimate();
         snapshot.largestRadius = total[i].largestRadius.estimate();
         snapshot.radii = !periodic;
-        snapshots.push_back(snapshot);
+        result.push_back(snapshot);
     }
-    return snapshots;
+    return result;
+}
+
+}  // namespace
+
+bool clustersSampled(LatticeKind lattice, Model model) {
+    return lattice == LatticeKind::square ||
+           (lattice == LatticeKind::triangular && model == Model::site);
+}
+
+std::vector<ClusterSnapshot> sampleClusters(const ClusterSettings& settings,
+                                            const std::atomic<bool>* cancel) {
+    if (!clustersSampled(settings.lattice, settings.model)) {
+        throw std::invalid_argument(
+            std::string("sampleClusters: the lattice and model must be square sites or bonds, or "
+                        "triangular sites, not ") +
+            latticeName(settings.lattice) + " " + modelName(settings.model));
+    }
+    requireTrialSide("sampleClusters", settings.n, settings.lattice, settings.model,
+                     settings.boundary);
+    requireRun("sampleClusters", settings.trials, settings.threads);
+    requireProbabilities("sampleClusters", settings.ps);
+    const int n = settings.n;
+    const bool periodic = settings.boundary == Boundary::periodic;
+    if (settings.model == Model::site && settings.lattice == LatticeKind::square) {
+        return snapshots(
+            settings, [&] { return Labelling(n, periodic); }, cancel);
+    }
+    if (settings.lattice == LatticeKind::triangular) {
+        return snapshots(
+            settings,
+            [&] { return LatticeLabelling<TriangularLattice>(n, periodic, settings.model); },
+            cancel);
+    }
+    return snapshots(
+        settings, [&] { return LatticeLabelling<SquareLattice>(n, periodic, settings.model); },
+        cancel);
 }
 
 std::uint64_t clusterSumsBytes(std::int64_t trials, std::size_t points) {
@@ -269,8 +438,9 @@ std::uint64_t clusterSumsBytes(std::int64_t trials, std::size_t points) {
     return chunks * points * (sizeof(PointSums) + 2 * maxBins * sizeof(Running));
 }
 
-std::uint64_t clusterTrialBytes(int n) {
+std::uint64_t clusterTrialBytes(int n, LatticeKind lattice, Model model) {
     const auto cells = static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n);
-    // A parent, a size and three sums a site, and the order.
-    return cells * (4 + 8 + 24) + ShuffledOrder::bytes(cells) + 4096;
+    // A parent, a size and three sums a site, and the order of the sites or bonds.
+    return cells * (4 + 8 + 24) +
+           ShuffledOrder::bytes(static_cast<std::uint64_t>(orderSize(lattice, model, n))) + 4096;
 }

@@ -6,14 +6,16 @@
 #include <cstdint>
 #include <vector>
 
-// Site percolation at fixed p, from the explorer's own trials: for trial t and each p asked,
-// the first K sites of the trial's opening order are open, K drawn from Binomial(N^2, p) by a
-// generator keyed by the trial alone (the first K of a uniform order are a uniform K-subset, so
-// each site is open with probability p independently of the others), and the clusters of those
-// sites are labelled, on open boundaries or on the torus. What they give: the cluster-size
-// distribution n_s (per site), the largest cluster's mass, and on open boundaries its radius of
-// gyration and the mean radius of gyration of the clusters by size (on the torus a cluster that
-// wraps has none). Results depend on the seed and the trials alone, not on the threads.
+// Percolation at fixed p, from the explorer's own trials: for trial t and each p asked, the
+// first K elements of the trial's opening order are open (its sites, or under bonds the bonds
+// the lattice has), K drawn from Binomial(elements, p) by a generator keyed by the trial alone
+// (the first K of a uniform order are a uniform K-subset, so each element is open with
+// probability p independently of the others), and the clusters of sites they make are
+// labelled, on open boundaries or on the torus: square sites or bonds, triangular sites. What they
+// give: the cluster-size distribution n_s (per site), the largest cluster's mass, and on open
+// boundaries its radius of gyration and the mean radius of gyration of the clusters by size (on the
+// torus a cluster that wraps has none). Results depend on the seed and the trials alone, not on the
+// threads.
 
 struct ClusterSettings {
     int n = 0;
@@ -23,7 +25,13 @@ struct ClusterSettings {
     std::uint64_t firstTrial = 0;
     std::vector<double> ps;
     Boundary boundary = Boundary::open;
+    LatticeKind lattice = LatticeKind::square;
+    Model model = Model::site;
 };
+
+// Whether sampleClusters takes the lattice and model: the square lattice's sites and bonds, the
+// triangular lattice's sites.
+bool clustersSampled(LatticeKind lattice, Model model);
 
 // Clusters of s sites with 2^b <= s < 2^(b+1).
 struct SizeBin {
@@ -56,7 +64,8 @@ std::vector<ClusterSnapshot> sampleClusters(const ClusterSettings& settings,
 std::int64_t snapshotOpenSites(std::uint64_t key, std::size_t i, std::int64_t cells, double p);
 
 // Bytes one running snapshot trial needs.
-std::uint64_t clusterTrialBytes(int n);
+std::uint64_t clusterTrialBytes(int n, LatticeKind lattice = LatticeKind::square,
+                                Model model = Model::site);
 // Bytes the sums of `trials` trials' snapshots at `points` p take, whatever the threads: each of
 // up to 4096 chunks of trials keeps every p's bins (1.7 KB a p), so a thousand p take 7 GiB.
 std::uint64_t clusterSumsBytes(std::int64_t trials, std::size_t points);

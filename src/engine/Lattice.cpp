@@ -2,6 +2,7 @@
 
 #include "core/Percolation.h"
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 
@@ -43,6 +44,41 @@ std::int64_t elementCount(LatticeKind lattice, Model model, Boundary boundary, i
         vertical += r % 2 == 0 ? (side + 1) / 2 : side / 2;
     }
     return side * along + vertical;
+}
+
+std::int64_t rectangleElements(LatticeKind lattice, Model model, int width, int height) {
+    const auto w = static_cast<std::int64_t>(width);
+    const auto h = static_cast<std::int64_t>(height);
+    if (model == Model::site) {
+        return w * h;
+    }
+    const std::int64_t square = (w - 1) * h + w * (h - 1);
+    return lattice == LatticeKind::triangular ? square + (w - 1) * (h - 1) : square;
+}
+
+std::int64_t rectangleOrderSize(LatticeKind lattice, Model model, int width, int height) {
+    const std::int64_t sites = std::int64_t{width} * height;
+    if (model == Model::site) {
+        return sites;
+    }
+    return withLattice(lattice, [&](auto l) {
+        return sites * static_cast<std::int64_t>(decltype(l)::steps.size());
+    });
+}
+
+bool onRectangleLattice(LatticeKind lattice, Model model) {
+    return lattice == LatticeKind::square ||
+           (lattice == LatticeKind::triangular && model == Model::site);
+}
+
+int rectangleLeastSide(Model model) {
+    return model == Model::bond ? 2 : 1;
+}
+
+std::int64_t rectangleMostSites(LatticeKind lattice, Model model) {
+    const std::int64_t most = std::numeric_limits<std::int32_t>::max();
+    const std::int64_t sides = std::int64_t{Percolation::maxDim} * Percolation::maxDim;
+    return std::min(sides, most / rectangleOrderSize(lattice, model, 1, 1));
 }
 
 std::string gridLabel(LatticeKind lattice, int width, int n, const char* times) {

@@ -272,6 +272,18 @@ std::int64_t elementCount(LatticeKind lattice, Model model, Boundary boundary, i
 // the bonds the lattice lacks among them).
 std::int64_t orderSize(LatticeKind lattice, Model model, int n);
 
+// The same for an open grid `width` sites wide and `height` high of a two-dimensional lattice
+// (--shape): its elements, and its order's positions.
+std::int64_t rectangleElements(LatticeKind lattice, Model model, int width, int height);
+std::int64_t rectangleOrderSize(LatticeKind lattice, Model model, int width, int height);
+// Whether the rectangle's sweep runs the lattice and model: square sites or bonds, triangular
+// sites.
+bool onRectangleLattice(LatticeKind lattice, Model model);
+// The least side of a rectangle of the model (a bond grid of one row or column spans before any
+// bond opens), and the most sites its order of positions holds in 32 bits.
+int rectangleLeastSide(Model model);
+std::int64_t rectangleMostSites(LatticeKind lattice, Model model);
+
 // "W x N" (and "x N" again for the cubic lattice's third side): a grid of the lattice as the
 // messages, summaries and plots name it, with `times` between the sides.
 std::string gridLabel(LatticeKind lattice, int width, int n, const char* times = " x ");

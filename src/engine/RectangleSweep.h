@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/HugeBuffer.h"
+#include "engine/Lattice.h"
 #include "engine/PackedRoot.h"
 #include "engine/Study.h"
 
@@ -9,18 +10,22 @@
 #include <limits>
 #include <utility>
 
-// The sites of a width x height square grid on open boundaries, opened one at a time into a
-// union-find of one word per site, as LatticeOpenSweep does; a root's word also says whether its
-// cluster touches each of the four sides, so that both spanning directions are known the moment a
-// join completes them. Site y * width + x is column x (0 at the left) of row y (0 at the top).
-// The square grid's own sweep stays apart: it keeps two side bits, not four, and its loop is the
+// The sites or bonds of a width x height grid of a two-dimensional lattice (Lattice.h: the
+// square's or the triangular's) on open boundaries, opened one at a time into a union-find of
+// one word per site, as LatticeOpenSweep does; a root's word also says whether its cluster
+// touches each of the four sides, so that both spanning directions are known the moment a join
+// completes them. Site y * width + x is column x (0 at the left) of row y (0 at the top); under
+// bonds every site is there from reset() on and element s * D + d is bond d of site s (D the
+// lattice's directions), the bonds that would leave the grid being elements it lacks. The
+// square grid's own sweep stays apart: it keeps two side bits, not four, and its loop is the
 // one the default run times.
-template <typename Word, bool Observe = true>
-class RectangleSweep {
+template <typename Lattice, Model model, typename Word, bool Observe = true>
+class LatticeRectangleSweep {
 public:
     static constexpr bool periodic = false;
     static constexpr bool directions = true;
-    static constexpr Model opens = Model::site;
+    static constexpr Model opens = model;
+    static constexpr int bondDirections = static_cast<int>(Lattice::steps.size());
     static constexpr int bits = std::numeric_limits<Word>::digits;
     static constexpr Word rootBit = Word{1} << (bits - 1);
     static constexpr Word topBit = Word{1} << (bits - 2);
@@ -33,6 +38,7 @@ public:
     // What open() returns: the directions in which some cluster now spans, as flags.
     static constexpr int topBottom = 1;
     static constexpr int leftRight = 2;
+    static constexpr int absent = 4;  // a bond the grid lacks: nothing was opened
     using Element = Word;
 
     // Whether the words can count the sites of a grid of `cells` sites.
@@ -40,7 +46,7 @@ public:
         return cells < static_cast<std::int64_t>(sizeMask);
     }
 
-    RectangleSweep(int width, int height)
+    LatticeRectangleSweep(int width, int height)
         : w(static_cast<Word>(width)),
           h(static_cast<Word>(height)),
           words(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
@@ -48,43 +54,74 @@ public:
     }
 
     void reset() {
-        std::fill(words.begin(), words.end(), closed);
-        largestSize = 0;
-        squares = 0;
+        if constexpr (model == Model::site) {
+            std::fill(words.begin(), words.end(), closed);
+            largestSize = 0;
+            squares = 0;
+        } else {
+            for (Word s = 0; s < w * h; ++s) {
+                words[s] = sideWord(s);
+            }
+            largestSize = 1;
+            squares = static_cast<std::uint64_t>(w) * h;
+        }
     }
 
-    [[gnu::always_inline]] void prefetch(Word site) const {
+    [[gnu::always_inline]] void prefetch(Word element) const {
         const Word sites = w * h;
-        __builtin_prefetch(&words[site], 1);
-        __builtin_prefetch(&words[site >= w ? site - w : site], 0);
-        __builtin_prefetch(&words[site + w < sites ? site + w : site], 0);
+        if constexpr (model == Model::site) {
+            __builtin_prefetch(&words[element], 1);
+            __builtin_prefetch(&words[element >= w ? element - w : element], 0);
+            __builtin_prefetch(&words[element + w < sites ? element + w : element], 0);
+        } else {
+            const Word site = element / bondDirections;
+            __builtin_prefetch(&words[site], 1);
+            __builtin_prefetch(&words[site + w < sites ? site + w : site], 1);
+        }
     }
 
-    // Opens `site`: the directions in which its cluster now spans (topBottom, leftRight).
-    int open(Word site) {
-        const Word y = site / w;
-        const Word x = site - y * w;
-        Word word = rootBit | 1;
-        word |= y == 0 ? topBit : 0;
-        word |= y + 1 == h ? bottomBit : 0;
-        word |= x == 0 ? leftBit : 0;
-        word |= x + 1 == w ? rightBit : 0;
-        words[site] = word;
-        if constexpr (Observe) {
-            ++squares;
-        }
-        Word root = site;
-        if (y > 0) {
-            root = join(root, site - w);
-        }
-        if (y + 1 < h) {
-            root = join(root, site + w);
-        }
-        if (x > 0) {
-            root = join(root, site - 1);
-        }
-        if (x + 1 < w) {
-            root = join(root, site + 1);
+    // Opens `element`: the directions in which its cluster now spans (topBottom, leftRight),
+    // or absent for a bond the grid lacks.
+    int open(Word element) {
+        Word root = element;
+        if constexpr (model == Model::site) {
+            const Word site = element;
+            const Word y = site / w;
+            const Word x = site - y * w;
+            words[site] = sideWord(site);
+            if constexpr (Observe) {
+                ++squares;
+            }
+            if (y > 0) {
+                root = join(root, site - w);
+            }
+            if (y + 1 < h) {
+                root = join(root, site + w);
+            }
+            if (x > 0) {
+                root = join(root, site - 1);
+            }
+            if (x + 1 < w) {
+                root = join(root, site + 1);
+            }
+            if constexpr (Lattice::kind == LatticeKind::triangular) {
+                if (x > 0 && y > 0) {
+                    root = join(root, site - w - 1);
+                }
+                if (x + 1 < w && y + 1 < h) {
+                    root = join(root, site + w + 1);
+                }
+            }
+        } else {
+            const Word site = element / bondDirections;
+            const auto d = static_cast<std::size_t>(element - site * bondDirections);
+            const Word y = site / w;
+            const Word x = site - y * w;
+            const Step s = Lattice::steps[d];
+            if ((s.x != 0 && x + 1 == w) || (s.y != 0 && y + 1 == h)) {
+                return absent;
+            }
+            root = join(find(site), site + static_cast<Word>(s.x) + static_cast<Word>(s.y) * w);
         }
         const Word rootWord = words[root];
         if constexpr (Observe) {
@@ -110,6 +147,19 @@ public:
 private:
     Word w;
     Word h;
+
+    // A cluster of the one site: its sides.
+    Word sideWord(Word site) const {
+        const Word y = site / w;
+        const Word x = site - y * w;
+        Word word = rootBit | 1;
+        word |= y == 0 ? topBit : 0;
+        word |= y + 1 == h ? bottomBit : 0;
+        word |= x == 0 ? leftBit : 0;
+        word |= x + 1 == w ? rightBit : 0;
+        return word;
+    }
+
     HugeBuffer<Word> words;  // a parent's index, or at a root rootBit | sides | size
     std::int64_t largestSize = 0;
     std::uint64_t squares = 0;
@@ -137,3 +187,7 @@ private:
         return root;
     }
 };
+
+// The square lattice's sites, the rectangle's sweep as --shape and --directions first ran it.
+template <typename Word, bool Observe = true>
+using RectangleSweep = LatticeRectangleSweep<SquareLattice, Model::site, Word, Observe>;

@@ -14,16 +14,27 @@ StudyResult runStudy(const StudySettings& settings, std::atomic<std::int64_t>* d
     }
     requireProbabilities("runStudy", settings.at);
     if (onRectangle(settings)) {
-        // Square sites on open boundaries, each side as a square's.
-        require(settings.width >= 0 && settings.width <= Percolation::maxDim, "runStudy",
-                "the width", "from 0 to " + std::to_string(Percolation::maxDim), settings.width);
-        require(settings.n >= 1 && settings.n <= Percolation::maxDim, "runStudy", "the height",
-                "from 1 to " + std::to_string(Percolation::maxDim), settings.n);
-        if (settings.lattice != LatticeKind::square || settings.model != Model::site ||
+        // Square sites or bonds, or triangular sites, on open boundaries, each side as a
+        // square's (bonds from 2), and the order's positions within 32 bits.
+        if (!onRectangleLattice(settings.lattice, settings.model) ||
             settings.boundary != Boundary::open) {
             throw std::invalid_argument(
-                "runStudy: a width or directions take square sites on open boundaries");
+                "runStudy: a width or directions take square sites or "
+                "bonds, or triangular sites, on open boundaries");
         }
+        const int least = rectangleLeastSide(settings.model);
+        require(settings.width == 0 ||
+                    (settings.width >= least && settings.width <= Percolation::maxDim),
+                "runStudy", "the width",
+                "0 or from " + std::to_string(least) + " to " + std::to_string(Percolation::maxDim),
+                settings.width);
+        require(settings.n >= least && settings.n <= Percolation::maxDim, "runStudy", "the height",
+                "from " + std::to_string(least) + " to " + std::to_string(Percolation::maxDim),
+                settings.n);
+        const std::int64_t most = rectangleMostSites(settings.lattice, settings.model);
+        require(std::int64_t{gridWidth(settings)} * settings.n <= most, "runStudy",
+                "the grid's sites", "at most " + std::to_string(most),
+                std::int64_t{gridWidth(settings)} * settings.n);
         return study_detail::studyOnRectangle(settings, done, cancel, sites);
     }
     requireTrialSide("runStudy", settings.n, settings.lattice, settings.model, settings.boundary);
@@ -67,12 +78,14 @@ void observablesFromTrials(StudyResult& result, std::int64_t trials,
     combine(sums, ps, result);
 }
 
-std::uint64_t rectangleTrialBytes(int width, int height) {
+std::uint64_t rectangleTrialBytes(int width, int height, LatticeKind lattice, Model model) {
     const std::int64_t cells = std::int64_t{width} * height;
     // The sweep's word a site and the order.
     const std::uint64_t word = RectangleSweep<std::uint32_t>::holds(cells) ? 4 : 8;
     return static_cast<std::uint64_t>(cells) * word +
-           ShuffledOrder::bytes(static_cast<std::uint64_t>(cells)) + 4096;
+           ShuffledOrder::bytes(
+               static_cast<std::uint64_t>(rectangleOrderSize(lattice, model, width, height))) +
+           4096;
 }
 
 std::uint64_t studyTrialBytes(int n, Boundary boundary, LatticeKind lattice, Model model) {

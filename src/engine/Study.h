@@ -26,9 +26,10 @@ struct StudySettings {
     LatticeKind lattice = LatticeKind::square;
     Model model = Model::site;
     std::vector<double> at{};  // if given, the observables at these p instead of the points
-    // Square sites on open boundaries only: a grid `width` sites wide and n high (0: n x n,
-    // which the square lattice's own sweep runs unless `directions` is asked), and with
-    // `directions` each trial's first left-right spanning beside its top-bottom one.
+    // Square sites or bonds, or triangular sites, on open boundaries only: a grid `width`
+    // sites wide and n high (0: n x n, which the lattice's own sweep runs unless `directions`
+    // is asked), and with `directions` each trial's first left-right spanning beside its
+    // top-bottom one.
     int width = 0;
     bool directions = false;
 };
@@ -91,7 +92,8 @@ StudyResult runStudy(const StudySettings& settings, std::atomic<std::int64_t>* d
                      std::atomic<std::int64_t>* sites = nullptr);
 
 // Bytes one running trial needs, for refusing what memory cannot hold.
-std::uint64_t rectangleTrialBytes(int width, int height);
+std::uint64_t rectangleTrialBytes(int width, int height, LatticeKind lattice = LatticeKind::square,
+                                  Model model = Model::site);
 std::uint64_t studyTrialBytes(int n, Boundary boundary, LatticeKind lattice = LatticeKind::square,
                               Model model = Model::site);
 // With observables, bytes (at least) of the binomial windows of `points` points (or of the p

@@ -166,12 +166,15 @@ StudyResult study(const StudySettings& settings, std::atomic<std::int64_t>* done
                   const std::atomic<bool>* cancel, std::atomic<std::int64_t>* opening) {
     const int n = settings.n;
     constexpr bool rectangle = SpansBothWays<Engine>::value;
+    const int width = gridWidth(settings);
     const std::int64_t cells =
-        rectangle ? std::int64_t{gridWidth(settings)} * n
+        rectangle ? rectangleElements(settings.lattice, settings.model, width, n)
                   : elementCount(settings.lattice, settings.model, settings.boundary, n);
-    const std::int64_t sites = rectangle ? cells : latticeSites(settings.lattice, n);
+    const std::int64_t sites =
+        rectangle ? std::int64_t{width} * n : latticeSites(settings.lattice, n);
     const auto positions = static_cast<std::uint32_t>(
-        rectangle ? cells : orderSize(settings.lattice, settings.model, n));
+        rectangle ? rectangleOrderSize(settings.lattice, settings.model, width, n)
+                  : orderSize(settings.lattice, settings.model, n));
     const TrialShape shape{settings.lattice, settings.model, settings.boundary, gridWidth(settings),
                            n};
     StudyResult result;
@@ -289,7 +292,7 @@ StudyResult studyOn(const StudySettings& settings, std::atomic<std::int64_t>* do
     });
 }
 
-// The rectangle's study: square sites on open boundaries, W x H.
+// The rectangle's study: square sites or bonds, or triangular sites, on open boundaries, W x H.
 StudyResult studyOnRectangle(const StudySettings& settings, std::atomic<std::int64_t>* done,
                              const std::atomic<bool>* cancel, std::atomic<std::int64_t>* sites);
 

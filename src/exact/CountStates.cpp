@@ -67,8 +67,21 @@ void addCounts(std::size_t words, std::uint64_t* to, const std::uint64_t* from, 
         return addCountsOf<2>(to, from, last, shift);
     case 3:
         return addCountsOf<3>(to, from, last, shift);
-    default:
+    case 4:
         return addCountsOf<4>(to, from, last, shift);
+    default:
+        break;
+    }
+    // Wider counts (the square lattice's bonds from 12 x 12 on), word by word.
+    to += static_cast<std::size_t>(shift) * words;
+    for (std::size_t k = 0; k <= last; ++k, to += words, from += words) {
+        bool carry = false;
+        for (std::size_t w = 0; w < words; ++w) {
+            std::uint64_t sum = 0;
+            const bool overflow = __builtin_add_overflow(to[w], from[w], &sum);
+            const bool overflowCarry = __builtin_add_overflow(sum, carry ? 1U : 0U, &to[w]);
+            carry = overflow || overflowCarry;
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Kinds.h"
 #include "exact/SpanningCounts.h"
 
 #include <atomic>
@@ -20,4 +21,13 @@ std::optional<std::string> exactMemoryRefusal(int n, bool periodic, std::uint64_
 // threads (0: the hardware's, and never more). Throws ExactMemoryExceeded when they outgrow it,
 // ExactCancelled once `cancel` (if given) is set.
 SpanningCounts exactCounts(int n, bool periodic, std::uint64_t available, int threads = 0,
+                           const std::atomic<bool>* cancel = nullptr);
+
+// The same on any lattice and model the counts take (square sites; square bonds and triangular
+// sites, LatticeCounts.h open and LatticeWrapping.h periodic, counted on one thread).
+std::optional<std::string> exactMemoryRefusal(LatticeKind lattice, Model model, int n,
+                                              bool periodic, std::uint64_t available,
+                                              bool asked = false);
+SpanningCounts exactCounts(LatticeKind lattice, Model model, int n, bool periodic,
+                           std::uint64_t available, int threads = 0,
                            const std::atomic<bool>* cancel = nullptr);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Kinds.h"
+
 #include <atomic>
 #include <cstdint>
 #include <limits>
@@ -36,6 +38,10 @@ struct SpanningCounts {
     std::size_t largestStateCount = 0;  // frontier states at the widest step
     std::size_t bytes = 0;              // memory the states' counts took at the peak
     bool periodic = false;              // the torus's wrapping counts (WrappingCounts.h)
+    // What was counted: S(k) is by open elements of the model (LatticeCounts.h counts square
+    // bonds and triangular sites), k = 0 .. elements.
+    LatticeKind lattice = LatticeKind::square;
+    Model model = Model::site;
 };
 
 // Thrown when a caller's cancel flag stopped the counting.

@@ -36,14 +36,22 @@ const char* const usage =
     "open at first spanning in a uniformly random order), its standard deviation and the\n"
     "spanning probability R_N(p). On the torus (--boundary periodic) S(k) counts the\n"
     "configurations in which a cluster wraps, horizontally or vertically, and the figures are\n"
-    "those of the first wrap either way and R_e,N(p).\n"
+    "those of the first wrap either way and R_e,N(p). With --model bond (every site present,\n"
+    "k open bonds of the 2N(N - 1)) or --lattice triangular (sites joined also to the one\n"
+    "below and to the right) the grid is open or, with --boundary periodic, the torus.\n"
     "\n"
     "  N                 side of the grid, 1 to 16 open, 1 to 12 periodic (open, on ten\n"
     "                    threads: 14 takes under a minute and 1.5 GiB, 15 two minutes and\n"
     "                    3.7 GiB, 16 seven minutes and 10 GiB; periodic: 8 takes 10 to 20 s\n"
     "                    and 1 GiB, 9 a minute and 13 GiB on 15 threads; a size the memory\n"
-    "                    cannot hold is refused)\n"
+    "                    cannot hold is refused); square bonds 2 to 12 (11 takes 22 s and\n"
+    "                    1.2 GiB, 12 two and a half minutes and 5 GiB), triangular sites 1\n"
+    "                    to 13 (12 takes 15 s and 0.9 GiB, 13 70 s and 2.9 GiB), on one\n"
+    "                    thread; their torus: bonds 2 to 6 (6 takes 85 s and 7 GiB),\n"
+    "                    triangular sites 1 to 7 (7 takes 26 s and 2.9 GiB)\n"
     "  --boundary B      open (the default) or periodic\n"
+    "  --lattice L       square (the default) or triangular (sites only)\n"
+    "  --model M         site (the default) or bond (square lattice only)\n"
     "  --memory GIB      at most GIB GiB for the counts (default what is available; the\n"
     "                    frontiers and their hash take about a third more; the open grid\n"
     "                    counts more moduli in one pass the more it has)\n"
@@ -51,9 +59,9 @@ const char* const usage =
     "                    quota, SLURM_CPUS_PER_TASK, OMP_NUM_THREADS; at most the hardware's;\n"
     "                    the counts are the same for any number)\n"
     "  --points M        R_N(p) at M evenly spaced p from 0 to 1 (default 101, 2 to 1000000)\n"
-    "  --json            one JSON object: n, boundary, cells, spanning (S(k) as decimal\n"
-    "                    strings; on the torus the wrapping counts), mean, stddev, curve,\n"
-    "                    states, seconds\n"
+    "  --json            one JSON object: n, lattice, model, boundary, cells (the sites),\n"
+    "                    elements (sites or bonds), spanning (S(k) as decimal strings; on\n"
+    "                    the torus the wrapping counts), mean, stddev, curve, states, seconds\n"
     "  --plot FILE.svg   write an SVG plot of R_N(p)\n"
     "  -h, --help        show this help and exit\n"
     "  --version         show the version and exit\n";
@@ -78,6 +86,8 @@ struct Options {
     int threads = 0;    // the hardware's
     int memoryGib = 0;  // what is available
     bool periodic = false;
+    LatticeKind lattice = LatticeKind::square;
+    Model model = Model::site;
     bool json = false;
     std::string plot;
     bool help = false;
@@ -94,8 +104,12 @@ Options parse(const std::vector<std::string>& args) {
     std::string threads;
     std::string memory;
     std::string boundary;
+    std::string lattice;
+    std::string model;
     app.add_option("operands", operands);
     auto* boundaryOption = app.add_option("--boundary", boundary);
+    auto* latticeOption = app.add_option("--lattice", lattice);
+    auto* modelOption = app.add_option("--model", model);
     auto* pointsOption = app.add_option("--points", points);
     auto* threadsOption = app.add_option("--threads", threads);
     auto* memoryOption = app.add_option("--memory", memory);
@@ -121,9 +135,34 @@ Options parse(const std::vector<std::string>& args) {
         }
         options.periodic = *chosen == Boundary::periodic;
     }
-    options.n = options.periodic
-                    ? wholeNumber(operands[0], limits::exactTorusSide, "N on the torus")
-                    : wholeNumber(operands[0], limits::exactSide, "N");
+    if (latticeOption->count() > 0) {
+        const std::optional<LatticeKind> chosen = limits::checkLattice(lattice);
+        if (!chosen) {
+            throw UsageError(
+                limits::refusal("--lattice", limits::acceptedLattice, shownArgument(lattice)));
+        }
+        options.lattice = *chosen;
+    }
+    if (modelOption->count() > 0) {
+        const std::optional<Model> chosen = limits::checkModel(model);
+        if (!chosen) {
+            throw UsageError(
+                limits::refusal("--model", limits::acceptedModel, shownArgument(model)));
+        }
+        options.model = *chosen;
+    }
+    const Boundary chosenBoundary = options.periodic ? Boundary::periodic : Boundary::open;
+    if (const auto refused =
+            limits::exactLatticeRefusal(options.lattice, options.model, chosenBoundary)) {
+        throw UsageError(*refused);
+    }
+    const bool squareSites = options.lattice == LatticeKind::square && options.model == Model::site;
+    const std::string side = squareSites ? (options.periodic ? "N on the torus" : "N")
+                                         : std::string("N on the ") + latticeName(options.lattice) +
+                                               " lattice (" + modelName(options.model) + ")" +
+                                               (options.periodic ? " on the torus" : "");
+    options.n = wholeNumber(
+        operands[0], limits::exactSides(options.lattice, options.model, chosenBoundary), side);
     if (pointsOption->count() > 0) {
         options.points = wholeNumber(points, limits::points, "--points");
     }
@@ -143,14 +182,19 @@ void writeText(std::ostream& out, const SpanningCounts& counts, const ExactFigur
                const std::vector<std::pair<double, double>>& curve, double seconds) {
     const int n = counts.n;
     const bool torus = counts.periodic;
-    out << "grid               " << n << " x " << n << ", site percolation, "
-        << (torus ? "periodic boundaries (torus)\n" : "open boundaries\n")
+    const bool bonds = counts.model == Model::bond;
+    out << "grid               " << n << " x " << n << ", " << modelName(counts.model)
+        << " percolation"
+        << (counts.lattice == LatticeKind::square
+                ? std::string()
+                : std::string(" on the ") + latticeName(counts.lattice) + " lattice")
+        << ", " << (torus ? "periodic boundaries (torus)\n" : "open boundaries\n")
         << (torus ? "mean first wrap    " : "mean threshold     ")
         << fixedDecimals(figures.meanThreshold, 10) << " (exact)\n"
         << "std deviation      " << fixedDecimals(figures.stddev, 10) << '\n'
         << "states             " << counts.largestStateCount << " at the widest step\n"
         << "elapsed            " << fixedDecimals(seconds, 3) << " s\n"
-        << "\nS(k): configurations with k open sites that "
+        << "\nS(k): configurations with k open " << (bonds ? "bonds" : "sites") << " that "
         << (torus ? "wrap either way\n" : "span\n");
     std::vector<std::string> decimals;
     std::size_t width = 4;
@@ -177,8 +221,11 @@ void writeJson(std::ostream& out, const SpanningCounts& counts, const ExactFigur
                const std::vector<std::pair<double, double>>& curve, double seconds) {
     nlohmann::json j;
     j["n"] = counts.n;
+    j["lattice"] = latticeName(counts.lattice);
+    j["model"] = modelName(counts.model);
     j["boundary"] = counts.periodic ? "periodic" : "open";
     j["cells"] = counts.n * counts.n;
+    j["elements"] = counts.spanning.size() - 1;
     nlohmann::json spanning = nlohmann::json::array();
     for (const BigCount& s : counts.spanning) {
         spanning.push_back(s.decimal());
@@ -199,14 +246,19 @@ void writeJson(std::ostream& out, const SpanningCounts& counts, const ExactFigur
 std::string plotOf(const SpanningCounts& counts,
                    const std::vector<std::pair<double, double>>& curve) {
     const std::string side = std::to_string(counts.n);
-    PlotSeries series{"exact, " + side + " \xc3\x97 " + side, curve, 0, false, false, {}};
+    const std::string what =
+        counts.lattice == LatticeKind::square && counts.model == Model::site
+            ? std::string()
+            : std::string(", ") + latticeName(counts.lattice) + " " + modelName(counts.model) + "s";
+    PlotSeries series{"exact, " + side + " \xc3\x97 " + side + what, curve, 0, false, false, {}};
     if (counts.periodic) {
         return curvesSvg(
             "Wrapping probability R_e(p), exact, " + side + " \xc3\x97 " + side + " torus",
             {PlotPanel{"wrapping probability R_e(p), either way", {series}}});
     }
-    return curvesSvg("Spanning probability R(p), exact, " + side + " \xc3\x97 " + side + " grid",
-                     {PlotPanel{"spanning probability R(p)", {series}}});
+    return curvesSvg(
+        "Spanning probability R(p), exact, " + side + " \xc3\x97 " + side + " grid" + what,
+        {PlotPanel{"spanning probability R(p)", {series}}});
 }
 
 }  // namespace
@@ -261,8 +313,8 @@ int runExactCommand(const std::vector<std::string>& args, std::ostream& out, std
         if (!options.plot.empty()) {
             stats::checkWritable(options.plot);
         }
-        if (const auto refusal =
-                exactMemoryRefusal(options.n, options.periodic, memory, memory < available)) {
+        if (const auto refusal = exactMemoryRefusal(options.lattice, options.model, options.n,
+                                                    options.periodic, memory, memory < available)) {
             err << "percolation-exact: " << *refusal << '\n';
             return 1;
         }
@@ -274,8 +326,8 @@ int runExactCommand(const std::vector<std::string>& args, std::ostream& out, std
             cancel = &interrupt->requested;
             interrupt->watched = true;
         }
-        const SpanningCounts counts =
-            exactCounts(options.n, options.periodic, memory, threads, cancel);
+        const SpanningCounts counts = exactCounts(options.lattice, options.model, options.n,
+                                                  options.periodic, memory, threads, cancel);
         if (interrupt != nullptr) {
             interrupt->watched = false;  // counted: a signal now just ends it
         }

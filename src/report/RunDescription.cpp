@@ -1,6 +1,7 @@
 #include "report/RunDescription.h"
 
 #include "base/Binomial.h"
+#include "base/KnownThresholds.h"
 #include "engine/Lattice.h"
 
 namespace stats {
@@ -22,7 +23,12 @@ std::int64_t trialsOf(const RunDescription& run, std::size_t index) {
 }
 
 std::vector<double> snapshotPoints(const RunDescription& run) {
-    return run.pAsked.empty() ? std::vector<double>{snapshotThreshold} : run.pAsked;
+    if (!run.pAsked.empty()) {
+        return run.pAsked;
+    }
+    return {run.lattice == LatticeKind::square && run.model == Model::site
+                ? snapshotThreshold
+                : knownThreshold(run.lattice, run.model)};
 }
 
 std::vector<double> curvePoints(const RunDescription& run) {

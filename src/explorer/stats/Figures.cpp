@@ -3,6 +3,8 @@
 #include "analysis/SizeCrossings.h"
 #include "engine/Lattice.h"
 #include "engine/ThresholdTrials.h"
+#include "exact/LatticeCounts.h"
+#include "exact/LatticeWrapping.h"
 #include "exact/WrappingCounts.h"
 #include "explorer/stats/Plan.h"
 #include "report/CountFigures.h"
@@ -19,15 +21,16 @@ namespace {
 // exact counts too) throw TrialsCancelled once `cancel` (if given) is set.
 void addFigures(const Plan& plan, SizeRun& run, const std::atomic<bool>* cancel) {
     const std::int64_t elements =
-        onRectangle(plan) ? std::int64_t{widthOf(plan, run.n)} * run.n
+        onRectangle(plan) ? rectangleElements(plan.lattice, plan.model, widthOf(plan, run.n), run.n)
                           : elementCount(plan.lattice, plan.model, plan.boundary, run.n);
     const std::vector<double> ps = curvePoints(plan);
     addCountFigures(run, {elements, ps, plan.boundary, plan.curve, plan.directions}, cancel);
     if (plan.clusterSizes) {
         const std::int64_t count = run.counts.trials();
-        run.clusters = sampleClusters({run.n, count, plan.seed, std::max(run.threads, 1),
-                                       plan.firstTrial, snapshotPoints(plan), plan.boundary},
-                                      cancel);
+        run.clusters =
+            sampleClusters({run.n, count, plan.seed, std::max(run.threads, 1), plan.firstTrial,
+                            snapshotPoints(plan), plan.boundary, plan.lattice, plan.model},
+                           cancel);
         for (const ClusterSnapshot& snapshot : run.clusters) {
             run.tau.push_back(fitTaus(snapshot, plan.tauWindow));
         }
@@ -35,9 +38,15 @@ void addFigures(const Plan& plan, SizeRun& run, const std::atomic<bool>* cancel)
     if (plan.exact) {
         try {
             const auto all = std::numeric_limits<std::uint64_t>::max();
-            run.exact = exactFigures(plan.boundary == Boundary::periodic
-                                         ? wrappingCounts(run.n, all, 0, cancel)
-                                         : spanningCounts(run.n, all, 1, 0, cancel));
+            const bool squareSites =
+                plan.lattice == LatticeKind::square && plan.model == Model::site;
+            run.exact = exactFigures(
+                !squareSites
+                    ? (plan.boundary == Boundary::periodic
+                           ? latticeWrappingCounts(plan.lattice, plan.model, run.n, all, cancel)
+                           : latticeCounts(plan.lattice, plan.model, run.n, run.n, all, cancel))
+                : plan.boundary == Boundary::periodic ? wrappingCounts(run.n, all, 0, cancel)
+                                                      : spanningCounts(run.n, all, 1, 0, cancel));
         } catch (const ExactCancelled&) {
             throw TrialsCancelled();
         }

@@ -215,18 +215,20 @@ void checkEstimate(const Plan& plan) {
 }
 
 void checkExact(const Plan& plan) {
-    if (plan.lattice != LatticeKind::square || plan.model != Model::site) {
-        throw UsageError(
-            "--exact is for the square lattice's sites: percolation-exact counts "
-            "no other lattice or model");
+    if (const auto refused = limits::exactLatticeRefusal(plan.lattice, plan.model, plan.boundary)) {
+        throw UsageError("with --exact, " + *refused);
     }
     const bool periodic = plan.boundary == Boundary::periodic;
-    const int largest = periodic ? limits::maxExactPeriodic : limits::maxExactOpen;
+    const bool squareSites = plan.lattice == LatticeKind::square && plan.model == Model::site;
+    const int largest = limits::statsExactSide(plan.lattice, plan.model, plan.boundary);
     for (const int n : plan.sizes) {
         if (n > largest) {
             throw UsageError("--exact takes sizes up to " + std::to_string(largest) +
-                             (periodic ? " on the torus" : "") + ", not " + std::to_string(n) +
-                             " (percolation-exact goes further)");
+                             (periodic ? " on the torus" : "") +
+                             (squareSites ? std::string()
+                                          : std::string(" on the ") + latticeName(plan.lattice) +
+                                                " lattice (" + modelName(plan.model) + ")") +
+                             ", not " + std::to_string(n) + " (percolation-exact goes further)");
         }
     }
 }
@@ -243,15 +245,15 @@ void rectanglePart(const Flags& flags, Plan& plan) {
     if (plan.boundary == Boundary::periodic) {
         refuse("--boundary periodic", "it is for open boundaries");
     }
-    if (plan.lattice != LatticeKind::square || plan.model != Model::site) {
-        refuse(flags.lattice && plan.lattice != LatticeKind::square ? "--lattice" : "--model",
-               "it is for the square lattice's sites");
+    if (const auto refused = limits::rectangleLatticeRefusal(
+            plan.lattice, plan.model, std::string("with ") + name + ", --lattice and --model")) {
+        throw UsageError(*refused);
     }
     if (plan.estimatePc) {
         refuse("--estimate-pc", "that needs the torus");
     }
     if (plan.exact) {
-        refuse("--exact", "percolation-exact counts the square grid top to bottom only");
+        refuse("--exact", "percolation-exact counts the N x N grid top to bottom only");
     }
     if (plan.clusterSizes) {
         refuse("--cluster-sizes", "its snapshots are of square grids");
@@ -259,9 +261,15 @@ void rectanglePart(const Flags& flags, Plan& plan) {
     plan.directions = flags.directions;
     if (flags.shape) {
         const auto shape = limits::checkShape(*flags.shape);
-        if (!shape) {
-            throw UsageError(
-                limits::refusal("--shape", limits::acceptedShape, shownArgument(*flags.shape)));
+        if (!shape ||
+            !limits::shapeHoldsOn(plan.lattice, plan.model, shape->width, shape->height)) {
+            const bool squareSites =
+                plan.lattice == LatticeKind::square && plan.model == Model::site;
+            throw UsageError(limits::refusal(
+                squareSites ? std::string("--shape")
+                            : std::string("--shape on the ") + latticeName(plan.lattice) +
+                                  " lattice (" + modelName(plan.model) + ")",
+                limits::acceptedShapeOn(plan.lattice, plan.model), shownArgument(*flags.shape)));
         }
         plan.width = shape->width;
         plan.n = shape->height;
@@ -296,10 +304,10 @@ void thresholdPart(const Flags& flags, Plan& plan) {
         }
         plan.model = *model;
     }
-    if (flags.clusterSizes && (plan.lattice != LatticeKind::square || plan.model != Model::site)) {
-        throw UsageError(
-            "--cluster-sizes is for the square lattice's sites: its snapshots label "
-            "no other lattice or model");
+    if (flags.clusterSizes) {
+        if (const auto refused = limits::clusterLatticeRefusal(plan.lattice, plan.model)) {
+            throw UsageError("with --cluster-sizes, " + *refused);
+        }
     }
     if (flags.shape || flags.directions) {
         rectanglePart(flags, plan);

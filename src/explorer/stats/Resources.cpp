@@ -34,7 +34,8 @@ std::uint64_t countsBytes(const Plan& plan, int n) {
         static_cast<std::uint64_t>(std::min<std::int64_t>(plan.groups, plan.trials));
     const std::uint64_t elements =
         onRectangle(plan)
-            ? static_cast<std::uint64_t>(widthOf(plan, n)) * n
+            ? static_cast<std::uint64_t>(
+                  rectangleElements(plan.lattice, plan.model, widthOf(plan, n), n))
             : static_cast<std::uint64_t>(elementCount(plan.lattice, plan.model, plan.boundary, n));
     const std::uint64_t distinct = std::min((trials + groups - 1) / groups, elements + 1);
     return held * perTrial * sizeof(int) +
@@ -44,7 +45,7 @@ std::uint64_t countsBytes(const Plan& plan, int n) {
 ThreadDemand demandOf(const Plan& plan, int n) {
     std::uint64_t perThread =
         (plan.command == Command::cost ? trialBytes(n)
-         : onRectangle(plan)           ? rectangleTrialBytes(widthOf(plan, n), n)
+         : onRectangle(plan) ? rectangleTrialBytes(widthOf(plan, n), n, plan.lattice, plan.model)
                              : studyTrialBytes(n, plan.boundary, plan.lattice, plan.model));
     // Held by the run whatever its threads: the trials' results, and the observables' windows.
     std::uint64_t shared = countsBytes(plan, n);
@@ -55,8 +56,10 @@ ThreadDemand demandOf(const Plan& plan, int n) {
         // thread: at 10^5 p near p_c on a 512 x 512 grid, 4 GiB each.
         const std::vector<double> ps = curvePoints(plan);
         const std::uint64_t windows =
-            onRectangle(plan) ? observablesBytesOfCells(std::int64_t{widthOf(plan, n)} * n, ps)
-                              : observablesBytes(n, ps, plan.lattice, plan.model);
+            onRectangle(plan)
+                ? observablesBytesOfCells(
+                      rectangleElements(plan.lattice, plan.model, widthOf(plan, n), n), ps)
+                : observablesBytes(n, ps, plan.lattice, plan.model);
         perThread += windows;
         shared += windows;
         with = " with the observables' windows at " + std::to_string(ps.size()) + " p";
@@ -65,7 +68,7 @@ ThreadDemand demandOf(const Plan& plan, int n) {
         // The snapshots run on the trials' threads once they are done, each labelling a grid of
         // its own (40 bytes a site), and the run keeps their sums.
         const std::size_t points = snapshotPoints(plan).size();
-        perThread = std::max(perThread, clusterTrialBytes(n));
+        perThread = std::max(perThread, clusterTrialBytes(n, plan.lattice, plan.model));
         shared += clusterSumsBytes(plan.trials, points);
         with += (with.empty() ? " with" : " and") + std::string(" the cluster snapshots at ") +
                 std::to_string(points) + " p";

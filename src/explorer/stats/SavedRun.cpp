@@ -408,8 +408,9 @@ void readGroups(const FieldReader& read, const nlohmann::json& r, const std::str
                                                at + ".group", 0, GroupPlan::maxGroups - 1);
         for (const Event e : events) {
             // Spanning N rows takes an open cell in each (a bond between each two), joining the
-            // left column to the right one in each column.
-            const int columns = range.width > 0 ? range.width : run.n;
+            // left column to the right one in each column (a bond between each two).
+            const int columns =
+                (range.width > 0 ? range.width : run.n) - (range.model == Model::bond ? 1 : 0);
             const int least = e == Event::leftRight    ? columns
                               : e == Event::spanEither ? std::min(low, columns)
                               : e == Event::spanBoth   ? std::max(low, columns)
@@ -435,8 +436,10 @@ void readTrials(const FieldReader& read, const nlohmann::json& r, const std::str
         run.result.spans = read.counts(r, "counts", where, range.sizeTrials[i], upTo, low, high,
                                        open + " when the grid first spans");
         if (range.directions) {
-            // Joining the left column to the right takes an open cell in each column.
-            const int width = range.width > 0 ? range.width : n;
+            // Joining the left column to the right takes an open cell in each column (a bond
+            // between each two).
+            const int width =
+                (range.width > 0 ? range.width : n) - (range.model == Model::bond ? 1 : 0);
             run.result.spansLR = read.counts(
                 r, "counts_left_right", where, static_cast<std::int64_t>(run.result.spans.size()),
                 false, width, high, open + " when the grid first spans left to right");
@@ -560,14 +563,17 @@ SavedRange readSavedRun(const std::string& file) {
             }
         }
         if (range.directions || range.width > 0) {
-            // Square sites on open boundaries, one size: the height, with a width if shaped.
-            if (range.lattice != LatticeKind::square || range.model != Model::site ||
+            // Square sites or bonds, or triangular sites, on open boundaries, one size: the
+            // height, with a width if shaped.
+            if (!onRectangleLattice(range.lattice, range.model) ||
                 range.boundary != Boundary::open) {
                 read.refuse("lattice", std::string("'") + limits::latticeName(range.lattice) + "'",
-                            "square sites on open boundaries with a width or directions");
+                            "square sites or bonds, or triangular sites, on open boundaries with "
+                            "a width or directions");
             }
             if (range.width > 0 &&
-                (range.sizes.size() != 1 || !limits::shapeHolds(range.width, range.sizes[0]))) {
+                (range.sizes.size() != 1 ||
+                 !limits::shapeHoldsOn(range.lattice, range.model, range.width, range.sizes[0]))) {
                 read.refuse(
                     "width", std::to_string(range.width),
                     "the width of one size within " + std::string(limits::acceptedShapeSides));
@@ -667,9 +673,14 @@ SavedRange readSavedRun(const std::string& file) {
                     limits::latticeSideRefusal(range.lattice, range.model, range.boundary, n)) {
                 read.refuse(where + ".n", std::to_string(n), "a side the lattice takes");
             }
+            const bool squareSites =
+                range.lattice == LatticeKind::square && range.model == Model::site;
             const limits::Whole<std::int64_t> count =
-                range.width > 0 ? limits::Whole<std::int64_t>{n, std::int64_t{range.width} * n}
-                                : limits::trialCount(n, range.lattice, range.model, range.boundary);
+                range.width == 0 ? limits::trialCount(n, range.lattice, range.model, range.boundary)
+                : squareSites    ? limits::Whole<std::int64_t>{n, std::int64_t{range.width} * n}
+                                 : limits::Whole<std::int64_t>{
+                                       range.model == Model::bond ? n - 1 : n,
+                                    rectangleElements(range.lattice, range.model, range.width, n)};
             const auto low = static_cast<int>(count.low);
             const auto high = static_cast<int>(count.high);
             const std::string open = range.model == Model::bond ? "open bonds" : "open cells";

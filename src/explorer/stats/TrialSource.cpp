@@ -19,9 +19,9 @@ namespace {
 // observables every site; otherwise about the threshold's share of them (both wrappings of a
 // torus come near it too on the sizes where a trial takes long).
 double sitesPerTrial(const Plan& plan, int n) {
-    const auto cells =
-        static_cast<double>(onRectangle(plan) ? std::int64_t{widthOf(plan, n)} * n
-                                              : orderSize(plan.lattice, plan.model, n));
+    const auto cells = static_cast<double>(
+        onRectangle(plan) ? rectangleOrderSize(plan.lattice, plan.model, widthOf(plan, n), n)
+                          : orderSize(plan.lattice, plan.model, n));
     return plan.observables ? cells : squareSiteThreshold * cells;
 }
 
