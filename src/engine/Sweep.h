@@ -91,20 +91,23 @@ public:
     int open(Word element) {
         Word root = element;
         if constexpr (model == Model::site) {
-            const typename Grid::Coords c = grid.coords(element);
+            // A copy the words cannot alias, so that its sides stay in registers rather than
+            // being read again after every store to a word.
+            const Grid g = grid;
+            const typename Grid::Coords c = g.coords(element);
             const Word last = Grid::lastOf(c);
             Word word = rootBit | 1;
             if (last == 0) {
                 word |= topBit;
             }
-            if (last == grid.side() - 1) {
+            if (last == g.side() - 1) {
                 word |= bottomBit;
             }
             words[element] = word;
             if constexpr (Observe) {
                 ++squares;
             }
-            grid.forEachNeighbour(element, c, [&](Word other) { root = join(root, other); });
+            g.forEachNeighbour(element, c, [&](Word other) { root = join(root, other); });
         } else {
             const Word site = element / Grid::directions;
             const Word to =
@@ -239,7 +242,8 @@ public:
             nodes[e] = Node{-1, {}};
             ++squares;
             Found here{element, {}};
-            grid.forEachNeighbourOnTorus(e, [&](std::uint32_t other, int sign, Step s) {
+            const Grid g = grid;  // in registers, as LatticeOpenSweep::open keeps it
+            g.forEachNeighbourOnTorus(e, [&](std::uint32_t other, int sign, Step s) {
                 join(here, static_cast<std::int32_t>(other), offsets(s, sign), wraps);
             });
             noteLargest(here.root);
