@@ -1,5 +1,7 @@
 #include "engine/ShuffledOrder.h"
 
+#include "base/Random.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -53,6 +55,52 @@ TEST(ShuffledOrder, FillGivesWhatNextGivesAndRestartReplays) {
             order.restart(7);
             EXPECT_NE(drawAll(order), one);
         }
+    }
+}
+
+// The order before its switch, drawn as its definition reads: each candidate from the next
+// 32-bit half (upper, then lower) of a generator word by Lemire's method, a half rejected drawn
+// again from the next, a new word for each batch of 512 candidates; a candidate given before
+// passed over. With 2^26 + 1 elements about one half in 64 is rejected, so rejections fall on
+// every batch's last candidates too.
+TEST(ShuffledOrder, GivesItsDefinitionWhereHalvesAreRejected) {
+    const std::uint32_t size = (1U << 26) + 1;
+    const std::uint32_t threshold = (0U - size) % size;
+    Xoshiro256 random(9);
+    std::vector<bool> given(size);
+    std::vector<std::uint32_t> expected;
+    std::uint64_t word = 0;
+    bool lowHalf = false;
+    while (expected.size() < 100000) {
+        lowHalf = false;  // a batch starts with a word of its own
+        for (int c = 0; c < 512; ++c) {
+            std::uint64_t m = 0;
+            do {
+                if (lowHalf) {
+                    m = (word & 0xffffffffU) * size;
+                    lowHalf = false;
+                } else {
+                    word = random.next();
+                    m = (word >> 32) * size;
+                    lowHalf = true;
+                }
+            } while (static_cast<std::uint32_t>(m) < threshold);
+            const auto x = static_cast<std::uint32_t>(m >> 32);
+            if (!given[x]) {
+                given[x] = true;
+                expected.push_back(x);
+            }
+        }
+    }
+    expected.resize(100000);
+    ShuffledOrder order(size);
+    order.restart(9);
+    std::vector<std::uint32_t> filled(expected.size());
+    order.fill(static_cast<std::uint32_t>(filled.size()), filled.data());
+    EXPECT_EQ(filled, expected);
+    order.restart(9);
+    for (std::size_t i = 0; i < 1000; ++i) {
+        ASSERT_EQ(order.next(), expected[i]) << i;
     }
 }
 

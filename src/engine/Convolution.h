@@ -67,6 +67,15 @@ public:
         std::size_t low = 0;
         std::size_t high = 0;
     };
+    // Whether a window may weigh count k, moving on to k as add(k, ...) does: add is needed
+    // only where this holds, so the values it weighs need computing only there.
+    bool covers(std::int64_t k) {
+        Walk walk{low, high};
+        const bool any = covers(walk, k);
+        low = walk.low;
+        high = walk.high;
+        return any;
+    }
     // Whether a window holds k (the walk moved on to k): where none does, add() adds nothing.
     bool covers(Walk& walk, std::int64_t k) const {
         while (walk.high < windows.size() && windows[walk.high].first <= k) {

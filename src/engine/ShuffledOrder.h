@@ -63,15 +63,18 @@ public:
             std::uint32_t k = 0;
             std::uint32_t at = candidateAt;
             while (k < want && at < batch) {
-                if (at + ahead < batch) {
+                // Each candidate gives at most one position, so this many cannot overshoot.
+                const std::uint32_t stop = std::min(batch, at + (want - k));
+                for (; at < stop; ++at) {
+                    // Past the batch's end the prefetch reads the spare slots: harmless.
                     __builtin_prefetch(&taken[candidates[at + ahead] / 64], 1);
+                    const std::uint32_t x = candidates[at];
+                    const std::uint64_t word = taken[x / 64];
+                    const std::uint64_t bit = std::uint64_t{1} << (x % 64);
+                    taken[x / 64] = word | bit;
+                    out[k] = x;
+                    k += (word & bit) == 0 ? 1U : 0U;
                 }
-                const std::uint32_t x = candidates[at++];
-                const std::uint64_t word = taken[x / 64];
-                const std::uint64_t bit = std::uint64_t{1} << (x % 64);
-                taken[x / 64] = word | bit;
-                out[k] = x;
-                k += (word & bit) == 0 ? 1U : 0U;
             }
             candidateAt = at;
             given += k;
@@ -139,24 +142,19 @@ private:
     // Each 64-bit word of the generator gives two 32-bit halves, each a candidate by Lemire's
     // method on 32 bits (a half rejected is drawn again from the next half).
     void drawCandidates() {
-        std::uint64_t word = 0;
-        bool low = false;
-        const auto half = [&] {
-            if (low) {
-                low = false;
-                return static_cast<std::uint32_t>(word);
-            }
-            word = random.next();
-            low = true;
-            return static_cast<std::uint32_t>(word >> 32);
-        };
+        // Without a branch: a half rejected is written and then overwritten by the next. When
+        // the batch fills at a word's upper half, its lower half lands in the spare slot and is
+        // dropped, as the next batch starts with a word of its own.
         const std::uint32_t threshold = (0U - count) % count;
-        for (std::uint32_t& c : candidates) {
-            std::uint64_t m = std::uint64_t{half()} * count;
-            while (static_cast<std::uint32_t>(m) < threshold) {
-                m = std::uint64_t{half()} * count;
-            }
-            c = static_cast<std::uint32_t>(m >> 32);
+        std::uint32_t made = 0;
+        while (made < batch) {
+            const std::uint64_t word = random.next();
+            const std::uint64_t high = (word >> 32) * count;
+            const std::uint64_t low = (word & 0xffffffffU) * count;
+            candidates[made] = static_cast<std::uint32_t>(high >> 32);
+            made += static_cast<std::uint32_t>(high) >= threshold ? 1U : 0U;
+            candidates[made] = static_cast<std::uint32_t>(low >> 32);
+            made += static_cast<std::uint32_t>(low) >= threshold ? 1U : 0U;
         }
         for (std::uint32_t t = 0; t < ahead; ++t) {
             __builtin_prefetch(&taken[candidates[t] / 64], 1);
@@ -189,6 +187,6 @@ private:
     HugeBuffer<std::uint32_t> rest;
     Xoshiro256 random{0};
     std::uint32_t given = 0;
-    std::uint32_t candidates[batch] = {};
+    std::uint32_t candidates[batch + ahead + 1] = {};  // the batch, then spare slots
     std::uint32_t candidateAt = batch;
 };

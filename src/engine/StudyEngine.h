@@ -113,7 +113,8 @@ TrialCounts runOne(Engine& engine, ShuffledOrder& order, std::int64_t sites, Con
                 }
             }
         }
-        if (conv != nullptr) {
+        // Most openings fall outside every point's window: their quotients are not computed.
+        if (conv != nullptr && conv->covers(present)) {
             const auto largest = static_cast<double>(engine.largest());
             const auto squares = static_cast<double>(engine.sumOfSquares());
             conv->add(present, largest / area, (squares - largest * largest) / area, trialLargest,

@@ -91,20 +91,23 @@ public:
     int open(Word element) {
         Word root = element;
         if constexpr (model == Model::site) {
-            const typename Grid::Coords c = grid.coords(element);
+            // A copy the words cannot alias, so that its sides stay in registers rather than
+            // being read again after every store to a word.
+            const Grid g = grid;
+            const typename Grid::Coords c = g.coords(element);
             const Word last = Grid::lastOf(c);
             Word word = rootBit | 1;
             if (last == 0) {
                 word |= topBit;
             }
-            if (last == grid.side() - 1) {
+            if (last == g.side() - 1) {
                 word |= bottomBit;
             }
             words[element] = word;
             if constexpr (Observe) {
                 ++squares;
             }
-            grid.forEachNeighbour(element, c, [&](Word other) { root = join(root, other); });
+            g.forEachNeighbour(element, c, [&](Word other) { root = join(root, other); });
         } else {
             const Word site = element / Grid::directions;
             const Word to =
@@ -238,12 +241,12 @@ public:
         if constexpr (model == Model::site) {
             nodes[e] = Node{-1, {}};
             ++squares;
-            auto root = static_cast<std::int32_t>(e);
-            grid.forEachNeighbourOnTorus(e, [&](std::uint32_t other, int sign, Step s) {
-                root =
-                    join(root, element, static_cast<std::int32_t>(other), offsets(s, sign), wraps);
+            Found here{element, {}};
+            const Grid g = grid;  // in registers, as LatticeOpenSweep::open keeps it
+            g.forEachNeighbourOnTorus(e, [&](std::uint32_t other, int sign, Step s) {
+                join(here, static_cast<std::int32_t>(other), offsets(s, sign), wraps);
             });
-            noteLargest(root);
+            noteLargest(here.root);
         } else {
             const std::uint32_t site = e / Grid::directions;
             const int d = static_cast<int>(e - site * Grid::directions);
@@ -251,9 +254,10 @@ public:
             if (to == Grid::none) {
                 return absent;
             }
-            const auto from = static_cast<std::int32_t>(site);
-            noteLargest(join(find(from).root, from, static_cast<std::int32_t>(to),
-                             offsets(Lattice::steps[static_cast<std::size_t>(d)], 1), wraps));
+            Found here = find(static_cast<std::int32_t>(site));
+            join(here, static_cast<std::int32_t>(to),
+                 offsets(Lattice::steps[static_cast<std::size_t>(d)], 1), wraps);
+            noteLargest(here.root);
         }
         return wraps;
     }
@@ -321,13 +325,13 @@ private:
         }
     }
 
-    // Joins `site` (in the cluster of root `root`) with the neighbour `step` away.
-    std::int32_t join(std::int32_t root, std::int32_t site, std::int32_t other, const Offsets& step,
-                      int& wraps) {
+    // Joins the site `here` was found for with the neighbour `other`, `step` away, and keeps
+    // `here` its root and displacement: the site need not be looked up again for its next
+    // neighbour.
+    void join(Found& here, std::int32_t other, const Offsets& step, int& wraps) {
         if (nodes[static_cast<std::size_t>(other)].parent == closed) {
-            return root;
+            return;
         }
-        const Found here = find(site);
         const Found there = find(other);
         if (here.root == there.root) {
             // In one cluster: the loop wraps unless the unwrapped positions agree.
@@ -336,7 +340,7 @@ private:
                     wraps |= 1 << i;
                 }
             }
-            return root;
+            return;
         }
         Node& a = nodes[static_cast<std::size_t>(here.root)];
         Node& b = nodes[static_cast<std::size_t>(there.root)];
@@ -351,14 +355,15 @@ private:
         if (sizeA >= sizeB) {
             a.parent = static_cast<std::int32_t>(-(sizeA + sizeB));
             b = Node{here.root, r};
-            return here.root;
+            return;
         }
         b.parent = static_cast<std::int32_t>(-(sizeA + sizeB));
         for (int i = 0; i < dims; ++i) {
             r[i] = -r[i];
+            here.d[i] += r[i];
         }
         a = Node{there.root, r};
-        return there.root;
+        here.root = there.root;
     }
 };
 
