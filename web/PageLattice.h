@@ -17,33 +17,42 @@ namespace page {
 
 // The grid panel's other lattices and models, as the page calls them (LatticeSession). The
 // constructor raises the command's refusal of a lattice, model, boundary, size, seed or trial.
+// Why the grid panel cannot draw the lattice, model, boundary and side ("" when it can).
+inline std::string latticeGridProblem(const std::string& latticeName, const std::string& modelName,
+                                      const std::string& boundaryName, double side) {
+    const auto kind = limits::checkLattice(latticeName);
+    if (!kind) {
+        return limits::refusal("the lattice", limits::acceptedLattice, quoted(latticeName));
+    }
+    const auto model = limits::checkModel(modelName);
+    if (!model) {
+        return limits::refusal("the model", limits::acceptedModel, quoted(modelName));
+    }
+    if (boundaryName != "open" && boundaryName != "periodic") {
+        return limits::refusal("the boundary", "open or periodic", quoted(boundaryName));
+    }
+    const std::optional<int> n = wholeInt(side);
+    if (!n) {
+        return limits::refusal("the grid size", "a whole number", shownNumber(side));
+    }
+    return latticeGridRefusal(*kind, *model,
+                              boundaryName == "open" ? Boundary::open : Boundary::periodic, *n);
+}
+
 class PageLattice {
     static std::unique_ptr<LatticeSession> made(const std::string& latticeName,
                                                 const std::string& modelName,
                                                 const std::string& boundaryName, double side,
                                                 const std::string& seed, const std::string& trial) {
-        const auto kind = limits::checkLattice(latticeName);
-        if (!kind) {
-            raise(limits::refusal("the lattice", limits::acceptedLattice, quoted(latticeName)));
-        }
-        const auto model = limits::checkModel(modelName);
-        if (!model) {
-            raise(limits::refusal("the model", limits::acceptedModel, quoted(modelName)));
-        }
-        if (boundaryName != "open" && boundaryName != "periodic") {
-            raise(limits::refusal("the boundary", "open or periodic", quoted(boundaryName)));
-        }
-        const std::optional<int> n = wholeInt(side);
-        if (!n) {
-            raise(limits::refusal("the grid size", "a whole number", shownNumber(side)));
+        const std::string problem = latticeGridProblem(latticeName, modelName, boundaryName, side);
+        if (!problem.empty()) {
+            raise(problem);
         }
         const Boundary boundary = boundaryName == "open" ? Boundary::open : Boundary::periodic;
-        const std::string refused = latticeGridRefusal(*kind, *model, boundary, *n);
-        if (!refused.empty()) {
-            raise(refused);
-        }
-        return std::make_unique<LatticeSession>(*kind, *model, boundary, *n, seedOf(seed),
-                                                trialOf(trial));
+        const int n = *wholeInt(side);
+        return std::make_unique<LatticeSession>(*limits::checkLattice(latticeName),
+                                                *limits::checkModel(modelName), boundary, n,
+                                                seedOf(seed), trialOf(trial));
     }
 
 public:

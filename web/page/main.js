@@ -6,6 +6,7 @@ import { ExplorerPanel, LATTICES } from "./explorer-panel.js";
 import { count, fraction, grouped, showReading, wholeNumber } from "./fields.js";
 import { ForestView } from "./forest-view.js";
 import { GridView, cellsBetween } from "./grid-view.js";
+import { GRID_LATTICES, LatticeGrid, LatticeView, isConsoleGrid } from "./lattice-grid.js";
 import { CURVE_POINTS, download } from "./results.js";
 import { TeachingPanel } from "./teaching.js";
 
@@ -39,7 +40,9 @@ export const cellsForFraction = (p, cells) => Math.min(cells, Math.ceil(p * cell
 class Page {
   constructor(module) {
     this.module = module;
-    this.view = new GridView($("grid"));
+    this.squareView = new GridView($("grid"));
+    this.latticeView = new LatticeView($("grid"));
+    this.view = this.squareView;
     this.forest = new ForestView($("forest"), $("parents"), (cell) => this.highlightCell(cell));
     this.built = null; // read through `grid`, which builds a grid still waiting for its frame
     this.beforeSlider = null; // the cells opened by hand that the slider closed, for Undo
@@ -95,6 +98,13 @@ class Page {
   // line beside its field, as if typed, and the defaults stand in for it.
   fromAddress(saved) {
     this.defaults = { n: 8, seed: "592746", trial: "0", compression: false };
+    this.defaults = { ...this.defaults, lattice: "square", model: "site", boundary: "open" };
+    if (GRID_LATTICES.includes(saved.get("grid-lattice"))) {
+      $("grid-lattice").value = saved.get("grid-lattice");
+    }
+    $("grid-model").value = saved.get("grid-model") === "bond" ? "bond" : "site";
+    $("grid-boundary").value = saved.get("grid-boundary") === "periodic" ? "periodic" : "open";
+    this.savedLayer = Number(saved.get("layer") ?? 0);
     for (const [key, id] of [
       ["n", "grid-size"],
       ["seed", "seed"],
@@ -160,6 +170,13 @@ class Page {
     });
     if (settings.compression) values.set("compression", "1");
     if ($("colour-clusters").checked) values.set("clusters", "1");
+    if (!isConsoleGrid(settings)) {
+      values.set("grid-lattice", settings.lattice);
+      values.set("grid-model", settings.model);
+      values.set("grid-boundary", settings.boundary);
+      if (grid.layers() > 1) values.set("layer", $("layer").value);
+      if (grid.openSites() > 0) values.set("k", String(grid.openSites()));
+    }
     // The other controls only when not as the page opens, so that older addresses read the same.
     const speed = $("speed");
     if (speed.value !== speed.defaultValue) values.set("speed", speed.value);
@@ -221,6 +238,20 @@ class Page {
       seed: this.module.checkSeed(this.fields.seed.value.trim(), "Seed"),
       trial: wholeNumber(this.fields.trial.value, 0, MAX_TRIAL, "Trial"),
     };
+    const shape = {
+      lattice: $("grid-lattice").value,
+      model: $("grid-model").value,
+      boundary: $("grid-boundary").value,
+    };
+    if (readings.size.error === undefined && !isConsoleGrid(shape)) {
+      const problem = this.module.latticeGridProblem(
+        shape.lattice,
+        shape.model,
+        shape.boundary,
+        readings.size.value,
+      );
+      if (problem !== "") readings.size = { error: problem[0].toUpperCase() + problem.slice(1) };
+    }
     let ok = true;
     for (const [key, reading] of Object.entries(readings)) {
       ok = showReading(this.fields[key], reading) && ok;
@@ -233,12 +264,13 @@ class Page {
       seed: readings.seed.value,
       trial: String(readings.trial.value),
       compression: $("compression").checked,
+      ...shape,
     };
   }
 
   get cells() {
     this.settle();
-    return this.settings.n * this.settings.n;
+    return this.built.elements?.() ?? this.settings.n * this.settings.n;
   }
 
   // The grid as last asked for: an action in the frame after Reset must not act on the old one.
@@ -275,13 +307,13 @@ class Page {
   build(settings) {
     this.built?.delete();
     this.settings = settings;
-    this.built = new this.module.PageGrid(
-      settings.n,
-      settings.compression,
-      settings.seed,
-      settings.trial,
-    );
+    const console = isConsoleGrid(settings);
+    this.built = console
+      ? new this.module.PageGrid(settings.n, settings.compression, settings.seed, settings.trial)
+      : new LatticeGrid(this.module, settings);
+    this.view = console ? this.squareView : this.latticeView;
     this.view.setSize(settings.n);
+    this.showLattice(console);
     this.fitGrid();
     this.drawnClusters = null; // no clusters' picture of this grid is made yet
     // One cell a step where that is not too fine for the keys, else a ten-thousandth.
@@ -304,6 +336,13 @@ class Page {
     for (const key of ["size", "seed", "trial"]) {
       this.fields[key].addEventListener("change", () => this.rebuild(this.readSettings()));
     }
+    for (const id of ["grid-lattice", "grid-model", "grid-boundary"]) {
+      $(id).addEventListener("change", () => this.rebuild(this.readSettings()));
+    }
+    $("layer").addEventListener("input", () => {
+      this.showLayer();
+      this.changed(true);
+    });
     $("grid-controls").addEventListener("submit", (event) => {
       event.preventDefault();
       this.rebuild(this.readSettings());
@@ -766,6 +805,10 @@ class Page {
 
   renderFigures(time, settled) {
     const { grid } = this;
+    if (grid instanceof LatticeGrid) {
+      this.renderSweepFigures(settled);
+      return;
+    }
     const built = grid.figuresReady() || grid.countedOpenings() > 0 || settled;
     const behind = grid.openSites() - grid.countedOpenings();
     $("figures-note").textContent =
@@ -824,6 +867,8 @@ class Page {
     if (!ready) {
       text = `Rebuilding the picture for ${count(open, "open cell")}…`;
       state = "rebuilding";
+    } else if (grid instanceof LatticeGrid) {
+      ({ text, state } = grid.statusText());
     } else if (grid.percolates()) {
       const at = grid.percolatedAt();
       text = `Percolates! It first did with ${grouped(at)} of ${count(cells, "cell")} open (fraction ${(at / cells).toFixed(6)}).`;
@@ -849,8 +894,62 @@ class Page {
     }
   }
 
+  // The sweep's own figures, as of its last picture: the console's counters are the square
+  // sites' union-find's, which this grid has not.
+  renderSweepFigures(settled) {
+    const { grid } = this;
+    if (!grid.pictureReady()) {
+      return;
+    }
+    $("groups").textContent = grouped(grid.groups());
+    $("largest-group").textContent = grouped(grid.largestGroup());
+    for (const id of ["longest-path", "compare-count", "access-count"]) {
+      $(id).textContent = "—";
+    }
+    $("figures-note").textContent = "";
+    if (settled) {
+      this.renderForest();
+    }
+  }
+
+  // The panel for the console's square sites, or for the sweep of another lattice or model.
+  showLattice(console) {
+    const note = $("lattice-note");
+    note.hidden = console;
+    $("compression").disabled = !console;
+    $("grid-help").hidden = !console;
+    const layers = this.built.layers?.() ?? 1;
+    $("layer-field").hidden = layers === 1;
+    const layer = $("layer");
+    layer.max = String(layers - 1);
+    layer.value = String(Math.min(Math.max(0, this.savedLayer || 0), layers - 1));
+    this.savedLayer = 0;
+    this.showLayer();
+    if (console) {
+      return;
+    }
+    const { lattice, model, boundary } = this.settings;
+    const what = model === "bond" ? "bonds" : "sites";
+    note.textContent = `The ${lattice} lattice's ${what}, ${boundary === "periodic" ? "on the torus" : "open boundaries"}, opened by the explorer's sweep in the order of percolation-stats --lattice ${lattice} --model ${model}${boundary === "periodic" ? " --boundary periodic" : ""} for this seed and trial. Each site is drawn with its bond to the right, its bond down${lattice === "triangular" ? " and its diagonal to the next row's next column" : ""}${lattice === "cubic" ? " and, at the corner, its bond to the next layer" : ""}; pale grey is a bond the lattice lacks${model === "bond" ? ", mid grey a site no open bond reaches" : ""}. The figures are the sweep's clusters: groups (open clusters) and the largest (its sites); the status says when one first ${boundary === "periodic" ? "wraps, and in which direction" : "spans"}; the console's counters and forest are those of square sites.`;
+  }
+
+  showLayer() {
+    const layer = $("layer");
+    const text = `layer ${Number(layer.value) + 1} of ${Number(layer.max) + 1}`;
+    $("layer-value").textContent = text;
+    layer.setAttribute("aria-valuetext", text);
+    this.built.setLayer?.(Number(layer.value));
+  }
+
   renderForest() {
     const { grid, settings } = this;
+    if (grid instanceof LatticeGrid) {
+      $("forest-section").classList.add("empty");
+      $("forest-note").textContent =
+        `The union-find forest is the console grid's, of square sites on open boundaries; this sweep has ${grouped(grid.groups())} open clusters, ${grouped(grid.spanning())} of them ${settings.boundary === "periodic" ? "wrapping" : "spanning"}, the largest of ${grouped(grid.largestGroup())} sites.`;
+      this.forest.clear();
+      return;
+    }
     $("forest-section").classList.toggle("empty", settings.n > MAX_FOREST);
     if (settings.n > MAX_FOREST) {
       $("forest-note").textContent =
