@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <limits>
 
 // One sweep engine for the lattice, model and boundary, seen through what the panel asks.
 struct LatticeSession::Sweeper {
@@ -143,7 +142,6 @@ LatticeSession::LatticeSession(LatticeKind lattice, Model model, Boundary bounda
     shownClusters.assign(bytes, 0);
     shownRoots.assign(static_cast<std::size_t>(n) * n, -1);
     reset();
-    work(std::numeric_limits<double>::infinity());
 }
 
 LatticeSession::~LatticeSession() = default;

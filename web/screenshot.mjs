@@ -13,7 +13,7 @@
 //                           curves.
 //   docs/page-bonds.png     bond percolation on a 24 x 24 square lattice at its first span, in
 //                           cluster colours;
-//   docs/page-honeycomb.png the honeycomb lattice's sites (the brick wall) at 0.7 open, 32 x 32;
+//   docs/page-honeycomb.png the honeycomb lattice's sites (the brick wall) at 0.75 open, 32 x 32;
 //   node web/screenshot.mjs [NAME...]   (only those named, as page-lesson, when given)
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
@@ -89,7 +89,7 @@ try {
     written.push("page-bonds");
   }
   if (want("page-honeycomb")) {
-    const k = Math.ceil(0.7 * 32 * 32);
+    const k = Math.ceil(0.75 * 32 * 32);
     await openLattice(`n=32&seed=592746&trial=0&grid-lattice=honeycomb&clusters=1&k=${k}`);
     await page.screenshot({ path: docs("page-honeycomb.png") });
     written.push("page-honeycomb");

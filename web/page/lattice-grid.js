@@ -113,8 +113,14 @@ export class LatticeGrid {
   clusterConflicts() {
     return 0;
   }
-  cellState() {
-    return 0;
+  // The site's state in the shown layer, as the console grid's: closed, open, full, spanning.
+  cellState(row, col) {
+    const n = this.size();
+    if (row < 0 || row >= n || col < 0 || col >= n || !this.pictureReady()) {
+      return 0;
+    }
+    const byte = this.sweep.states(false)[2 * row * 2 * n + 2 * col];
+    return byte <= 3 ? byte : 1;
   }
   parents() {
     return NO_OPENINGS;

@@ -925,10 +925,16 @@ class Page {
     layer.value = String(Math.min(Math.max(0, this.savedLayer || 0), layers - 1));
     this.savedLayer = 0;
     this.showLayer();
+    const { lattice, model, boundary } = this.settings;
+    $("legend-spanning").textContent = console
+      ? "full and reaching the bottom"
+      : `a cluster that ${boundary === "periodic" ? "wraps" : "spans"}`;
+    $("legend-others").textContent = console
+      ? "other clusters, no two neighbours alike"
+      : "other clusters, each by its root (neighbours may share)";
     if (console) {
       return;
     }
-    const { lattice, model, boundary } = this.settings;
     const what = model === "bond" ? "bonds" : "sites";
     note.textContent = `The ${lattice} lattice's ${what}, ${boundary === "periodic" ? "on the torus" : "open boundaries"}, opened by the explorer's sweep in the order of percolation-stats --lattice ${lattice} --model ${model}${boundary === "periodic" ? " --boundary periodic" : ""} for this seed and trial. Each site is drawn with its bond to the right, its bond down${lattice === "triangular" ? " and its diagonal to the next row's next column" : ""}${lattice === "cubic" ? " and, at the corner, its bond to the next layer" : ""}; pale grey is a bond the lattice lacks${model === "bond" ? ", mid grey a site no open bond reaches" : ""}. The figures are the sweep's clusters: groups (open clusters) and the largest (its sites); the status says when one first ${boundary === "periodic" ? "wraps, and in which direction" : "spans"}; the console's counters and forest are those of square sites.`;
   }

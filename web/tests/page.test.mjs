@@ -1587,7 +1587,10 @@ test("the explorer on the torus with the observables: the command's figures, plo
   try {
     await copy.goto(page.url());
     await copy.getByRole("status").filter({ hasText: "percolate" }).waitFor();
-    assert.equal(await copy.getByRole("combobox", { name: "Boundary", exact: true }).inputValue(), "periodic");
+    assert.equal(
+      await copy.getByRole("combobox", { name: "Boundary", exact: true }).inputValue(),
+      "periodic",
+    );
     assert.equal(await copy.getByRole("checkbox", { name: "Observables" }).isChecked(), true);
   } finally {
     await copy.close();
@@ -1600,7 +1603,10 @@ test("the explorer on the torus with the observables: the command's figures, plo
   await page.getByRole("checkbox", { name: "Observables" }).uncheck();
   await button("Run").click();
   await page.locator("#explorer-status").filter({ hasText: "of 1,000,000 trials done" }).waitFor();
-  assert.equal(await page.getByRole("combobox", { name: "Boundary", exact: true }).isDisabled(), true);
+  assert.equal(
+    await page.getByRole("combobox", { name: "Boundary", exact: true }).isDisabled(),
+    true,
+  );
   assert.equal(await page.getByRole("checkbox", { name: "Observables" }).isDisabled(), true);
   await button("Cancel").click();
   await page.locator("#explorer-status").filter({ hasText: "Cancelled after" }).waitFor();
@@ -1618,7 +1624,10 @@ test("the explorer on the torus with the observables: the command's figures, plo
     await figure("Mean fraction open at first wrap"),
     again.match(/^mean fraction open at first wrap +(.*)$/m)[1],
   );
-  assert.equal(await page.getByRole("combobox", { name: "Boundary", exact: true }).isDisabled(), false);
+  assert.equal(
+    await page.getByRole("combobox", { name: "Boundary", exact: true }).isDisabled(),
+    false,
+  );
 });
 
 test("several sizes on the torus: a row each with its mean fraction open at first wrap, R_e and R_b of each", async () => {
@@ -1712,8 +1721,14 @@ test("the explorer on the other lattices and models: the command's figures, file
   try {
     await copy.goto(page.url());
     await copy.getByRole("status").filter({ hasText: "percolate" }).waitFor();
-    assert.equal(await copy.getByRole("combobox", { name: "Lattice", exact: true }).inputValue(), "cubic");
-    assert.equal(await copy.getByRole("combobox", { name: "Model", exact: true }).inputValue(), "bond");
+    assert.equal(
+      await copy.getByRole("combobox", { name: "Lattice", exact: true }).inputValue(),
+      "cubic",
+    );
+    assert.equal(
+      await copy.getByRole("combobox", { name: "Model", exact: true }).inputValue(),
+      "bond",
+    );
   } finally {
     await copy.close();
   }
