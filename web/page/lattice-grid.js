@@ -125,6 +125,11 @@ export class LatticeGrid {
   parents() {
     return NO_OPENINGS;
   }
+  // Each site's root in the last picture, a closed site its own: the sweep's forest as its
+  // finds see it (valid until the module next allocates).
+  roots() {
+    return Array.from(this.sweep.roots(), (root, i) => (root < 0 ? i : root));
+  }
 
   // The status line: spanning on open boundaries, each direction's first wrap on the torus.
   statusText() {

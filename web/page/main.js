@@ -936,7 +936,32 @@ class Page {
       return;
     }
     const what = model === "bond" ? "bonds" : "sites";
-    note.textContent = `The ${lattice} lattice's ${what}, ${boundary === "periodic" ? "on the torus" : "open boundaries"}, opened by the explorer's sweep in the order of percolation-stats --lattice ${lattice} --model ${model}${boundary === "periodic" ? " --boundary periodic" : ""} for this seed and trial. Each site is drawn with its bond to the right, its bond down${lattice === "triangular" ? " and its diagonal to the next row's next column" : ""}${lattice === "cubic" ? " and, at the corner, its bond to the next layer" : ""}; pale grey is a bond the lattice lacks${model === "bond" ? ", mid grey a site no open bond reaches" : ""}. The figures are the sweep's clusters: groups (open clusters) and the largest (its sites); the status says when one first ${boundary === "periodic" ? "wraps, and in which direction" : "spans"}; the console's counters and forest are those of square sites.`;
+    note.textContent = `The ${lattice} lattice's ${what}, ${boundary === "periodic" ? "on the torus" : "open boundaries"}, opened by the explorer's sweep in the order of percolation-stats --lattice ${lattice} --model ${model}${boundary === "periodic" ? " --boundary periodic" : ""} for this seed and trial. Each site is drawn with its bond to the right, its bond down${lattice === "triangular" ? " and its diagonal to the next row's next column" : ""}${lattice === "cubic" ? " and, at the corner, its bond to the next layer" : ""}; ${model === "bond" ? "a closed bond is dark, pale grey a bond the lattice lacks, mid grey a site no open bond reaches" : "a link between two open sites is in their cluster's colour, and pale grey where the sites are not both open or the lattice lacks the bond"}. The figures are the sweep's clusters: groups (open clusters) and the largest (its sites); the status says when one first ${boundary === "periodic" ? "wraps, and in which direction" : "spans"}; the longest path, compareCount and accessCount are the console grid's, of square sites.`;
+  }
+
+  // For small 2-D lattices, each site pointing at its cluster's root as the sweep finds it.
+  renderSweepForest() {
+    const { grid, settings } = this;
+    const drawn = settings.lattice !== "cubic" && settings.n <= MAX_FOREST;
+    $("forest-section").classList.toggle("empty", !drawn);
+    const clusters = `This sweep has ${grouped(grid.groups())} open clusters, ${grouped(grid.spanning())} of them ${settings.boundary === "periodic" ? "wrapping" : "spanning"}, the largest of ${grouped(grid.largestGroup())} sites.`;
+    if (!drawn) {
+      $("forest-note").textContent =
+        `The forest is drawn for the square, triangular and honeycomb lattices up to ${MAX_FOREST} × ${MAX_FOREST}. ${clusters}`;
+      this.forest.clear();
+      return;
+    }
+    $("forest-note").textContent =
+      `The sweep's forest: each open site points at its cluster's root (the sweep's finds halve the paths, so its own parent may be any site on the way; a root holds its cluster's size), a closed site is its own. There are no virtual top and bottom elements: ${settings.boundary === "periodic" ? "each site keeps its offset from its parent, and a loop whose offsets do not add up wraps" : "a root's word also says whether its cluster touches the first and the last row"}. ${clusters}`;
+    const roots = grid.roots();
+    const states = Array.from(grid.states(false));
+    const n = settings.n;
+    const isOpen = (i) => states[4 * n * Math.floor(i / n) + 2 * (i % n)] !== 0;
+    const changed = this.lastParents
+      ? roots.flatMap((p, i) => (this.lastParents[i] !== p ? [i] : []))
+      : [];
+    this.lastParents = roots;
+    this.forest.draw(roots, n, isOpen, changed);
   }
 
   showLayer() {
@@ -950,10 +975,7 @@ class Page {
   renderForest() {
     const { grid, settings } = this;
     if (grid instanceof LatticeGrid) {
-      $("forest-section").classList.add("empty");
-      $("forest-note").textContent =
-        `The union-find forest is the console grid's, of square sites on open boundaries; this sweep has ${grouped(grid.groups())} open clusters, ${grouped(grid.spanning())} of them ${settings.boundary === "periodic" ? "wrapping" : "spanning"}, the largest of ${grouped(grid.largestGroup())} sites.`;
-      this.forest.clear();
+      this.renderSweepForest();
       return;
     }
     $("forest-section").classList.toggle("empty", settings.n > MAX_FOREST);

@@ -123,6 +123,20 @@ test("Step opens one element of the command's order at a time", async () => {
   }
 });
 
+test("up to 8 x 8 the forest is the sweep's: each site pointing at its cluster's root", async () => {
+  const c = { lattice: "triangular", model: "bond", boundary: "open" };
+  await open(`n=4&seed=31&trial=0&${shape(c)}&speed=60`);
+  await button("Random fill").click();
+  await firstCount();
+  await page.waitForFunction(() => document.querySelectorAll("#forest g.node").length === 16);
+  // Under bonds every site is in a cluster: the roots are the groups.
+  const groups = Number(await page.locator("#groups").textContent());
+  assert.equal(await page.locator("#forest g.node.root").count(), groups);
+  assert.equal(await page.locator("#forest g.virtual").count(), 0);
+  await open(`n=9&${shape(c)}`);
+  assert.equal(await page.locator("#forest g.node").count(), 0);
+});
+
 test("Fill to p, the slider, Colour clusters, Layer and the address", async () => {
   const c = { lattice: "cubic", model: "bond", boundary: "periodic" };
   const n = 6;
