@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 // One sweep engine for the lattice, model and boundary, seen through what the panel asks.
 struct LatticeSession::Sweeper {
@@ -157,7 +158,9 @@ void LatticeSession::reset() {
     std::fill(openBond.begin(), openBond.end(), 0);
     std::fill(wrapFlags.begin(), wrapFlags.end(), 0);
     count = 0;
+    prefix = 0;
     wanted = 0;
+    byHand.clear();
     firstSpan = 0;
     firstWrap = {};
     dirty();
@@ -182,31 +185,73 @@ std::int64_t LatticeSession::percolatedAt() const {
     return first;
 }
 
+bool LatticeSession::isOpenElement(std::uint32_t element) const {
+    return model == Model::bond ? openBond[element] != 0
+                                : sweeper->isOpen(static_cast<std::int32_t>(element));
+}
+
+bool LatticeSession::openElement(std::uint32_t element) {
+    const int flags = sweeper->open(element);
+    if (flags == Sweeper::absent) {
+        return false;
+    }
+    ++count;
+    if (model == Model::bond) {
+        openBond[element] = 1;
+    }
+    note(flags);
+    if (boundary == Boundary::periodic && (flags & 7) != 0) {
+        const std::int32_t site = model == Model::bond
+                                      ? static_cast<std::int32_t>(element / sweeper->directions())
+                                      : static_cast<std::int32_t>(element);
+        wrapFlags[static_cast<std::size_t>(sweeper->find(site))] |=
+            static_cast<std::uint8_t>(flags & 7);
+    }
+    dirty();
+    return true;
+}
+
 std::int64_t LatticeSession::step() {
     ShuffledOrder& order = sweeper->order;
     while (order.drawn() < order.size()) {
         const std::uint32_t element = order.next();
-        const int flags = sweeper->open(element);
-        if (flags == Sweeper::absent) {
-            continue;
+        // One opened by hand is passed over, as the console's grid passes over an open cell.
+        if (!isOpenElement(element) && openElement(element)) {
+            if (byHand.empty()) {
+                prefix = count;
+            }
+            wanted = std::max(wanted, count);
+            return element;
         }
-        ++count;
-        wanted = std::max(wanted, count);
-        if (model == Model::bond) {
-            openBond[element] = 1;
-        }
-        note(flags);
-        if (boundary == Boundary::periodic && (flags & 7) != 0) {
-            const std::int32_t site =
-                model == Model::bond ? static_cast<std::int32_t>(element / sweeper->directions())
-                                     : static_cast<std::int32_t>(element);
-            wrapFlags[static_cast<std::size_t>(sweeper->find(site))] |=
-                static_cast<std::uint8_t>(flags & 7);
-        }
-        dirty();
-        return element;
     }
     return -1;
+}
+
+void LatticeSession::stepTo(std::int64_t k) {
+    if (wanted > count || !handWaiting.empty()) {
+        stepsTo = k;
+        return;
+    }
+    while (orderOpened() < k && step() >= 0) {
+    }
+}
+
+bool LatticeSession::openByHand(std::int64_t element) {
+    const auto size = static_cast<std::int64_t>(sweeper->order.size());
+    if (element < 0 || element >= size) {
+        return false;
+    }
+    if (wanted > count) {
+        handWaiting.push_back(element);
+        return true;
+    }
+    const auto e = static_cast<std::uint32_t>(element);
+    if (isOpenElement(e) || !openElement(e)) {
+        return false;
+    }
+    byHand.push_back(static_cast<std::int32_t>(element));
+    wanted = count;
+    return true;
 }
 
 void LatticeSession::note(int flags) {
@@ -241,9 +286,11 @@ std::int64_t LatticeSession::advance(std::int64_t steps, std::int64_t target, do
 
 void LatticeSession::showPrefix(std::int64_t k) {
     k = std::clamp<std::int64_t>(k, 0, total);
-    if (k < count) {
+    if (k < count || !byHand.empty()) {
         reset();
     }
+    handWaiting.clear();
+    stepsTo = 0;
     wanted = k;
     dirty();
 }
@@ -262,10 +309,20 @@ bool LatticeSession::work(double deadline) {
     }
     if (phase == 0) {
         while (count < wanted) {
-            step();
+            if (step() < 0) {
+                break;
+            }
             if ((count & 1023) == 0 && nowMs() > deadline) {
                 return false;
             }
+        }
+        std::vector<std::int64_t> waiting;
+        waiting.swap(handWaiting);
+        for (const std::int64_t element : waiting) {
+            openByHand(element);
+        }
+        const std::int64_t to = std::exchange(stepsTo, 0);
+        while (orderOpened() < to && step() >= 0) {
         }
         phase = 1;
         cursor = 0;

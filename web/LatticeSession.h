@@ -56,15 +56,27 @@ public:
     std::int64_t elements() const { return total; }
     std::int64_t opened() const { return count; }
 
-    // Opens the next element of the order the lattice has; its number, or -1 once all are open.
+    // Opens the next element of the order the lattice has and is closed; its number, or -1 once
+    // all are open.
     std::int64_t step();
+    // Opens an element (a site, or a bond as Lattice.h numbers it) out of the order; false if it
+    // is not one the lattice has or is open already. During a replay it waits for its end.
+    bool openByHand(std::int64_t element);
+    // The elements opened by hand since the order's prefix, in turn, and that prefix's length.
+    const std::vector<std::int32_t>& handOpenings() const { return byHand; }
+    std::int64_t prefixLength() const { return prefix; }
+    // Elements opened in the order, before and after those by hand.
+    std::int64_t orderOpened() const { return count - static_cast<std::int64_t>(byHand.size()); }
+    // Steps until orderOpened() is `k`, once a replay and the openings by hand waiting on it are
+    // done (an address's steps after its openings by hand).
+    void stepTo(std::int64_t k);
     // Steps until `target` are open, `count` more, or the deadline (nowMs) passes, stopping
     // after the first span or wrap if asked; how many it opened. Nothing while a lower prefix
     // is being replayed (work()).
     std::int64_t advance(std::int64_t steps, std::int64_t target, double deadline,
                          bool stopAtPercolation);
     // The first k elements of the order alone: from an empty lattice when k is below what is
-    // open, replayed by work().
+    // open or any were opened by hand, replayed by work().
     void showPrefix(std::int64_t k);
     // Replays, then makes the picture, until the deadline; whether the picture shows the
     // openings as they are.
@@ -102,7 +114,11 @@ private:
     std::unique_ptr<Sweeper> sweeper;
 
     std::int64_t count = 0;   // elements open
-    std::int64_t wanted = 0;  // what work() replays to
+    std::int64_t prefix = 0;  // of them, opened in the order before any by hand
+    std::vector<std::int32_t> byHand;
+    std::vector<std::int64_t> handWaiting;  // asked for during a replay
+    std::int64_t stepsTo = 0;               // stepTo() waiting on a replay
+    std::int64_t wanted = 0;                // what work() replays to
     std::int64_t firstSpan = 0;
     std::array<std::int64_t, 3> firstWrap{};
     std::vector<std::uint8_t> openBond;   // under bonds: each element, whether open
@@ -125,6 +141,9 @@ private:
 
     void reset();
     void note(int flags);
+    bool isOpenElement(std::uint32_t element) const;
+    // Opens a closed element; false where the lattice lacks it.
+    bool openElement(std::uint32_t element);
     void dirty();
     bool findRoots(double deadline);
     bool writeBytes(double deadline);

@@ -65,6 +65,18 @@ public:
     double elements() const { return static_cast<double>(session->elements()); }
     double openElements() const { return static_cast<double>(session->opened()); }
     double step() { return static_cast<double>(session->step()); }
+    bool openByHand(double element) {
+        return element >= 0 && element < 4294967296.0 &&
+               session->openByHand(static_cast<std::int64_t>(element));
+    }
+    val handOpenings() const { return view(session->handOpenings()); }
+    double prefixLength() const { return static_cast<double>(session->prefixLength()); }
+    double orderOpened() const { return static_cast<double>(session->orderOpened()); }
+    void stepTo(double k) {
+        if (k >= 0 && k <= static_cast<double>(session->elements())) {
+            session->stepTo(static_cast<std::int64_t>(k));
+        }
+    }
     double advance(double count, double target, double ms, bool stopAtPercolation) {
         if (!(count > 0) || !(ms >= 0)) {
             return 0;

@@ -2,13 +2,15 @@
 // PageLattice (the explorer's sweep, in the command's trial order) seen through the calls the
 // page makes of its console grid, so that Step, Random fill, Fill to p, the Fraction open
 // slider and Colour clusters drive either alike. There is no union-find of the console's here:
-// its counters and forest are the square sites', and no element is opened by hand.
+// its counters are the square sites'. A click opens the site or bond under it, in the
+// picture's 2 x 2 pixels a site.
 import { GridView, CLUSTER_COLOURS } from "./grid-view.js";
 import { grouped } from "./fields.js";
 
 export const GRID_LATTICES = ["square", "triangular", "honeycomb", "cubic"];
 const NO_OPENINGS = new Int32Array(0);
 const AXES = ["horizontally", "vertically", "across the layers"];
+const DIRECTIONS = { square: 2, triangular: 3, honeycomb: 2, cubic: 3 };
 
 // Whether the settings are the console's own grid (square sites on open boundaries).
 export const isConsoleGrid = ({ lattice, model, boundary }) =>
@@ -46,8 +48,31 @@ export class LatticeGrid {
     return false;
   }
   setCompression() {}
-  open() {
-    return false;
+  // The element under a pixel (row, col) of the picture of the shown layer: its site, or under
+  // bonds the bond of that pixel (none for the site's own pixel or an empty corner); -1 if none.
+  elementAt(row, col) {
+    const n = this.size();
+    if (row < 0 || col < 0 || row >= 2 * n || col >= 2 * n) {
+      return -1;
+    }
+    const site = (this.sweep.layer() * n + (row >> 1)) * n + (col >> 1);
+    if (this.model === "site") {
+      return site;
+    }
+    const d = [-1, 0, 1, 2][(row & 1) * 2 + (col & 1)];
+    return d < 0 || d >= DIRECTIONS[this.lattice] ? -1 : site * DIRECTIONS[this.lattice] + d;
+  }
+  open(row, col) {
+    const element = this.elementAt(row, col);
+    return element >= 0 && this.sweep.openByHand(element);
+  }
+  // The elements opened by hand after the order's first prefixLength(), in turn.
+  handOpenings() {
+    return Array.from(this.sweep.handOpenings(), Number);
+  }
+  // Elements of the order open, before and after those opened by hand.
+  orderOpened() {
+    return this.sweep.orderOpened();
   }
   step() {
     return this.sweep.step();
@@ -58,15 +83,24 @@ export class LatticeGrid {
   showPrefix(k) {
     return this.sweep.showPrefix(k);
   }
-  // An address's openings: the first k of the order (no element is opened by hand here).
-  restore(k, cells) {
-    return this.sweep.showPrefix(k) && cells.length === 0;
+  // An address's openings: the first k of the order, the elements opened by hand, then the
+  // order on to `next` of its elements.
+  restore(k, cells, next) {
+    if (!this.sweep.showPrefix(k)) {
+      return false;
+    }
+    let ok = true;
+    for (const element of cells) {
+      ok = this.sweep.openByHand(element) && ok;
+    }
+    this.sweep.stepTo(next);
+    return ok;
   }
   openings() {
     return NO_OPENINGS;
   }
   prefixLength() {
-    return this.sweep.openElements();
+    return this.sweep.prefixLength();
   }
   nextPosition() {
     return this.sweep.openElements();
@@ -201,8 +235,13 @@ export class LatticeView extends GridView {
     context.drawImage(this.cells, 0, 0, canvas.width, canvas.height);
   }
 
-  // No element is opened by hand on these lattices.
-  cellAt() {
-    return null;
+  // The keys move over sites: the focus site's own pixel.
+  focusTarget({ row, col }) {
+    return { row: 2 * row, col: 2 * col };
+  }
+
+  // The site of a pixel, for the forest.
+  siteAt({ row, col }) {
+    return (row >> 1) * this.sites + (col >> 1);
   }
 }

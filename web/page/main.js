@@ -175,7 +175,14 @@ class Page {
       values.set("grid-model", settings.model);
       values.set("grid-boundary", settings.boundary);
       if (grid.layers() > 1) values.set("layer", $("layer").value);
-      if (grid.openSites() > 0) values.set("k", String(grid.openSites()));
+      const byHand = grid.handOpenings();
+      if (grid.openSites() > 0) values.set("k", String(grid.prefixLength()));
+      if (byHand.length > 0) {
+        values.set("open", byHand.map((element) => element.toString(36)).join("."));
+        if (grid.orderOpened() !== grid.prefixLength()) {
+          values.set("next", String(grid.orderOpened()));
+        }
+      }
     }
     // The other controls only when not as the page opens, so that older addresses read the same.
     const speed = $("speed");
@@ -574,7 +581,7 @@ class Page {
       this.teaching?.selectCell(this.focus);
     } else if (event.key === " " || event.key === "Enter") {
       this.showFocus = true;
-      this.openCells([this.focus]);
+      this.openCells([this.view.focusTarget?.(this.focus) ?? this.focus]);
     } else {
       return;
     }
@@ -917,7 +924,13 @@ class Page {
     const note = $("lattice-note");
     note.hidden = console;
     $("compression").disabled = !console;
-    $("grid-help").hidden = !console;
+    const help = $("grid-help");
+    help.dataset.console ??= help.textContent.trim();
+    help.textContent = console
+      ? help.dataset.console
+      : this.settings.model === "bond"
+        ? `Click or drag to open the bonds under the pointer: each site's block has its bond right and its bond down${["triangular", "cubic"].includes(this.settings.lattice) ? ", and a third at its corner" : ""}.`
+        : "Click or drag to open sites. Arrow keys move the focus site; Space or Enter opens it.";
     const layers = this.built.layers?.() ?? 1;
     $("layer-field").hidden = layers === 1;
     const layer = $("layer");
@@ -1028,7 +1041,10 @@ class Page {
   hoverCell(cell) {
     this.hovered = cell;
     if (this.settings.n <= MAX_FOREST) {
-      this.forest.highlight(cell ? cell.row * this.settings.n + cell.col : null);
+      const element = cell
+        ? (this.view.siteAt?.(cell) ?? cell.row * this.settings.n + cell.col)
+        : null;
+      this.forest.highlight(element);
     }
   }
 

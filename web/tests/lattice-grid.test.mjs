@@ -69,6 +69,41 @@ test("advance and the prefix replay open what stepping opens, up and down", () =
   other.delete();
 });
 
+test("openings by hand: the order passes over them, and an address's replay is the same", () => {
+  // 3 x 3 square bonds on open boundaries: 12 bonds; element 2 * 2 + 0, right of (0, 2), leaves
+  // the grid.
+  const grid = new module.PageLattice("square", "bond", "open", 3, "4", "0");
+  assert.equal(grid.openByHand(4), false, "a bond the lattice lacks");
+  assert.equal(grid.openByHand(0), true);
+  assert.equal(grid.openByHand(0), false, "open already");
+  let steps = 0;
+  while (grid.step() >= 0) steps += 1;
+  assert.equal(steps, 11);
+  assert.equal(grid.openElements(), 12);
+  grid.delete();
+  // The first 5 of the order, one by hand, then the order on to 8 of its own.
+  const stepped = new module.PageLattice("triangular", "site", "periodic", 6, "4", "1");
+  for (let k = 0; k < 5; k += 1) stepped.step();
+  const chosen = [...Array(36).keys()].find((site) => stepped.openByHand(site));
+  while (stepped.orderOpened() < 8) stepped.step();
+  const restored = new module.PageLattice("triangular", "site", "periodic", 6, "4", "1");
+  restored.showPrefix(5);
+  assert.equal(restored.openByHand(chosen), true, "waits for the replay");
+  restored.stepTo(8);
+  settle(stepped);
+  settle(restored);
+  assert.deepEqual(Array.from(restored.handOpenings(), Number), [chosen]);
+  assert.equal(restored.prefixLength(), 5);
+  assert.equal(restored.openElements(), 9);
+  assert.deepEqual(Array.from(restored.states(true)), Array.from(stepped.states(true)));
+  // The slider's prefix closes what was opened by hand.
+  restored.showPrefix(5);
+  settle(restored);
+  assert.deepEqual([restored.openElements(), restored.handOpenings().length], [5, 0]);
+  stepped.delete();
+  restored.delete();
+});
+
 test("the picture's bytes: sites, bonds, lacking bonds and the figures", () => {
   // A 2 x 2 honeycomb with every bond open: the brick wall lacks (0, 1)-(1, 1) and, on open
   // boundaries, every bond leaving the grid.

@@ -137,6 +137,30 @@ test("up to 8 x 8 the forest is the sweep's: each site pointing at its cluster's
   assert.equal(await page.locator("#forest g.node").count(), 0);
 });
 
+test("a click opens the bond or site under it, kept in the address", async () => {
+  await open(`n=4&seed=3&${shape({ lattice: "triangular", model: "bond", boundary: "open" })}`);
+  const canvas = page.locator("#grid");
+  const side = await canvas.evaluate((element) => element.clientWidth);
+  // The picture is 8 x 8 pixels: (0, 1) the bond right of site (0, 0), (1, 1) its diagonal,
+  // (0, 0) the site itself, which opens nothing under bonds.
+  const click = (row, col) =>
+    canvas.click({ position: { x: ((col + 0.5) * side) / 8, y: ((row + 0.5) * side) / 8 } });
+  await click(0, 1);
+  await click(1, 1);
+  await click(0, 0);
+  await status().filter({ hasText: "2 of 33 bonds open" }).waitFor();
+  await page.waitForFunction(() => window.location.hash.includes("open=0.2"));
+  await button("Step").click();
+  await status().filter({ hasText: "3 of 33 bonds open" }).waitFor();
+  await page.waitForFunction(() => window.location.hash.includes("next=1"));
+  await open(await page.evaluate(() => window.location.hash.slice(1)));
+  await status().filter({ hasText: "3 of 33 bonds open" }).waitFor();
+  // Sites open where clicked, any pixel of their block.
+  await open(`n=4&${shape({ lattice: "honeycomb", model: "site", boundary: "open" })}`);
+  await click(3, 3);
+  await status().filter({ hasText: "1 of 16 sites open" }).waitFor();
+});
+
 test("Fill to p, the slider, Colour clusters, Layer and the address", async () => {
   const c = { lattice: "cubic", model: "bond", boundary: "periodic" };
   const n = 6;
