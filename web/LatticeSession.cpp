@@ -429,7 +429,9 @@ bool LatticeSession::writeBytes(double deadline) {
         for (int x = 0; x < n; ++x) {
             const auto s = static_cast<std::int32_t>(layerStart + std::int64_t{y} * n + x);
             const std::int32_t r = rootOf[static_cast<std::size_t>(s)];
-            const auto at = static_cast<std::size_t>(2 * y) * side + 2 * x;
+            const std::size_t at =
+                std::size_t{2} * static_cast<std::size_t>(y) * static_cast<std::size_t>(side) +
+                std::size_t{2} * static_cast<std::size_t>(x);
             const std::size_t places[4] = {at, at + 1, at + side, at + side + 1};
             std::uint8_t siteState = r < 0 ? pixelClosed : clusterByte(r, false);
             std::uint8_t siteCluster = r < 0 ? pixelClosed : clusterByte(r, true);
