@@ -211,7 +211,7 @@ bool LatticeSession::openElement(std::uint32_t element) {
     return true;
 }
 
-std::int64_t LatticeSession::step() {
+std::int64_t LatticeSession::stepOrder() {
     ShuffledOrder& order = sweeper->order;
     while (order.drawn() < order.size()) {
         const std::uint32_t element = order.next();
@@ -227,12 +227,24 @@ std::int64_t LatticeSession::step() {
     return -1;
 }
 
+std::int64_t LatticeSession::step() {
+    if (wanted > count) {
+        // During a replay, one more of the order once it is done.
+        if (wanted >= total) {
+            return -1;
+        }
+        ++wanted;
+        return 0;
+    }
+    return stepOrder();
+}
+
 void LatticeSession::stepTo(std::int64_t k) {
     if (wanted > count || !handWaiting.empty()) {
         stepsTo = k;
         return;
     }
-    while (orderOpened() < k && step() >= 0) {
+    while (orderOpened() < k && stepOrder() >= 0) {
     }
 }
 
@@ -275,7 +287,7 @@ std::int64_t LatticeSession::advance(std::int64_t steps, std::int64_t target, do
         if (stopAtPercolation && percolatedAt() != 0) {
             break;
         }
-        step();
+        stepOrder();
         ++done;
         if ((done & 1023) == 0 && nowMs() > deadline) {
             break;
@@ -309,7 +321,7 @@ bool LatticeSession::work(double deadline) {
     }
     if (phase == 0) {
         while (count < wanted) {
-            if (step() < 0) {
+            if (stepOrder() < 0) {
                 break;
             }
             if ((count & 1023) == 0 && nowMs() > deadline) {
@@ -322,7 +334,7 @@ bool LatticeSession::work(double deadline) {
             openByHand(element);
         }
         const std::int64_t to = std::exchange(stepsTo, 0);
-        while (orderOpened() < to && step() >= 0) {
+        while (orderOpened() < to && stepOrder() >= 0) {
         }
         phase = 1;
         cursor = 0;

@@ -57,7 +57,7 @@ public:
     std::int64_t opened() const { return count; }
 
     // Opens the next element of the order the lattice has and is closed; its number, or -1 once
-    // all are open.
+    // all are open. During a replay it asks for one more (and answers 0).
     std::int64_t step();
     // Opens an element (a site, or a bond as Lattice.h numbers it) out of the order; false if it
     // is not one the lattice has or is open already. During a replay it waits for its end.
@@ -141,6 +141,7 @@ private:
 
     void reset();
     void note(int flags);
+    std::int64_t stepOrder();
     bool isOpenElement(std::uint32_t element) const;
     // Opens a closed element; false where the lattice lacks it.
     bool openElement(std::uint32_t element);

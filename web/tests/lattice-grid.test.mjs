@@ -65,6 +65,11 @@ test("advance and the prefix replay open what stepping opens, up and down", () =
   assert.equal(grid.percolatedAt(), at);
   assert.deepEqual(Array.from(grid.states(false)), Array.from(other.states(false)));
   assert.equal(grid.showPrefix(grid.elements() + 1), false);
+  // A Step during the replay is one more of the order once it is done.
+  grid.showPrefix(5);
+  assert.ok(grid.step() >= 0);
+  settle(grid);
+  assert.equal(grid.openElements(), 6);
   grid.delete();
   other.delete();
 });
