@@ -419,9 +419,10 @@ class Page {
       // for Undo (the grid as it was before the slider first moved).
       const { grid } = this;
       const prefix = grid.prefixLength();
-      const byHand = Array.from(grid.openings().subarray(prefix));
+      const byHand = grid.handOpenings?.() ?? Array.from(grid.openings().subarray(prefix));
       if (byHand.length > 0 && !this.beforeSlider) {
-        this.beforeSlider = { k: prefix, cells: byHand, next: grid.nextPosition() };
+        const next = grid.orderOpened?.() ?? grid.nextPosition();
+        this.beforeSlider = { k: prefix, cells: byHand, next };
       }
       grid.showPrefix(k);
       if (this.beforeSlider) {

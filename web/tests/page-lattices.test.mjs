@@ -155,6 +155,11 @@ test("a click opens the bond or site under it, kept in the address", async () =>
   await page.waitForFunction(() => window.location.hash.includes("next=1"));
   await open(await page.evaluate(() => window.location.hash.slice(1)));
   await status().filter({ hasText: "3 of 33 bonds open" }).waitFor();
+  // The slider closes them; Undo opens them again.
+  await field("Fraction open").fill("0");
+  await status().filter({ hasText: "0 of 33 bonds open" }).waitFor();
+  await button("Undo").click();
+  await status().filter({ hasText: "3 of 33 bonds open" }).waitFor();
   // Sites open where clicked, any pixel of their block.
   await open(`n=4&${shape({ lattice: "honeycomb", model: "site", boundary: "open" })}`);
   await click(3, 3);
