@@ -6,6 +6,7 @@
 #include "ExplorerRun.h"
 #include "Marshal.h"
 #include "PageGrid.h"
+#include "PageLattice.h"
 #include "PageViews.h"
 #include "StudyRun.h"
 
@@ -23,6 +24,7 @@ EMSCRIPTEN_BINDINGS(percolation) {
     emscripten::function("jsonNumber", &jsonNumber);
     emscripten::function("checkPValues", &checkPValues);
     emscripten::function("checkSeed", &checkSeed);
+    emscripten::function("latticeGridProblem", &latticeGridProblem);
     class_<PageGrid>("PageGrid")
         .constructor<double, bool, const std::string&, const std::string&>()
         .function("size", &PageGrid::size)
@@ -56,6 +58,33 @@ EMSCRIPTEN_BINDINGS(percolation) {
         .function("clusterConflicts", &PageGrid::clusterConflicts)
         .function("cellState", &PageGrid::cellState)
         .function("parents", &PageGrid::parents);
+    class_<PageLattice>("PageLattice")
+        .constructor<const std::string&, const std::string&, const std::string&, double,
+                     const std::string&, const std::string&>()
+        .function("size", &PageLattice::size)
+        .function("layers", &PageLattice::layers)
+        .function("elements", &PageLattice::elements)
+        .function("openElements", &PageLattice::openElements)
+        .function("step", &PageLattice::step)
+        .function("openByHand", &PageLattice::openByHand)
+        .function("handOpenings", &PageLattice::handOpenings)
+        .function("prefixLength", &PageLattice::prefixLength)
+        .function("orderOpened", &PageLattice::orderOpened)
+        .function("stepTo", &PageLattice::stepTo)
+        .function("advance", &PageLattice::advance)
+        .function("showPrefix", &PageLattice::showPrefix)
+        .function("work", &PageLattice::work)
+        .function("pictureReady", &PageLattice::pictureReady)
+        .function("percolatedAt", &PageLattice::percolatedAt)
+        .function("spannedAt", &PageLattice::spannedAt)
+        .function("wrappedAt", &PageLattice::wrappedAt)
+        .function("setLayer", &PageLattice::setLayer)
+        .function("layer", &PageLattice::layer)
+        .function("groups", &PageLattice::groups)
+        .function("largest", &PageLattice::largest)
+        .function("spanning", &PageLattice::spanning)
+        .function("states", &PageLattice::states)
+        .function("roots", &PageLattice::roots);
     class_<ExplorerRun>("ExplorerRun")
         .constructor<double, const std::string&>()
         .function("run", &ExplorerRun::run)

@@ -19,6 +19,7 @@ export default [
     // Browser tests pass functions to the page, which run there.
     files: [
       "tests/page.test.mjs",
+      "tests/page-lattices.test.mjs",
       "tests/layout.test.mjs",
       "tests/teaching.test.mjs",
       "bench/**/*.mjs",

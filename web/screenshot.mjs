@@ -11,6 +11,9 @@
 //   docs/page-compare.png   quick-find against union by size with path compression on a
 //                           32 x 32 grid: figures, the table as the grid fills, the cost-growth
 //                           curves.
+//   docs/page-bonds.png     bond percolation on a 24 x 24 square lattice at its first span, in
+//                           cluster colours;
+//   docs/page-honeycomb.png the honeycomb lattice's sites (the brick wall) at 0.75 open, 32 x 32;
 //   node web/screenshot.mjs [NAME...]   (only those named, as page-lesson, when given)
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
@@ -67,6 +70,29 @@ try {
       clip: { x: top.x, y: top.y, width: top.width, height: bottom.y + bottom.height - top.y + 8 },
     });
     written.push("page-compare");
+  }
+  // The grid panel's other lattices: the status reads "Spans" or "Does not span".
+  const openLattice = async (address) => {
+    await page.setViewportSize({ width: 1280, height: 800 });
+    await page.goto(`http://127.0.0.1:${server.address().port}/#${address}`);
+    await page.getByRole("status").filter({ hasText: "span" }).waitFor();
+    await page.waitForTimeout(500);
+  };
+  if (want("page-bonds")) {
+    // Random fill at the fastest speed stops at the first span.
+    await openLattice("n=24&seed=592746&trial=0&grid-lattice=square&grid-model=bond&clusters=1");
+    await page.locator("#speed").fill("60");
+    await page.getByRole("button", { name: "Random fill", exact: true }).click();
+    await page.getByRole("status").filter({ hasText: "Spans" }).waitFor();
+    await page.waitForTimeout(500);
+    await page.screenshot({ path: docs("page-bonds.png") });
+    written.push("page-bonds");
+  }
+  if (want("page-honeycomb")) {
+    const k = Math.ceil(0.75 * 32 * 32);
+    await openLattice(`n=32&seed=592746&trial=0&grid-lattice=honeycomb&clusters=1&k=${k}`);
+    await page.screenshot({ path: docs("page-honeycomb.png") });
+    written.push("page-honeycomb");
   }
   if (wanted.length > 0) {
     console.log(`wrote ${written.map((name) => docs(`${name}.png`)).join(", ")}`);

@@ -6,6 +6,7 @@ import { ExplorerPanel, LATTICES } from "./explorer-panel.js";
 import { count, fraction, grouped, showReading, wholeNumber } from "./fields.js";
 import { ForestView } from "./forest-view.js";
 import { GridView, cellsBetween } from "./grid-view.js";
+import { GRID_LATTICES, LatticeGrid, LatticeView, isConsoleGrid } from "./lattice-grid.js";
 import { placeLog } from "./projector.js";
 import { CURVE_POINTS, download } from "./results.js";
 import { TeachingPanel } from "./teaching.js";
@@ -40,7 +41,9 @@ export const cellsForFraction = (p, cells) => Math.min(cells, Math.ceil(p * cell
 class Page {
   constructor(module) {
     this.module = module;
-    this.view = new GridView($("grid"));
+    this.squareView = new GridView($("grid"));
+    this.latticeView = new LatticeView($("grid"));
+    this.view = this.squareView;
     this.forest = new ForestView($("forest"), $("parents"), (cell) => this.highlightCell(cell));
     this.built = null; // read through `grid`, which builds a grid still waiting for its frame
     this.beforeSlider = null; // the cells opened by hand that the slider closed, for Undo
@@ -96,6 +99,13 @@ class Page {
   // line beside its field, as if typed, and the defaults stand in for it.
   fromAddress(saved) {
     this.defaults = { n: 8, seed: "592746", trial: "0", compression: false };
+    this.defaults = { ...this.defaults, lattice: "square", model: "site", boundary: "open" };
+    if (GRID_LATTICES.includes(saved.get("grid-lattice"))) {
+      $("grid-lattice").value = saved.get("grid-lattice");
+    }
+    $("grid-model").value = saved.get("grid-model") === "bond" ? "bond" : "site";
+    $("grid-boundary").value = saved.get("grid-boundary") === "periodic" ? "periodic" : "open";
+    this.savedLayer = Number(saved.get("layer") ?? 0);
     for (const [key, id] of [
       ["n", "grid-size"],
       ["seed", "seed"],
@@ -161,6 +171,20 @@ class Page {
     });
     if (settings.compression) values.set("compression", "1");
     if ($("colour-clusters").checked) values.set("clusters", "1");
+    if (!isConsoleGrid(settings)) {
+      values.set("grid-lattice", settings.lattice);
+      values.set("grid-model", settings.model);
+      values.set("grid-boundary", settings.boundary);
+      if (grid.layers() > 1) values.set("layer", $("layer").value);
+      const byHand = grid.handOpenings();
+      if (grid.openSites() > 0) values.set("k", String(grid.prefixLength()));
+      if (byHand.length > 0) {
+        values.set("open", byHand.map((element) => element.toString(36)).join("."));
+        if (grid.orderOpened() !== grid.prefixLength()) {
+          values.set("next", String(grid.orderOpened()));
+        }
+      }
+    }
     // The other controls only when not as the page opens, so that older addresses read the same.
     const speed = $("speed");
     if (speed.value !== speed.defaultValue) values.set("speed", speed.value);
@@ -222,6 +246,20 @@ class Page {
       seed: this.module.checkSeed(this.fields.seed.value.trim(), "Seed"),
       trial: wholeNumber(this.fields.trial.value, 0, MAX_TRIAL, "Trial"),
     };
+    const shape = {
+      lattice: $("grid-lattice").value,
+      model: $("grid-model").value,
+      boundary: $("grid-boundary").value,
+    };
+    if (readings.size.error === undefined && !isConsoleGrid(shape)) {
+      const problem = this.module.latticeGridProblem(
+        shape.lattice,
+        shape.model,
+        shape.boundary,
+        readings.size.value,
+      );
+      if (problem !== "") readings.size = { error: problem[0].toUpperCase() + problem.slice(1) };
+    }
     let ok = true;
     for (const [key, reading] of Object.entries(readings)) {
       ok = showReading(this.fields[key], reading) && ok;
@@ -234,12 +272,13 @@ class Page {
       seed: readings.seed.value,
       trial: String(readings.trial.value),
       compression: $("compression").checked,
+      ...shape,
     };
   }
 
   get cells() {
     this.settle();
-    return this.settings.n * this.settings.n;
+    return this.built.elements?.() ?? this.settings.n * this.settings.n;
   }
 
   // The grid as last asked for: an action in the frame after Reset must not act on the old one.
@@ -276,13 +315,13 @@ class Page {
   build(settings) {
     this.built?.delete();
     this.settings = settings;
-    this.built = new this.module.PageGrid(
-      settings.n,
-      settings.compression,
-      settings.seed,
-      settings.trial,
-    );
+    const console = isConsoleGrid(settings);
+    this.built = console
+      ? new this.module.PageGrid(settings.n, settings.compression, settings.seed, settings.trial)
+      : new LatticeGrid(this.module, settings);
+    this.view = console ? this.squareView : this.latticeView;
     this.view.setSize(settings.n);
+    this.showLattice(console);
     this.fitGrid();
     this.drawnClusters = null; // no clusters' picture of this grid is made yet
     // One cell a step where that is not too fine for the keys, else a ten-thousandth.
@@ -305,6 +344,13 @@ class Page {
     for (const key of ["size", "seed", "trial"]) {
       this.fields[key].addEventListener("change", () => this.rebuild(this.readSettings()));
     }
+    for (const id of ["grid-lattice", "grid-model", "grid-boundary"]) {
+      $(id).addEventListener("change", () => this.rebuild(this.readSettings()));
+    }
+    $("layer").addEventListener("input", () => {
+      this.showLayer();
+      this.changed(true);
+    });
     $("grid-controls").addEventListener("submit", (event) => {
       event.preventDefault();
       this.rebuild(this.readSettings());
@@ -374,9 +420,10 @@ class Page {
       // for Undo (the grid as it was before the slider first moved).
       const { grid } = this;
       const prefix = grid.prefixLength();
-      const byHand = Array.from(grid.openings().subarray(prefix));
+      const byHand = grid.handOpenings?.() ?? Array.from(grid.openings().subarray(prefix));
       if (byHand.length > 0 && !this.beforeSlider) {
-        this.beforeSlider = { k: prefix, cells: byHand, next: grid.nextPosition() };
+        const next = grid.orderOpened?.() ?? grid.nextPosition();
+        this.beforeSlider = { k: prefix, cells: byHand, next };
       }
       grid.showPrefix(k);
       if (this.beforeSlider) {
@@ -537,7 +584,7 @@ class Page {
       this.teaching?.selectCell(this.focus);
     } else if (event.key === " " || event.key === "Enter") {
       this.showFocus = true;
-      this.openCells([this.focus]);
+      this.openCells([this.view.focusTarget?.(this.focus) ?? this.focus]);
     } else {
       return;
     }
@@ -768,6 +815,10 @@ class Page {
 
   renderFigures(time, settled) {
     const { grid } = this;
+    if (grid instanceof LatticeGrid) {
+      this.renderSweepFigures(settled);
+      return;
+    }
     const built = grid.figuresReady() || grid.countedOpenings() > 0 || settled;
     const behind = grid.openSites() - grid.countedOpenings();
     $("figures-note").textContent =
@@ -826,6 +877,8 @@ class Page {
     if (!ready) {
       text = `Rebuilding the picture for ${count(open, "open cell")}…`;
       state = "rebuilding";
+    } else if (grid instanceof LatticeGrid) {
+      ({ text, state } = grid.statusText());
     } else if (grid.percolates()) {
       const at = grid.percolatedAt();
       text = `Percolates! It first did with ${grouped(at)} of ${count(cells, "cell")} open (fraction ${(at / cells).toFixed(6)}).`;
@@ -851,8 +904,96 @@ class Page {
     }
   }
 
+  // The sweep's own figures, as of its last picture: the console's counters are the square
+  // sites' union-find's, which this grid has not.
+  renderSweepFigures(settled) {
+    const { grid } = this;
+    if (!grid.pictureReady()) {
+      return;
+    }
+    $("groups").textContent = grouped(grid.groups());
+    $("largest-group").textContent = grouped(grid.largestGroup());
+    for (const id of ["longest-path", "compare-count", "access-count"]) {
+      $(id).textContent = "—";
+    }
+    $("figures-note").textContent = "";
+    if (settled) {
+      this.renderForest();
+    }
+  }
+
+  // The panel for the console's square sites, or for the sweep of another lattice or model.
+  showLattice(console) {
+    const note = $("lattice-note");
+    note.hidden = console;
+    $("compression").disabled = !console;
+    const help = $("grid-help");
+    help.dataset.console ??= help.textContent.trim();
+    help.textContent = console
+      ? help.dataset.console
+      : this.settings.model === "bond"
+        ? `Click or drag to open the bonds under the pointer: each site's block has its bond right and its bond down${["triangular", "cubic"].includes(this.settings.lattice) ? ", and a third at its corner" : ""}.`
+        : "Click or drag to open sites. Arrow keys move the focus site; Space or Enter opens it.";
+    const layers = this.built.layers?.() ?? 1;
+    $("layer-field").hidden = layers === 1;
+    const layer = $("layer");
+    layer.max = String(layers - 1);
+    layer.value = String(Math.min(Math.max(0, this.savedLayer || 0), layers - 1));
+    this.savedLayer = 0;
+    this.showLayer();
+    const { lattice, model, boundary } = this.settings;
+    $("legend-spanning").textContent = console
+      ? "full and reaching the bottom"
+      : `a cluster that ${boundary === "periodic" ? "wraps" : "spans"}`;
+    $("legend-others").textContent = console
+      ? "other clusters, no two neighbours alike"
+      : "other clusters, each by its root (neighbours may share)";
+    if (console) {
+      return;
+    }
+    const what = model === "bond" ? "bonds" : "sites";
+    note.textContent = `The ${lattice} lattice's ${what}, ${boundary === "periodic" ? "on the torus" : "open boundaries"}, opened by the explorer's sweep in the order of percolation-stats --lattice ${lattice} --model ${model}${boundary === "periodic" ? " --boundary periodic" : ""} for this seed and trial. Each site is drawn with its bond to the right, its bond down${lattice === "triangular" ? " and its diagonal to the next row's next column" : ""}${lattice === "cubic" ? " and, at the corner, its bond to the next layer" : ""}; ${model === "bond" ? "a closed bond is dark, pale grey a bond the lattice lacks, mid grey a site no open bond reaches" : "a link between two open sites is in their cluster's colour, and pale grey where the sites are not both open or the lattice lacks the bond"}. The figures are the sweep's clusters: groups (open clusters) and the largest (its sites); the status says when one first ${boundary === "periodic" ? "wraps, and in which direction" : "spans"}; the longest path, compareCount and accessCount are the console grid's, of square sites.`;
+  }
+
+  // For small 2-D lattices, each site pointing at its cluster's root as the sweep finds it.
+  renderSweepForest() {
+    const { grid, settings } = this;
+    const drawn = settings.lattice !== "cubic" && settings.n <= MAX_FOREST;
+    $("forest-section").classList.toggle("empty", !drawn);
+    const clusters = `This sweep has ${grouped(grid.groups())} open clusters, ${grouped(grid.spanning())} of them ${settings.boundary === "periodic" ? "wrapping" : "spanning"}, the largest of ${grouped(grid.largestGroup())} sites.`;
+    if (!drawn) {
+      $("forest-note").textContent =
+        `The forest is drawn for the square, triangular and honeycomb lattices up to ${MAX_FOREST} × ${MAX_FOREST}. ${clusters}`;
+      this.forest.clear();
+      return;
+    }
+    $("forest-note").textContent =
+      `The sweep's forest: each open site points at its cluster's root (the sweep's finds halve the paths, so its own parent may be any site on the way; a root holds its cluster's size), a closed site is its own. There are no virtual top and bottom elements: ${settings.boundary === "periodic" ? "each site keeps its offset from its parent, and a loop whose offsets do not add up wraps" : "a root's word also says whether its cluster touches the first and the last row"}. ${clusters}`;
+    const roots = grid.roots();
+    const states = Array.from(grid.states(false));
+    const n = settings.n;
+    const isOpen = (i) => states[4 * n * Math.floor(i / n) + 2 * (i % n)] !== 0;
+    const changed = this.lastParents
+      ? roots.flatMap((p, i) => (this.lastParents[i] !== p ? [i] : []))
+      : [];
+    this.lastParents = roots;
+    this.forest.draw(roots, n, isOpen, changed);
+  }
+
+  showLayer() {
+    const layer = $("layer");
+    const text = `layer ${Number(layer.value) + 1} of ${Number(layer.max) + 1}`;
+    $("layer-value").textContent = text;
+    layer.setAttribute("aria-valuetext", text);
+    this.built.setLayer?.(Number(layer.value));
+  }
+
   renderForest() {
     const { grid, settings } = this;
+    if (grid instanceof LatticeGrid) {
+      this.renderSweepForest();
+      return;
+    }
     $("forest-section").classList.toggle("empty", settings.n > MAX_FOREST);
     if (settings.n > MAX_FOREST) {
       $("forest-note").textContent =
@@ -903,7 +1044,10 @@ class Page {
   hoverCell(cell) {
     this.hovered = cell;
     if (this.settings.n <= MAX_FOREST) {
-      this.forest.highlight(cell ? cell.row * this.settings.n + cell.col : null);
+      const element = cell
+        ? (this.view.siteAt?.(cell) ?? cell.row * this.settings.n + cell.col)
+        : null;
+      this.forest.highlight(element);
     }
   }
 

@@ -1117,7 +1117,7 @@ test("axe-core finds no serious or critical violation in any of the page's state
     "the threshold estimate, the trials field unused, a p value refused": async () => {
       await field("Explorer sizes").fill("8:40,12:30");
       await field("p values").fill("0.59");
-      await page.getByRole("combobox", { name: "Boundary" }).selectOption("periodic");
+      await page.getByRole("combobox", { name: "Boundary", exact: true }).selectOption("periodic");
       await button("Run").click();
       await page.locator("#explorer-status").filter({ hasText: "70 trials done." }).waitFor();
       await field("p values").fill("2");
@@ -1514,7 +1514,7 @@ test("the explorer on the torus with the observables: the command's figures, plo
   await field("Explorer sizes").fill(n);
   await field("Trials").fill(trials);
   await field("Explorer seed").fill(seed);
-  await page.getByRole("combobox", { name: "Boundary" }).selectOption("periodic");
+  await page.getByRole("combobox", { name: "Boundary", exact: true }).selectOption("periodic");
   await page.getByRole("checkbox", { name: "Observables" }).check();
   await button("Run").click();
   await page.locator("#explorer-status").filter({ hasText: "20 trials done." }).waitFor();
@@ -1592,7 +1592,10 @@ test("the explorer on the torus with the observables: the command's figures, plo
   try {
     await copy.goto(page.url());
     await copy.getByRole("status").filter({ hasText: "percolate" }).waitFor();
-    assert.equal(await copy.getByRole("combobox", { name: "Boundary" }).inputValue(), "periodic");
+    assert.equal(
+      await copy.getByRole("combobox", { name: "Boundary", exact: true }).inputValue(),
+      "periodic",
+    );
     assert.equal(await copy.getByRole("checkbox", { name: "Observables" }).isChecked(), true);
   } finally {
     await copy.close();
@@ -1605,7 +1608,10 @@ test("the explorer on the torus with the observables: the command's figures, plo
   await page.getByRole("checkbox", { name: "Observables" }).uncheck();
   await button("Run").click();
   await page.locator("#explorer-status").filter({ hasText: "of 1,000,000 trials done" }).waitFor();
-  assert.equal(await page.getByRole("combobox", { name: "Boundary" }).isDisabled(), true);
+  assert.equal(
+    await page.getByRole("combobox", { name: "Boundary", exact: true }).isDisabled(),
+    true,
+  );
   assert.equal(await page.getByRole("checkbox", { name: "Observables" }).isDisabled(), true);
   await button("Cancel").click();
   await page.locator("#explorer-status").filter({ hasText: "Cancelled after" }).waitFor();
@@ -1623,7 +1629,10 @@ test("the explorer on the torus with the observables: the command's figures, plo
     await figure("Mean fraction open at first wrap"),
     again.match(/^mean fraction open at first wrap +(.*)$/m)[1],
   );
-  assert.equal(await page.getByRole("combobox", { name: "Boundary" }).isDisabled(), false);
+  assert.equal(
+    await page.getByRole("combobox", { name: "Boundary", exact: true }).isDisabled(),
+    false,
+  );
 });
 
 test("several sizes on the torus: a row each with its mean fraction open at first wrap, R_e and R_b of each", async () => {
@@ -1631,7 +1640,7 @@ test("several sizes on the torus: a row each with its mean fraction open at firs
   await field("Explorer sizes").fill(sizes);
   await field("Trials").fill(trials);
   await field("Explorer seed").fill(seed);
-  await page.getByRole("combobox", { name: "Boundary" }).selectOption("periodic");
+  await page.getByRole("combobox", { name: "Boundary", exact: true }).selectOption("periodic");
   await button("Run").click();
   await page.locator("#explorer-status").filter({ hasText: "30 trials done." }).waitFor();
   assert.equal(
@@ -1671,9 +1680,9 @@ test("the explorer on the other lattices and models: the command's figures, file
   await field("Explorer sizes").fill(sizes);
   await field("Trials").fill(trials);
   await field("Explorer seed").fill(seed);
-  await page.getByRole("combobox", { name: "Boundary" }).selectOption("periodic");
-  await page.getByRole("combobox", { name: "Lattice" }).selectOption("cubic");
-  await page.getByRole("combobox", { name: "Model" }).selectOption("bond");
+  await page.getByRole("combobox", { name: "Boundary", exact: true }).selectOption("periodic");
+  await page.getByRole("combobox", { name: "Lattice", exact: true }).selectOption("cubic");
+  await page.getByRole("combobox", { name: "Model", exact: true }).selectOption("bond");
   await button("Run").click();
   await page.locator("#explorer-status").filter({ hasText: "30 trials done." }).waitFor();
 
@@ -1717,8 +1726,14 @@ test("the explorer on the other lattices and models: the command's figures, file
   try {
     await copy.goto(page.url());
     await copy.getByRole("status").filter({ hasText: "percolate" }).waitFor();
-    assert.equal(await copy.getByRole("combobox", { name: "Lattice" }).inputValue(), "cubic");
-    assert.equal(await copy.getByRole("combobox", { name: "Model" }).inputValue(), "bond");
+    assert.equal(
+      await copy.getByRole("combobox", { name: "Lattice", exact: true }).inputValue(),
+      "cubic",
+    );
+    assert.equal(
+      await copy.getByRole("combobox", { name: "Model", exact: true }).inputValue(),
+      "bond",
+    );
   } finally {
     await copy.close();
   }
@@ -1738,7 +1753,7 @@ test("the explorer on the other lattices and models: the command's figures, file
       "a size on the cubic lattice (bond) must be a whole number from 2 to 894, not 1300.",
     ],
   ]) {
-    await page.getByRole("combobox", { name: "Lattice" }).selectOption(lattice);
+    await page.getByRole("combobox", { name: "Lattice", exact: true }).selectOption(lattice);
     await field("Explorer sizes").fill(sizesText);
     await button("Run").click();
     assert.equal(
@@ -1752,15 +1767,15 @@ test("the explorer on the other lattices and models: the command's figures, file
 
   // A long run on open triangular sites: the choices are locked while it goes, the page keeps
   // drawing frames, and Cancel keeps the command's figures for the trials that finished.
-  await page.getByRole("combobox", { name: "Boundary" }).selectOption("open");
-  await page.getByRole("combobox", { name: "Lattice" }).selectOption("triangular");
-  await page.getByRole("combobox", { name: "Model" }).selectOption("site");
+  await page.getByRole("combobox", { name: "Boundary", exact: true }).selectOption("open");
+  await page.getByRole("combobox", { name: "Lattice", exact: true }).selectOption("triangular");
+  await page.getByRole("combobox", { name: "Model", exact: true }).selectOption("site");
   await field("Explorer sizes").fill("128");
   await field("Trials").fill("1000000");
   const record = await frameGaps();
   await button("Run").click();
   await page.locator("#explorer-status").filter({ hasText: "of 1,000,000 trials done" }).waitFor();
-  assert.equal(await page.getByRole("combobox", { name: "Model" }).isDisabled(), true);
+  assert.equal(await page.getByRole("combobox", { name: "Model", exact: true }).isDisabled(), true);
   await page.waitForTimeout(1000);
   await button("Cancel").click();
   await page.locator("#explorer-status").filter({ hasText: "Cancelled after" }).waitFor();
@@ -1784,7 +1799,7 @@ test("p values, trials per size and the threshold estimate: the command's figure
   assert.equal(await field("Trials").isDisabled(), true, "the sizes carry their trials");
   await field("p values").fill(p);
   await field("Explorer seed").fill(seed);
-  await page.getByRole("combobox", { name: "Boundary" }).selectOption("periodic");
+  await page.getByRole("combobox", { name: "Boundary", exact: true }).selectOption("periodic");
   await button("Run").click();
   await page.locator("#explorer-status").filter({ hasText: "650 trials done." }).waitFor();
 
@@ -2028,14 +2043,14 @@ test("p values, trials per size and the threshold estimate: the command's figure
   );
   assert.equal(await page.locator("#explorer-status").textContent(), shown);
   await field("Explorer sizes").fill("8:300,12:200,16:150");
-  await page.getByRole("combobox", { name: "Boundary" }).selectOption("open");
+  await page.getByRole("combobox", { name: "Boundary", exact: true }).selectOption("open");
   await button("Run").click();
   assert.equal(
     await page.locator("#explorer-fit-correction-error").textContent(),
     "Fit correction goes with the threshold estimate, on the torus (periodic boundary).",
   );
   assert.equal(await page.locator("#explorer-status").textContent(), shown);
-  await page.getByRole("combobox", { name: "Boundary" }).selectOption("periodic");
+  await page.getByRole("combobox", { name: "Boundary", exact: true }).selectOption("periodic");
   await button("Run").click();
   await page.locator("#explorer-status").filter({ hasText: "650 trials done." }).waitFor();
   const corrected = await downloaded("Download JSON");
@@ -2067,7 +2082,7 @@ test("p values, trials per size and the threshold estimate: the command's figure
   await page.getByRole("checkbox", { name: "Fit correction" }).uncheck();
 
   // Open grids up to 10 x 10 at p values still have the exact mean beside the trials'.
-  await page.getByRole("combobox", { name: "Boundary" }).selectOption("open");
+  await page.getByRole("combobox", { name: "Boundary", exact: true }).selectOption("open");
   await field("p values").fill("0.5927");
   await field("Explorer sizes").fill("5:50,12:20");
   await button("Run").click();
@@ -2082,7 +2097,7 @@ test("p values, trials per size and the threshold estimate: the command's figure
     new RegExp(`^${exact5}, [+−]0\\.\\d{6} \\([+−]\\d+\\.\\d{2} standard errors\\)$`),
   );
   assert.equal(exactColumn[1], "");
-  await page.getByRole("combobox", { name: "Boundary" }).selectOption("periodic");
+  await page.getByRole("combobox", { name: "Boundary", exact: true }).selectOption("periodic");
   await field("p values").fill("");
 
   // The largest tables and plot the page takes: eight sizes at 1001 p, with the observables
