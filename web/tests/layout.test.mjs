@@ -1,42 +1,21 @@
 // The page's layout on the screens it is used on (a laptop, a projector, a phone) and what its
 // address keeps, in Debian's Chromium. Every test fails on a page error or a console error.
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { chromium } from "playwright-core";
-import { startServer } from "../serve.mjs";
-import { chromiumPath, pageFolder } from "./support.mjs";
+import { browserSuite, watchProblems } from "./support.mjs";
 
-let server;
-let browser;
-let origin;
-
-before(async () => {
-  server = await startServer(pageFolder);
-  origin = `http://127.0.0.1:${server.address().port}`;
-  browser = await chromium.launch({ executablePath: chromiumPath() });
-});
-
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
+const suite = browserSuite();
 
 // A page of the given size, loaded from `hash`, ready once its status says so; `use` runs on it.
 async function withPage({ width, height, scale = 1, hash = "" }, use) {
-  const context = await browser.newContext({
+  const context = await suite.browser.newContext({
     viewport: { width, height },
     deviceScaleFactor: scale,
   });
   const page = await context.newPage();
-  const problems = [];
-  page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
-  page.on("console", (message) => {
-    if (message.type() === "error" || message.type() === "warning") {
-      problems.push(`console ${message.type()}: ${message.text()}`);
-    }
-  });
+  const problems = watchProblems(page);
   try {
-    await page.goto(`${origin}/${hash}`);
+    await page.goto(`${suite.origin}/${hash}`);
     await page.getByRole("status").filter({ hasText: "percolate" }).waitFor();
     await page.evaluate(
       () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))),

@@ -1,46 +1,17 @@
 // The grid panel's other lattices and models in Debian's Chromium: Step, Random fill, Fill to p,
 // the Fraction open slider, Colour clusters and the Layer slider, each against percolation-stats'
 // counts for the same size, seed and trial.
-import { after, afterEach, before, beforeEach, test } from "node:test";
+import { beforeEach, test } from "node:test";
 import assert from "node:assert/strict";
 import { createRequire } from "node:module";
-import { chromium } from "playwright-core";
-import { startServer } from "../serve.mjs";
-import { chromiumPath, native, pageFolder } from "./support.mjs";
+import { browserSuite, native } from "./support.mjs";
 
 const axePath = createRequire(import.meta.url).resolve("axe-core/axe.min.js");
 
-let server;
-let browser;
-let origin;
+const suite = browserSuite({ viewport: { width: 1280, height: 1000 } });
 let page;
-let problems;
-
-before(async () => {
-  server = await startServer(pageFolder);
-  origin = `http://127.0.0.1:${server.address().port}`;
-  browser = await chromium.launch({ executablePath: chromiumPath() });
-});
-
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
-
-beforeEach(async () => {
-  problems = [];
-  page = await browser.newPage({ viewport: { width: 1280, height: 1000 } });
-  page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
-  page.on("console", (message) => {
-    if (message.type() === "error" || message.type() === "warning") {
-      problems.push(`console ${message.type()}: ${message.text()}`);
-    }
-  });
-});
-
-afterEach(async () => {
-  await page.close();
-  assert.deepEqual(problems, []);
+beforeEach(() => {
+  page = suite.page;
 });
 
 const field = (label) => page.getByLabel(label, { exact: true });
@@ -48,7 +19,7 @@ const button = (name) => page.getByRole("button", { name, exact: true });
 const status = () => page.getByRole("status");
 
 async function open(address) {
-  await page.goto(`${origin}/#${address}`);
+  await page.goto(`${suite.origin}/#${address}`);
   await status()
     .filter({ hasText: /span|wrap|percolate/i })
     .waitFor();

@@ -6,7 +6,7 @@ import { chromium } from "playwright-core";
 import { startServer } from "../serve.mjs";
 import { createRequire } from "node:module";
 import { spawnSync } from "node:child_process";
-import { chromiumPath, native, nativeFolder, pageFolder } from "./support.mjs";
+import { chromiumPath, native, nativeFolder, pageFolder, watchProblems } from "./support.mjs";
 
 const axePath = createRequire(import.meta.url).resolve("axe-core/axe.min.js");
 
@@ -43,14 +43,8 @@ after(async () => {
 });
 
 beforeEach(async () => {
-  problems = [];
   page = await browser.newPage({ viewport: { width: 1280, height: 1000 } });
-  page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
-  page.on("console", (message) => {
-    if (message.type() === "error" || message.type() === "warning") {
-      problems.push(`console ${message.type()}: ${message.text()}`);
-    }
-  });
+  problems = watchProblems(page);
   page.on("request", (request) => {
     const url = request.url();
     // Downloads are blob: addresses the page makes itself.

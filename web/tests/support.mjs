@@ -1,8 +1,12 @@
 // What the tests share: where the builds are, the module in node, the native programs.
 import { execFileSync } from "node:child_process";
+import { after, afterEach, before, beforeEach } from "node:test";
 import { existsSync, readFileSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 import { join, resolve } from "node:path";
+import assert from "node:assert/strict";
+import { chromium } from "playwright-core";
+import { startServer } from "../serve.mjs";
 
 const webFolder = fileURLToPath(new URL("..", import.meta.url));
 
@@ -60,4 +64,51 @@ export function randomSource(seed) {
     t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
     return (((t ^ (t >>> 14)) >>> 0) / 4294967296) * bound;
   };
+}
+
+// Collects what a page reports as going wrong (its errors, console errors and warnings), which
+// every browser test must end without.
+export function watchProblems(page) {
+  const problems = [];
+  page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
+  page.on("console", (message) => {
+    if (message.type() === "error" || message.type() === "warning") {
+      problems.push(`console ${message.type()}: ${message.text()}`);
+    }
+  });
+  return problems;
+}
+
+// A browser test file's set-up: the built page served and one Chromium, from before its first
+// test to after its last; with `viewport`, a fresh page of that size for each test
+// (`suite.page`), which must end without problems. `suite.open(address)` loads the page at an
+// address and waits for its status.
+export function browserSuite({ viewport } = {}) {
+  const suite = { origin: "", browser: null, page: null };
+  let server;
+  let problems = [];
+  before(async () => {
+    server = await startServer(pageFolder);
+    suite.origin = `http://127.0.0.1:${server.address().port}`;
+    suite.browser = await chromium.launch({ executablePath: chromiumPath() });
+  });
+  after(async () => {
+    await suite.browser?.close();
+    server?.close();
+  });
+  if (viewport) {
+    beforeEach(async () => {
+      suite.page = await suite.browser.newPage({ viewport });
+      problems = watchProblems(suite.page);
+    });
+    afterEach(async () => {
+      await suite.page.close();
+      assert.deepEqual(problems, []);
+    });
+  }
+  suite.open = async (address = "") => {
+    await suite.page.goto(`${suite.origin}/#${address}`);
+    await suite.page.getByRole("status").filter({ hasText: "percolate" }).waitFor();
+  };
+  return suite;
 }

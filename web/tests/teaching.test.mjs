@@ -1,52 +1,19 @@
 // The union-find variants, the operation log, Step back and forward, Compare and the lessons,
 // in Debian's Chromium as a teacher and a student would use them. Every test fails on a page
 // error or a console error.
-import { after, afterEach, before, beforeEach, test } from "node:test";
+import { beforeEach, test } from "node:test";
 import assert from "node:assert/strict";
 import { createRequire } from "node:module";
-import { chromium } from "playwright-core";
-import { startServer } from "../serve.mjs";
-import { chromiumPath, pageFolder } from "./support.mjs";
+import { browserSuite } from "./support.mjs";
 
 const axePath = createRequire(import.meta.url).resolve("axe-core/axe.min.js");
 
-let server;
-let browser;
-let origin;
+const suite = browserSuite({ viewport: { width: 1280, height: 1000 } });
+const open = (address) => suite.open(address);
 let page;
-let problems;
-
-before(async () => {
-  server = await startServer(pageFolder);
-  origin = `http://127.0.0.1:${server.address().port}`;
-  browser = await chromium.launch({ executablePath: chromiumPath() });
+beforeEach(() => {
+  page = suite.page;
 });
-
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
-
-beforeEach(async () => {
-  problems = [];
-  page = await browser.newPage({ viewport: { width: 1280, height: 1000 } });
-  page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
-  page.on("console", (message) => {
-    if (message.type() === "error" || message.type() === "warning") {
-      problems.push(`console ${message.type()}: ${message.text()}`);
-    }
-  });
-});
-
-afterEach(async () => {
-  await page.close();
-  assert.deepEqual(problems, []);
-});
-
-async function open(address = "") {
-  await page.goto(`${origin}/#${address}`);
-  await page.getByRole("status").filter({ hasText: "percolate" }).waitFor();
-}
 
 const field = (label) => page.getByLabel(label, { exact: true });
 const button = (name) => page.getByRole("button", { name, exact: true });
@@ -112,7 +79,7 @@ test("a lesson plays with Next and Back; the address keeps its step, the variant
   // The same address in a new page: the same grid, position, variants and lesson step; Step
   // forward brings back the two openings.
   await page.goto("about:blank");
-  await page.goto(`${origin}/${saved}`);
+  await page.goto(`${suite.origin}/${saved}`);
   await waitText("log-position", /^Opening 3 of 5$/);
   assert.equal(await text("lesson-where"), "Step 2 of 3");
   assert.equal(await text("open-sites"), "3");
@@ -175,7 +142,7 @@ test("a position inside the random order is kept short in the address and read b
   assert.equal(await addressValue("ahead"), "3", "the order's 500 cells as a count, then (0, 3)");
   const saved = await page.evaluate(() => window.location.hash);
   await page.goto("about:blank");
-  await page.goto(`${origin}/${saved}`);
+  await page.goto(`${suite.origin}/${saved}`);
   await waitText("log-position", /^Opening 100 of 601$/);
   await field("Go to opening").fill("601");
   await field("Go to opening").press("Enter");
