@@ -253,6 +253,10 @@ def _chi(value: Optional[float]) -> str:
     return "none" if value is None else f"{value:.3g}"
 
 
+def _freedom(k: int) -> str:
+    return f"{k} degree of freedom" if k == 1 else f"{k} degrees of freedom"
+
+
 @dataclass(frozen=True, eq=False, repr=False)
 class Crossings(_Result):
     """One observable's crossings of its universal value, and p_c fitted through them."""
@@ -277,7 +281,7 @@ class Crossings(_Result):
     def __repr__(self) -> str:
         return (
             f"<Crossings of {self.observable}: p_c = {self.p_c:.6f} ± {self.p_c_error:.6f}, "
-            f"chi² {_chi(self.chi_square)} for {self.degrees_of_freedom} degrees of freedom>"
+            f"chi² {_chi(self.chi_square)} for {_freedom(self.degrees_of_freedom)}>"
         )
 
 
@@ -305,8 +309,8 @@ class ThresholdEstimate(Crossings):
     def __repr__(self) -> str:
         return (
             f"<ThresholdEstimate p_c = {self.p_c:.6f} ± {self.p_c_error:.6f} from sizes "
-            f"{self.sizes.tolist()}, chi² {_chi(self.chi_square)} for {self.degrees_of_freedom} "
-            f"degrees of freedom>"
+            f"{self.sizes.tolist()}, chi² {_chi(self.chi_square)} for "
+            f"{_freedom(self.degrees_of_freedom)}>"
         )
 
 

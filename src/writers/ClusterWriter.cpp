@@ -36,9 +36,12 @@ std::string degrees(int dof) {
     return std::to_string(dof) + (dof == 1 ? " degree" : " degrees") + " of freedom";
 }
 
+// A fit with no degree of freedom passes through its points: its chi-square says nothing.
 std::string fitText(const ExponentFit& fit) {
-    return withError(fit.exponent, 4) + " (chi-square " + fixedDecimals(fit.chiSquare, 2) +
-           " for " + degrees(fit.degreesOfFreedom) + ")";
+    const std::string chi =
+        fit.degreesOfFreedom > 0 ? fixedDecimals(fit.chiSquare, 2) : std::string("none");
+    return withError(fit.exponent, 4) + " (chi-square " + chi + " for " +
+           degrees(fit.degreesOfFreedom) + ")";
 }
 
 std::string windowText(const TauWindow& window, std::int64_t from) {
