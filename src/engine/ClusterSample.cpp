@@ -30,183 +30,19 @@ std::size_t binOf(std::int64_t s) {
 }
 
 // Union-find over the sites (path halving, union by size), each root holding its cluster's
-// size and the sums of its sites' coordinates and squared distances from the origin.
-class Labelling {
+// size and the sums of its sites' coordinates and squared distances from the origin, from which
+// its radius of gyration follows. Both labellings below keep one.
+class ClusterForest {
 public:
-    Labelling(int n, bool periodic)
-        : n_(n),
-          periodic_(periodic),
-          parent_(static_cast<std::size_t>(n) * n),
-          size_(parent_.size()),
-          sx_(parent_.size()),
-          sy_(parent_.size()),
-          sq_(parent_.size()) {}
+    explicit ClusterForest(std::size_t sites)
+        : parent_(sites), size_(sites), sx_(sites), sy_(sites), sq_(sites) {}
 
-    void reset() { std::fill(parent_.begin(), parent_.end(), -1); }
+    std::size_t sites() const { return parent_.size(); }
 
-    // Opens the next site of the order.
-    void openNext(ShuffledOrder& order) { open(order.next()); }
+    void clear() { std::fill(parent_.begin(), parent_.end(), -1); }
 
-    void open(std::uint32_t site) {
-        const auto i = static_cast<std::int32_t>(site);
-        const std::uint32_t row = site / static_cast<std::uint32_t>(n_);  // a whole row
-        const auto x = static_cast<double>(site % static_cast<std::uint32_t>(n_));
-        const auto y = static_cast<double>(row);
-        parent_[site] = i;
-        size_[site] = 1;
-        sx_[site] = x;
-        sy_[site] = y;
-        sq_[site] = x * x + y * y;
-        const int col = static_cast<int>(site % static_cast<std::uint32_t>(n_));
-        const auto cells = static_cast<std::int32_t>(parent_.size());
-        if (col > 0 || periodic_) {
-            join(i, col > 0 ? i - 1 : i + n_ - 1);
-        }
-        if (col + 1 < n_ || periodic_) {
-            join(i, col + 1 < n_ ? i + 1 : i - n_ + 1);
-        }
-        if (i >= n_ || periodic_) {
-            join(i, i >= n_ ? i - n_ : i + cells - n_);
-        }
-        if (i + n_ < cells || periodic_) {
-            join(i, i + n_ < cells ? i + n_ : i + n_ - cells);
-        }
-    }
-
-    // Calls visit(size, radius of gyration) for every cluster.
-    template <typename Visit>
-    void forEachCluster(Visit visit) const {
-        for (std::size_t i = 0; i < parent_.size(); ++i) {
-            if (parent_[i] == static_cast<std::int32_t>(i)) {
-                const double s = static_cast<double>(size_[i]);
-                const double mx = sx_[i] / s;
-                const double my = sy_[i] / s;
-                visit(size_[i], std::sqrt(std::max(0.0, sq_[i] / s - mx * mx - my * my)));
-            }
-        }
-    }
-
-private:
-    int n_;
-    bool periodic_;
-    std::vector<std::int32_t> parent_;  // -1: closed
-    std::vector<std::int64_t> size_;
-    std::vector<double> sx_, sy_, sq_;
-
-    std::int32_t root(std::int32_t i) {
-        while (parent_[static_cast<std::size_t>(i)] != i) {
-            auto& p = parent_[static_cast<std::size_t>(i)];
-            p = parent_[static_cast<std::size_t>(p)];
-            i = p;
-        }
-        return i;
-    }
-
-    void join(std::int32_t a, std::int32_t b) {
-        if (parent_[static_cast<std::size_t>(b)] < 0) {
-            return;
-        }
-        auto ra = static_cast<std::size_t>(root(a));
-        auto rb = static_cast<std::size_t>(root(b));
-        if (ra == rb) {
-            return;
-        }
-        if (size_[ra] < size_[rb]) {
-            std::swap(ra, rb);
-        }
-        parent_[rb] = static_cast<std::int32_t>(ra);
-        size_[ra] += size_[rb];
-        sx_[ra] += sx_[rb];
-        sy_[ra] += sy_[rb];
-        sq_[ra] += sq_[rb];
-    }
-};
-
-// The same for any two-dimensional lattice and model the sweeps describe (Lattice.h): under
-// sites an opened site joins its open neighbours, under bonds every site is there from reset()
-// on and an opened bond joins its two ends. Positions are the lattice's own: the triangular
-// lattice's (r, c) sits at (c - r/2, r sqrt(3)/2), so that each of its bonds is one spacing long.
-template <typename Lattice>
-class LatticeLabelling {
-public:
-    using Grid = Geometry<Lattice, std::uint32_t>;
-
-    LatticeLabelling(int n, bool periodic, Model model)
-        : grid_(n),
-          periodic_(periodic),
-          model_(model),
-          parent_(grid_.siteCount()),
-          size_(parent_.size()),
-          sx_(parent_.size()),
-          sy_(parent_.size()),
-          sq_(parent_.size()) {}
-
-    void reset() {
-        std::fill(parent_.begin(), parent_.end(), -1);
-        if (model_ == Model::bond) {
-            for (std::uint32_t s = 0; s < grid_.siteCount(); ++s) {
-                place(s);
-            }
-        }
-    }
-
-    // Opens the next element of the order that the lattice has: a site, or a bond (passing
-    // over the bonds an open grid or the brick wall lacks).
-    void openNext(ShuffledOrder& order) {
-        if (model_ == Model::site) {
-            const std::uint32_t site = order.next();
-            place(site);
-            if (periodic_) {
-                grid_.forEachNeighbourOnTorus(site, [&](std::uint32_t other, int /*sign*/,
-                                                        Step /*step*/) { join(site, other); });
-            } else {
-                grid_.forEachNeighbour(site, grid_.coords(site),
-                                       [&](std::uint32_t other) { join(site, other); });
-            }
-            return;
-        }
-        for (;;) {
-            const std::uint32_t position = order.next();
-            const std::uint32_t site = position / static_cast<std::uint32_t>(Grid::directions);
-            const int d = static_cast<int>(position - site * Grid::directions);
-            const std::uint32_t to =
-                periodic_ ? grid_.bondOnTorus(site, d) : grid_.bondInside(site, d);
-            if (to != Grid::none) {
-                join(site, to);
-                return;
-            }
-        }
-    }
-
-    // Calls visit(size, radius of gyration) for every cluster.
-    template <typename Visit>
-    void forEachCluster(Visit visit) const {
-        for (std::size_t i = 0; i < parent_.size(); ++i) {
-            if (parent_[i] == static_cast<std::int32_t>(i)) {
-                const double s = static_cast<double>(size_[i]);
-                const double mx = sx_[i] / s;
-                const double my = sy_[i] / s;
-                visit(size_[i], std::sqrt(std::max(0.0, sq_[i] / s - mx * mx - my * my)));
-            }
-        }
-    }
-
-private:
-    Grid grid_;
-    bool periodic_;
-    Model model_;
-    std::vector<std::int32_t> parent_;  // -1: closed
-    std::vector<std::int64_t> size_;
-    std::vector<double> sx_, sy_, sq_;
-
-    void place(std::uint32_t site) {
-        const typename Grid::Coords c = grid_.coords(site);
-        double x = static_cast<double>(c.x);
-        double y = static_cast<double>(c.y);
-        if constexpr (Lattice::kind == LatticeKind::triangular) {
-            x -= y / 2;
-            y *= std::sqrt(3.0) / 2;
-        }
+    // `site`, open, a cluster of its own at (x, y).
+    void place(std::uint32_t site, double x, double y) {
         parent_[site] = static_cast<std::int32_t>(site);
         size_[site] = 1;
         sx_[site] = x;
@@ -214,15 +50,7 @@ private:
         sq_[site] = x * x + y * y;
     }
 
-    std::int32_t root(std::int32_t i) {
-        while (parent_[static_cast<std::size_t>(i)] != i) {
-            auto& p = parent_[static_cast<std::size_t>(i)];
-            p = parent_[static_cast<std::size_t>(p)];
-            i = p;
-        }
-        return i;
-    }
-
+    // Joins the clusters of a and b, unless b is closed.
     void join(std::uint32_t a, std::uint32_t b) {
         if (parent_[b] < 0) {
             return;
@@ -240,6 +68,153 @@ private:
         sx_[ra] += sx_[rb];
         sy_[ra] += sy_[rb];
         sq_[ra] += sq_[rb];
+    }
+
+    // Calls visit(size, radius of gyration) for every cluster.
+    template <typename Visit>
+    void forEachCluster(Visit visit) const {
+        for (std::size_t i = 0; i < parent_.size(); ++i) {
+            if (parent_[i] == static_cast<std::int32_t>(i)) {
+                const double s = static_cast<double>(size_[i]);
+                const double mx = sx_[i] / s;
+                const double my = sy_[i] / s;
+                visit(size_[i], std::sqrt(std::max(0.0, sq_[i] / s - mx * mx - my * my)));
+            }
+        }
+    }
+
+private:
+    std::vector<std::int32_t> parent_;  // -1: closed
+    std::vector<std::int64_t> size_;
+    std::vector<double> sx_, sy_, sq_;
+
+    std::int32_t root(std::int32_t i) {
+        while (parent_[static_cast<std::size_t>(i)] != i) {
+            auto& p = parent_[static_cast<std::size_t>(i)];
+            p = parent_[static_cast<std::size_t>(p)];
+            i = p;
+        }
+        return i;
+    }
+};
+
+// The square lattice's sites, opened one at a time in the trial's order.
+class Labelling {
+public:
+    Labelling(int n, bool periodic)
+        : n_(n), periodic_(periodic), forest_(static_cast<std::size_t>(n) * n) {}
+
+    void reset() { forest_.clear(); }
+
+    // Opens the next site of the order.
+    void openNext(ShuffledOrder& order) { open(order.next()); }
+
+    void open(std::uint32_t site) {
+        const auto i = static_cast<std::int32_t>(site);
+        const std::uint32_t row = site / static_cast<std::uint32_t>(n_);  // a whole row
+        forest_.place(site, static_cast<double>(site % static_cast<std::uint32_t>(n_)),
+                      static_cast<double>(row));
+        const int col = static_cast<int>(site % static_cast<std::uint32_t>(n_));
+        const auto cells = static_cast<std::int32_t>(forest_.sites());
+        const auto join = [&](std::int32_t other) {
+            forest_.join(site, static_cast<std::uint32_t>(other));
+        };
+        if (col > 0 || periodic_) {
+            join(col > 0 ? i - 1 : i + n_ - 1);
+        }
+        if (col + 1 < n_ || periodic_) {
+            join(col + 1 < n_ ? i + 1 : i - n_ + 1);
+        }
+        if (i >= n_ || periodic_) {
+            join(i >= n_ ? i - n_ : i + cells - n_);
+        }
+        if (i + n_ < cells || periodic_) {
+            join(i + n_ < cells ? i + n_ : i + n_ - cells);
+        }
+    }
+
+    template <typename Visit>
+    void forEachCluster(Visit visit) const {
+        forest_.forEachCluster(visit);
+    }
+
+private:
+    int n_;
+    bool periodic_;
+    ClusterForest forest_;
+};
+
+// The same for any two-dimensional lattice and model the sweeps describe (Lattice.h): under
+// sites an opened site joins its open neighbours, under bonds every site is there from reset()
+// on and an opened bond joins its two ends. Positions are the lattice's own: the triangular
+// lattice's (r, c) sits at (c - r/2, r sqrt(3)/2), so that each of its bonds is one spacing long.
+template <typename Lattice>
+class LatticeLabelling {
+public:
+    using Grid = Geometry<Lattice, std::uint32_t>;
+
+    LatticeLabelling(int n, bool periodic, Model model)
+        : grid_(n), periodic_(periodic), model_(model), forest_(grid_.siteCount()) {}
+
+    void reset() {
+        forest_.clear();
+        if (model_ == Model::bond) {
+            for (std::uint32_t s = 0; s < grid_.siteCount(); ++s) {
+                place(s);
+            }
+        }
+    }
+
+    // Opens the next element of the order that the lattice has: a site, or a bond (passing
+    // over the bonds an open grid or the brick wall lacks).
+    void openNext(ShuffledOrder& order) {
+        if (model_ == Model::site) {
+            const std::uint32_t site = order.next();
+            place(site);
+            if (periodic_) {
+                grid_.forEachNeighbourOnTorus(
+                    site, [&](std::uint32_t other, int /*sign*/, Step /*step*/) {
+                        forest_.join(site, other);
+                    });
+            } else {
+                grid_.forEachNeighbour(site, grid_.coords(site),
+                                       [&](std::uint32_t other) { forest_.join(site, other); });
+            }
+            return;
+        }
+        for (;;) {
+            const std::uint32_t position = order.next();
+            const std::uint32_t site = position / static_cast<std::uint32_t>(Grid::directions);
+            const int d = static_cast<int>(position - site * Grid::directions);
+            const std::uint32_t to =
+                periodic_ ? grid_.bondOnTorus(site, d) : grid_.bondInside(site, d);
+            if (to != Grid::none) {
+                forest_.join(site, to);
+                return;
+            }
+        }
+    }
+
+    template <typename Visit>
+    void forEachCluster(Visit visit) const {
+        forest_.forEachCluster(visit);
+    }
+
+private:
+    Grid grid_;
+    bool periodic_;
+    Model model_;
+    ClusterForest forest_;
+
+    void place(std::uint32_t site) {
+        const typename Grid::Coords c = grid_.coords(site);
+        double x = static_cast<double>(c.x);
+        double y = static_cast<double>(c.y);
+        if constexpr (Lattice::kind == LatticeKind::triangular) {
+            x -= y / 2;
+            y *= std::sqrt(3.0) / 2;
+        }
+        forest_.place(site, x, y);
     }
 };
 
