@@ -3,9 +3,11 @@
 #include "exact/SpanningCounts.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -15,6 +17,24 @@
 // the torus): the states of one step, each a frontier with its counts by number of open sites,
 // and the sums of count polynomials in words of 64 bits.
 namespace exact {
+
+// A hash of a state held as whole 64-bit words (the torus counts' slots and windings), mixed a
+// word at a time.
+template <typename State>
+struct WordsHash {
+    static_assert(sizeof(State) % 8 == 0, "a state is hashed as whole words");
+    std::size_t operator()(const State& t) const {
+        std::array<std::uint64_t, sizeof(State) / 8> words{};
+        std::memcpy(words.data(), &t, sizeof(State));
+        std::uint64_t z = 0x9e3779b97f4a7c15ULL;
+        for (const std::uint64_t w : words) {
+            z = (z ^ w) * 0xbf58476d1ce4e5b9ULL;
+            z ^= z >> 29;
+        }
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+        return static_cast<std::size_t>(z ^ (z >> 31));
+    }
+};
 
 // Words enough for C(n², n²/2), the largest count any class of configurations reaches.
 std::size_t finalWords(int n);

@@ -32,21 +32,7 @@ struct Torus {
 };
 static_assert(sizeof(Torus) == std::size_t{2} * maxSlots, "Torus is compared and hashed as bytes");
 
-struct TorusHash {
-    std::size_t operator()(const Torus& t) const {
-        std::array<std::uint64_t, sizeof(Torus) / 8> words{};
-        std::memcpy(words.data(), &t, sizeof(Torus));
-        std::uint64_t z = 0x9e3779b97f4a7c15ULL;
-        for (const std::uint64_t w : words) {
-            z = (z ^ w) * 0xbf58476d1ce4e5b9ULL;
-            z ^= z >> 29;
-        }
-        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-        return static_cast<std::size_t>(z ^ (z >> 31));
-    }
-};
-
-using States = exact::CountStates<Torus, TorusHash>;
+using States = exact::CountStates<Torus, exact::WordsHash<Torus>>;
 
 // A state being changed: the 2n slots and, in slot 2n, the site being added.
 struct Work {
