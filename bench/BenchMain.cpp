@@ -164,6 +164,11 @@ int main(int argc, char** argv) {
     }
     for (const char* n : {"512", "4096"}) {
         const std::string suffix = std::string("/") + n + "/min_time:2.000/real_time";
+        row((std::string("sweep N = ") + n + ", its order stored beforehand / reference").c_str(),
+            ratio("sweepStoredOrder" + suffix, "sweepReference" + suffix), "");
+    }
+    for (const char* n : {"512", "4096"}) {
+        const std::string suffix = std::string("/") + n + "/min_time:2.000/real_time";
         row((std::string("sweep N = ") + n + ", per site: ours / before lattices").c_str(),
             ratio("sweepOurs" + suffix, "sweepBaseline" + suffix), "<= 1.05");
     }

@@ -6,9 +6,12 @@
 #include "BaselineSweep.h"
 #include "ReferenceSweep.h"
 #include "base/Random.h"
+#include "engine/Sweep.h"
 #include "engine/ThresholdTrials.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -34,6 +37,51 @@ void sweepOurs(benchmark::State& state) {
     std::int64_t opened = 0;
     for (auto _ : state) {
         opened += runner.run(5, index++);
+    }
+    state.counters["sites"] = benchmark::Counter(
+        static_cast<double>(opened), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Our sweep fed its orders from memory, as the reference reads its own: what the engine costs
+// without drawing the order. 16 orders computed before the clock starts, used in turn.
+void sweepStoredOrder(benchmark::State& state) {
+    const auto side = static_cast<std::uint32_t>(state.range(0));
+    const std::uint32_t cells = side * side;
+    constexpr int stored = 16;
+    std::vector<std::uint32_t> orders(std::size_t{cells} * stored);
+    for (int i = 0; i < stored; ++i) {
+        ShuffledOrder order(cells);
+        order.restart(
+            trialKey(5, static_cast<std::uint64_t>(i), latticeShape(static_cast<int>(side))));
+        order.fill(cells, orders.data() + std::size_t{cells} * static_cast<std::size_t>(i));
+    }
+    // What sweepInOrder asks of an order, read from the stored ones.
+    struct StoredOrder {
+        const std::uint32_t* at;
+        std::uint32_t cells;
+        std::uint32_t size() const { return cells; }
+        void fill(std::uint32_t n, std::uint32_t* out) {
+            std::copy(at, at + n, out);
+            at += n;
+        }
+    };
+    OpenSweep<std::uint32_t, false> sweep(static_cast<int>(side));
+    std::int64_t opened = 0;
+    int next = 0;
+    for (auto _ : state) {
+        StoredOrder order{orders.data() + std::size_t{cells} * static_cast<std::size_t>(next),
+                          cells};
+        next = (next + 1) % stored;
+        sweep.reset();
+        std::uint32_t spanned = cells;
+        sweepInOrder(sweep, order, [&](std::uint32_t site, std::uint32_t position) {
+            if (sweep.open(site) == decltype(sweep)::spans) {
+                spanned = position;
+                return false;
+            }
+            return true;
+        });
+        opened += spanned;
     }
     state.counters["sites"] = benchmark::Counter(
         static_cast<double>(opened), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -73,6 +121,12 @@ BENCHMARK(sweepBaseline)
     ->UseRealTime()
     ->MinTime(2);
 BENCHMARK(sweepReference)
+    ->Arg(512)
+    ->Arg(4096)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2);
+BENCHMARK(sweepStoredOrder)
     ->Arg(512)
     ->Arg(4096)
     ->Unit(benchmark::kMillisecond)

@@ -123,9 +123,11 @@ void trialLoopPeriodic(benchmark::State& state) {
     trialLoop<periodicTrial>(state);
 }
 
-// One iteration: a batch of trials, 16 per thread, so that the last trials to finish leave
-// little of the batch with idle threads.
-constexpr int trialsPerThread = 16;
+// One iteration: a batch of trials, 64 per thread (about 0.23 s at 512), so that the last
+// trials to finish leave little of the batch with idle threads: with 16 a thread, the idle
+// tail was 2.7 % of an iteration, where the reference processes it is set against run
+// without pause for seconds, as a run of many trials does.
+constexpr int trialsPerThread = 64;
 
 void trialsOnThreads(benchmark::State& state) {
     const auto threads = static_cast<int>(state.range(0));

@@ -383,9 +383,10 @@ constexpr std::uint32_t sweepLookahead = 32;
 // `cancel` (if given) is set, the sweep ends at the next batch, so a huge grid's trial stops
 // soon too; the caller then discards it. `sites` (if given) is advanced by each batch opened,
 // so a huge trial can show its progress; the sweep answers how much it added, for the caller
-// to take back once the trial is counted whole.
-template <typename Engine, typename Visit>
-std::int64_t sweepInOrder(Engine& engine, ShuffledOrder& order, Visit visit,
+// to take back once the trial is counted whole. The order is a ShuffledOrder, or anything with
+// its size() and fill() (the benchmarks feed one from memory).
+template <typename Engine, typename Order, typename Visit>
+std::int64_t sweepInOrder(Engine& engine, Order& order, Visit visit,
                           const std::atomic<bool>* cancel = nullptr,
                           std::atomic<std::int64_t>* sites = nullptr) {
     const std::uint32_t cells = order.size();
