@@ -284,6 +284,21 @@ TEST(Study, SitesOpenedShowWithinATrialAndAStopEndsIt) {
     EXPECT_EQ(sites, 0);
 }
 
+// A runner made while a stop was asked has words never reset: it must not take them for the
+// fresh ones its first trial skips resetting.
+TEST(ThresholdTrials, RunnerMadeWhileStoppedResetsBeforeItsFirstTrial) {
+    for (const Model model : {Model::site, Model::bond}) {
+        SCOPED_TRACE(static_cast<int>(model));
+        std::atomic<bool> cancel{true};
+        TrialRunner stopped(64, LatticeKind::square, model, &cancel);
+        EXPECT_THROW(stopped.run(5, 0, &cancel), TrialsCancelled);
+        TrialRunner fresh(64, LatticeKind::square, model);
+        for (std::uint64_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(stopped.run(5, i), fresh.run(5, i)) << i;
+        }
+    }
+}
+
 }  // namespace
 
 // The memory check for the observables must not let through what the windows really take.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -85,3 +87,17 @@ private:
     Mapping mapping{nullptr, Unmap{}};
     std::unique_ptr<T[]> owned;
 };
+
+// Calls part(from, to) over 0 .. count in parts of 2^22, until `cancel` (if given) is set: a
+// reset of the largest grids writes gigabytes, and a stop asked meanwhile need not wait for it
+// (the sweep is then left part reset, for the caller to discard).
+template <typename Part>
+void inParts(std::size_t count, const std::atomic<bool>* cancel, Part part) {
+    constexpr std::size_t length = std::size_t{1} << 22;
+    for (std::size_t from = 0; from < count; from += length) {
+        if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
+            return;
+        }
+        part(from, std::min(count, from + length));
+    }
+}

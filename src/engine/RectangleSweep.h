@@ -6,6 +6,7 @@
 #include "engine/Study.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <utility>
@@ -46,22 +47,27 @@ public:
         return cells < static_cast<std::int64_t>(sizeMask);
     }
 
-    LatticeRectangleSweep(int width, int height)
+    LatticeRectangleSweep(int width, int height, const std::atomic<bool>* cancel = nullptr)
         : w(static_cast<Word>(width)),
           h(static_cast<Word>(height)),
           words(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
-        reset();
+        reset(cancel);
     }
 
-    void reset() {
+    // As LatticeOpenSweep::reset, in parts until `cancel` is set.
+    void reset(const std::atomic<bool>* cancel = nullptr) {
         if constexpr (model == Model::site) {
-            std::fill(words.begin(), words.end(), closed);
+            inParts(words.size(), cancel, [&](std::size_t from, std::size_t to) {
+                std::fill(words.begin() + from, words.begin() + to, closed);
+            });
             largestSize = 0;
             squares = 0;
         } else {
-            for (Word s = 0; s < w * h; ++s) {
-                words[s] = sideWord(s);
-            }
+            inParts(words.size(), cancel, [&](std::size_t from, std::size_t to) {
+                for (auto s = static_cast<Word>(from); s < to; ++s) {
+                    words[s] = sideWord(s);
+                }
+            });
             largestSize = 1;
             squares = static_cast<std::uint64_t>(w) * h;
         }

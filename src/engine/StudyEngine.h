@@ -56,7 +56,7 @@ TrialCounts runOne(Engine& engine, ShuffledOrder& order, std::int64_t sites, Con
                    std::vector<double>& trialLargest, std::vector<double>& trialChi,
                    const std::atomic<bool>* cancel, std::atomic<std::int64_t>* opening,
                    bool bothWays = false) {
-    engine.reset();
+    engine.reset(cancel);
     const auto area = static_cast<double>(sites);
     TrialCounts counts;
     if (conv != nullptr) {
@@ -153,12 +153,13 @@ inline void combine(const std::vector<ChunkSums>& sums, const std::vector<double
     }
 }
 
+// The engine of a study's thread, its reset as it is made stopped once `cancel` is set.
 template <typename Engine>
-Engine makeEngine(const StudySettings& settings) {
+Engine makeEngine(const StudySettings& settings, const std::atomic<bool>* cancel) {
     if constexpr (SpansBothWays<Engine>::value) {
-        return Engine(gridWidth(settings), settings.n);
+        return Engine(gridWidth(settings), settings.n, cancel);
     } else {
-        return Engine(settings.n);
+        return Engine(settings.n, cancel);
     }
 }
 
@@ -216,7 +217,8 @@ StudyResult study(const StudySettings& settings, std::atomic<std::int64_t>* done
     forEachIndexWith(
         chunks, settings.threads,
         [&] {
-            return Worker{makeEngine<Engine>(settings), ShuffledOrder(positions), convolution};
+            return Worker{makeEngine<Engine>(settings, cancel), ShuffledOrder(positions),
+                          convolution};
         },
         [&](Worker& worker, std::int64_t chunk) {
             Engine& engine = worker.engine;

@@ -49,20 +49,24 @@ public:
         return n;
     }
 
-    explicit LatticeOpenSweep(int side)
+    explicit LatticeOpenSweep(int side, const std::atomic<bool>* cancel = nullptr)
         : grid(side), words(static_cast<std::size_t>(grid.siteCount())) {
-        reset();
+        reset(cancel);
     }
 
-    void reset() {
+    void reset(const std::atomic<bool>* cancel = nullptr) {
         if constexpr (model == Model::site) {
-            std::fill(words.begin(), words.end(), closed);
+            inParts(words.size(), cancel, [&](std::size_t from, std::size_t to) {
+                std::fill(words.begin() + from, words.begin() + to, closed);
+            });
             largestSize = 0;
             squares = 0;
         } else {
-            for (Word s = 0; s < grid.siteCount(); ++s) {
-                words[s] = rootBit | flagsOf(s) | 1;
-            }
+            inParts(words.size(), cancel, [&](std::size_t from, std::size_t to) {
+                for (auto s = static_cast<Word>(from); s < to; ++s) {
+                    words[s] = rootBit | flagsOf(s) | 1;
+                }
+            });
             largestSize = 1;
             squares = grid.siteCount();
         }
@@ -200,18 +204,18 @@ public:
     using Element = std::int32_t;
     using Offsets = std::array<std::int32_t, dims>;
 
-    explicit LatticeTorusSweep(int side) : grid(side), nodes(grid.siteCount()) { reset(); }
+    explicit LatticeTorusSweep(int side, const std::atomic<bool>* cancel = nullptr)
+        : grid(side), nodes(grid.siteCount()) {
+        reset(cancel);
+    }
 
-    void reset() {
-        if constexpr (model == Model::site) {
-            std::fill(nodes.begin(), nodes.end(), Node{closed, {}});
-            largestSize = 0;
-            squares = 0;
-        } else {
-            std::fill(nodes.begin(), nodes.end(), Node{-1, {}});
-            largestSize = 1;
-            squares = grid.siteCount();
-        }
+    void reset(const std::atomic<bool>* cancel = nullptr) {
+        const Node node{model == Model::site ? closed : -1, {}};
+        inParts(nodes.size(), cancel, [&](std::size_t from, std::size_t to) {
+            std::fill(nodes.begin() + from, nodes.begin() + to, node);
+        });
+        largestSize = model == Model::site ? 0 : 1;
+        squares = model == Model::site ? 0 : grid.siteCount();
     }
 
     // Asks for the nodes a coming open(element) reads: its own and its neighbours' (forced

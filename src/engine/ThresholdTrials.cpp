@@ -64,11 +64,20 @@ namespace {
 
 template <typename Sweep>
 struct SweepOf : TrialRunner::Sweeps {
-    SweepOf(int n, std::uint32_t size) : Sweeps(size), sweep(n) {}
+    SweepOf(int n, std::uint32_t size, const std::atomic<bool>* cancel)
+        : Sweeps(size), sweep(n, cancel), fresh(cancel == nullptr || !*cancel) {}
 
     // The elements open when the grid first spans (every one if it never does).
     int run(const std::atomic<bool>* cancel, std::atomic<std::int64_t>* sites) override {
-        sweep.reset();
+        // Stopped, a reset (even the one made with the sweep) may be part done.
+        if (cancel != nullptr && *cancel) {
+            throw TrialsCancelled();
+        }
+        // The sweep is made reset: its first trial need not write its words again.
+        if (!fresh) {
+            sweep.reset(cancel);
+        }
+        fresh = false;
         std::uint32_t spanned = order.size();
         std::uint32_t present = 0;  // bonds the lattice has, opened
         const auto visit = [&](std::uint32_t element, std::uint32_t position) {
@@ -102,11 +111,13 @@ struct SweepOf : TrialRunner::Sweeps {
     }
 
     Sweep sweep;
+    bool fresh;  // reset whole when made, and not used since
 };
 
 }  // namespace
 
-TrialRunner::TrialRunner(int side, LatticeKind lattice, Model model) {
+TrialRunner::TrialRunner(int side, LatticeKind lattice, Model model,
+                         const std::atomic<bool>* cancel) {
     requireTrialSide("TrialRunner", side, lattice, model);
     const auto size = static_cast<std::uint32_t>(orderSize(lattice, model, side));
     withLattice(lattice, [&](auto l) {
@@ -115,10 +126,10 @@ TrialRunner::TrialRunner(int side, LatticeKind lattice, Model model) {
             constexpr Model M = decltype(m)::value;
             using Narrow = LatticeOpenSweep<L, M, std::uint32_t, false>;
             if (side <= Narrow::maxSide()) {
-                sweeps = std::make_unique<SweepOf<Narrow>>(side, size);
+                sweeps = std::make_unique<SweepOf<Narrow>>(side, size, cancel);
             } else {
                 sweeps = std::make_unique<SweepOf<LatticeOpenSweep<L, M, std::uint64_t, false>>>(
-                    side, size);
+                    side, size, cancel);
             }
         });
     });
@@ -152,7 +163,7 @@ std::vector<int> runTrials(const TrialSettings& settings, std::atomic<std::int64
     std::vector<int> counts(static_cast<std::size_t>(settings.trials));
     forEachIndexWith(
         settings.trials, settings.threads,
-        [&] { return TrialRunner(settings.n, settings.lattice, settings.model); },
+        [&] { return TrialRunner(settings.n, settings.lattice, settings.model, cancel); },
         [&](TrialRunner& runner, std::int64_t i) {
             if (cancel != nullptr && *cancel) {
                 throw TrialsCancelled();

@@ -60,10 +60,12 @@ ShuffledOrder trialOrder(int n, std::uint64_t seed, std::uint64_t index,
 ShuffledOrder trialOrder(const TrialShape& shape, std::uint64_t seed, std::uint64_t index);
 
 // Runs trials of one size one after another, keeping its sweep's memory from trial to trial.
+// Its sweep is reset as it is made, which on the largest grids takes seconds: once `cancel` (if
+// given) is set, that stops, and run() then throws TrialsCancelled.
 class TrialRunner {
 public:
     explicit TrialRunner(int side, LatticeKind lattice = LatticeKind::square,
-                         Model model = Model::site);
+                         Model model = Model::site, const std::atomic<bool>* cancel = nullptr);
     ~TrialRunner();
     TrialRunner(TrialRunner&&) noexcept;
     TrialRunner& operator=(TrialRunner&&) noexcept;
