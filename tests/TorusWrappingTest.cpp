@@ -153,6 +153,10 @@ TEST(TorusWrapping, EstimatesSayWhatTheirFitsCannot) {
                 << *e.warning;
         }
     }
+    // The correction's exponent is known in two dimensions only: refused, not left out.
+    const std::vector<int> cubic = {4, 6, 8};
+    const std::vector<StudyResult> runs = studies(LatticeKind::cubic, cubic);
+    EXPECT_THROW(estimate(LatticeKind::cubic, cubic, runs, true), std::invalid_argument);
 }
 
 }  // namespace

@@ -118,6 +118,24 @@ val checkSeed(const std::string& text, const std::string& name) {
     return result;
 }
 
+std::string fitCorrectionProblem(const std::string& latticeName) {
+    const auto lattice = limits::checkLattice(latticeName);
+    if (!lattice) {
+        return limits::refusal("the lattice", limits::acceptedLattice, quoted(latticeName)) + ".";
+    }
+    const auto refused = limits::fitCorrectionRefusal(*lattice);
+    if (!refused) {
+        return "";
+    }
+    // The command's refusal, naming the page's box instead of its flag.
+    const std::string flag = "--fit-correction";
+    std::string text = *refused;
+    if (text.compare(0, flag.size(), flag) == 0) {
+        text.replace(0, flag.size(), "Fit correction");
+    }
+    return text + ".";
+}
+
 val checkPValues(const std::string& text) {
     val result = val::object();
     // A list longer than the page takes is refused before its values are read: a pasted

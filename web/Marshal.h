@@ -66,6 +66,10 @@ val checkPValues(const std::string& text);
 // { error }, the command's refusal with the field's `name`.
 val checkSeed(const std::string& text, const std::string& name);
 
+// Why the explorer's Fit correction box cannot be ticked on the lattice of `latticeName`, as
+// percolation-stats refuses --fit-correction there ("" when it can).
+std::string fitCorrectionProblem(const std::string& latticeName);
+
 // The largest grid whose structures (about 25 bytes a cell) fit the module's 2 GB.
 constexpr int maxSide = 4096;
 

@@ -333,7 +333,8 @@ public:
             }
         }
         if (!problem.empty() || !periodic || sizes.size() < (withCorrection ? 3U : 2U) ||
-            !limits::jackknifeGroups.holds(groups)) {
+            !limits::jackknifeGroups.holds(groups) ||
+            (withCorrection && limits::fitCorrectionRefusal(lattice))) {
             return val::null();
         }
         const ThresholdEstimate e = estimateOnTorus(lattice, model, sizes, groups, withCorrection);

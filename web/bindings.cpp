@@ -24,6 +24,7 @@ EMSCRIPTEN_BINDINGS(percolation) {
     emscripten::function("jsonNumber", &jsonNumber);
     emscripten::function("checkPValues", &checkPValues);
     emscripten::function("checkSeed", &checkSeed);
+    emscripten::function("fitCorrectionProblem", &fitCorrectionProblem);
     emscripten::function("latticeGridProblem", &latticeGridProblem);
     class_<PageGrid>("PageGrid")
         .constructor<double, bool, const std::string&, const std::string&>()

@@ -172,6 +172,9 @@ ThresholdEstimate estimateOnTorus(LatticeKind lattice, Model model,
                                   const std::vector<std::pair<int, const TrialCounts*>>& sizes,
                                   int groups, bool withCorrection,
                                   const std::optional<FitExponents>& exponents) {
+    // The correction's exponent is known in two dimensions only.
+    require(!withCorrection || lattice != LatticeKind::cubic, "estimateOnTorus",
+            "the dimensions of a fit with its correction", "2", 3);
     const FitExponents used = exponents ? *exponents : defaultExponents(lattice);
     std::vector<Counted> counted;
     counted.reserve(sizes.size());

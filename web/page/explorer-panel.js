@@ -142,12 +142,14 @@ export function isStudy(settings) {
 export class ExplorerPanel {
   // studyProblem(settings): why the study cannot run them ("" when it can), from the bindings;
   // checkP(text): the p values field read as the command reads --p ({ values } or { error });
-  // checkSeed(text, name): the seed as the command reads --seed ({ value } or { error }).
-  constructor(elements, { studyProblem, checkP, checkSeed } = {}) {
+  // checkSeed(text, name): the seed as the command reads --seed ({ value } or { error });
+  // fitCorrectionProblem(lattice): why Fit correction is refused on the lattice ("" if it is not).
+  constructor(elements, { studyProblem, checkP, checkSeed, fitCorrectionProblem } = {}) {
     this.elements = elements;
     this.studyProblem = studyProblem;
     this.checkP = checkP;
     this.checkSeed = checkSeed;
+    this.fitCorrectionProblem = fitCorrectionProblem;
     this.worker = null;
     this.progress = 0;
     elements.form.addEventListener("submit", (event) => {
@@ -269,7 +271,9 @@ export class ExplorerPanel {
               error:
                 "Fit correction needs three or more different sizes: it fits three parameters.",
             }
-          : {};
+          : this.fitCorrectionProblem?.(lattice.value)
+            ? { error: this.fitCorrectionProblem(lattice.value) }
+            : {};
     const readings = [
       [size, sizesReading],
       [trials, perSize ? {} : wholeNumber(trials.value, 1, maxTrials, "Trials")],

@@ -1106,6 +1106,7 @@ async function start() {
         // The study's own check of the settings, as the worker will make it (nothing is run).
         checkP: (text) => module.checkPValues(text),
         checkSeed: (text, name) => module.checkSeed(text, name),
+        fitCorrectionProblem: (lattice) => module.fitCorrectionProblem(lattice),
         studyProblem: ({ sizes, boundary, observables, lattice, model, ps }) => {
           const periodic = boundary === "periodic";
           const args = [sizes, "0", periodic, observables, CURVE_POINTS, lattice, model, ps ?? []];

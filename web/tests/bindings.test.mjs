@@ -586,6 +586,27 @@ function nativeRefusal(args) {
   return stderr.trim();
 }
 
+test("Fit correction is refused on the lattices where the command refuses --fit-correction", () => {
+  const refused = nativeRefusal([
+    "8,12,16",
+    "10",
+    "--boundary",
+    "periodic",
+    "--lattice",
+    "cubic",
+    "--estimate-pc",
+    "--fit-correction",
+  ]);
+  const expected = refused
+    .replace(/^percolation-stats: --fit-correction/, "Fit correction")
+    .replace(/ \(see --help\)$/, ".");
+  assert.equal(module.fitCorrectionProblem("cubic"), expected);
+  for (const lattice of ["square", "triangular", "honeycomb"]) {
+    assert.equal(module.fitCorrectionProblem(lattice), "", lattice);
+  }
+  assert.match(module.fitCorrectionProblem("hexagonal"), /^the lattice must be /);
+});
+
 test("p values are read as --p reads them, refused in the command's words", () => {
   for (const [text, values] of [
     ["0.59,0.5927", [0.59, 0.5927]],

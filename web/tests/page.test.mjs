@@ -2045,6 +2045,16 @@ test("p values, trials per size and the threshold estimate: the command's figure
   );
   assert.equal(await page.locator("#explorer-status").textContent(), shown);
   await page.getByRole("combobox", { name: "Boundary", exact: true }).selectOption("periodic");
+  // Refused on the cubic lattice, as the command refuses it, rather than left out of the fit.
+  await page.getByRole("combobox", { name: "Lattice", exact: true }).selectOption("cubic");
+  await button("Run").click();
+  assert.equal(
+    await page.locator("#explorer-fit-correction-error").textContent(),
+    "Fit correction is for two dimensions: no further correction's exponent is known for the " +
+      "cubic lattice's crossings.",
+  );
+  assert.equal(await page.locator("#explorer-status").textContent(), shown);
+  await page.getByRole("combobox", { name: "Lattice", exact: true }).selectOption("square");
   await button("Run").click();
   await page.locator("#explorer-status").filter({ hasText: "650 trials done." }).waitFor();
   const corrected = await downloaded("Download JSON");
