@@ -210,12 +210,19 @@ public:
     }
 
     void reset(const std::atomic<bool>* cancel = nullptr) {
-        const Node node{model == Model::site ? closed : -1, {}};
-        inParts(nodes.size(), cancel, [&](std::size_t from, std::size_t to) {
-            std::fill(nodes.begin() + from, nodes.begin() + to, node);
-        });
-        largestSize = model == Model::site ? 0 : 1;
-        squares = model == Model::site ? 0 : grid.siteCount();
+        if constexpr (model == Model::site) {
+            inParts(nodes.size(), cancel, [&](std::size_t from, std::size_t to) {
+                std::fill(nodes.begin() + from, nodes.begin() + to, Node{closed, {}});
+            });
+            largestSize = 0;
+            squares = 0;
+        } else {
+            inParts(nodes.size(), cancel, [&](std::size_t from, std::size_t to) {
+                std::fill(nodes.begin() + from, nodes.begin() + to, Node{-1, {}});
+            });
+            largestSize = 1;
+            squares = grid.siteCount();
+        }
     }
 
     // Asks for the nodes a coming open(element) reads: its own and its neighbours' (forced
