@@ -177,7 +177,9 @@ def labels(lines):
 def written(command):
     """The files a command names to write."""
     words = command.split()
-    return {after for before, after in zip(words, words[1:])
+    # A name made in a loop (range-$k.json) stands for every name it can take.
+    return {re.sub(r"\$(\(\(.*?\)\)|\{\w+\}|\w+)", "*", after.rstrip(";&|)"))
+            for before, after in zip(words, words[1:])
             if before in ("--save", "--output", "--plot", ">")}
 
 
@@ -212,7 +214,8 @@ def run(example, folder, root, seconds, stopped):
     if process.returncode != 0:
         refused = bool(example.shown) and matches(varying_removed(example.shown), got)
         if not refused:
-            reads = [f for f in stopped if any(fnmatch.fnmatch(f, w) for w in command.split())]
+            reads = [f for f in stopped for w in command.split()
+                     if fnmatch.fnmatch(f, w) or fnmatch.fnmatch(w, f)]
             if reads:
                 return False, f"not checked: it reads {reads[0]}, which a run stopped above wrote"
             if any(re.search(r"of memory is available|not enough memory", line) for line in got):
