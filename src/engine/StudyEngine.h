@@ -48,15 +48,14 @@ struct SpansBothWays : std::false_type {};
 template <typename Engine>
 struct SpansBothWays<Engine, std::enable_if_t<Engine::directions>> : std::true_type {};
 
-// One trial. With observables it opens every element, adding each trial's convolved values to
-// trialLargest and trialChi; otherwise it stops once what it records is known (on the
-// rectangle's sweep, with `bothWays`, once it spans in both directions).
+// One trial, on an engine reset. With observables it opens every element, adding each trial's
+// convolved values to trialLargest and trialChi; otherwise it stops once what it records is
+// known (on the rectangle's sweep, with `bothWays`, once it spans in both directions).
 template <typename Engine>
 TrialCounts runOne(Engine& engine, ShuffledOrder& order, std::int64_t sites, Convolution* conv,
                    std::vector<double>& trialLargest, std::vector<double>& trialChi,
                    const std::atomic<bool>* cancel, std::atomic<std::int64_t>* opening,
                    bool bothWays = false) {
-    engine.reset(cancel);
     const auto area = static_cast<double>(sites);
     TrialCounts counts;
     if (conv != nullptr) {
@@ -208,17 +207,21 @@ StudyResult study(const StudySettings& settings, std::atomic<std::int64_t>* done
     const std::int64_t chunks = (settings.trials + chunkTrials - 1) / chunkTrials;
     std::vector<ChunkSums> sums(static_cast<std::size_t>(chunks));
 
-    // Each thread keeps one engine, one order and its own copy of the convolution's walk.
+    // Each thread keeps one engine, one order and its own copy of the convolution's walk. The
+    // engine is made reset, so its first trial need not write its words again (on a huge grid
+    // that is seconds), unless a stop cut that reset short.
     struct Worker {
         Engine engine;
         ShuffledOrder order;
         std::optional<Convolution> conv;
+        bool fresh;
     };
     forEachIndexWith(
         chunks, settings.threads,
         [&] {
+            // Braced: the engine is made, and its reset done or stopped, before `fresh` is read.
             return Worker{makeEngine<Engine>(settings, cancel), ShuffledOrder(positions),
-                          convolution};
+                          convolution, cancel == nullptr || !*cancel};
         },
         [&](Worker& worker, std::int64_t chunk) {
             Engine& engine = worker.engine;
@@ -236,6 +239,10 @@ StudyResult study(const StudySettings& settings, std::atomic<std::int64_t>* done
                     settings.seed, settings.firstTrial + static_cast<std::uint64_t>(i), shape));
                 std::fill(trialLargest.begin(), trialLargest.end(), 0.0);
                 std::fill(trialChi.begin(), trialChi.end(), 0.0);
+                if (!worker.fresh) {
+                    engine.reset(cancel);
+                }
+                worker.fresh = false;
                 const TrialCounts counts =
                     runOne(engine, worker.order, sites, conv ? &*conv : nullptr, trialLargest,
                            trialChi, cancel, opening, settings.directions);
