@@ -373,6 +373,19 @@ TEST(StatsCommand, HelpAndVersion) {
     const Result version = stats({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, std::string("percolation-stats ") + PERCOLATION_VERSION + "\n");
+
+    // Under MPI the usage names the command as mpirun starts it, and leaves out what it
+    // refuses; the options that follow are the same.
+    std::ostringstream out;
+    std::ostringstream err;
+    StatsEnvironment env(out, err);
+    env.ranks = 4;
+    env.program = "percolation-stats-mpi";
+    EXPECT_EQ(runStatsCommand({"--help"}, env), 0);
+    const std::string mpi = out.str();
+    EXPECT_EQ(mpi.rfind("Usage: mpirun [-np R] percolation-stats-mpi [OPTIONS] N TRIALS\n", 0), 0U);
+    EXPECT_EQ(mpi.find("percolation-stats --cost"), std::string::npos);
+    EXPECT_EQ(mpi.substr(mpi.find("Estimates")), help.out.substr(help.out.find("Estimates")));
 }
 
 TEST(StatsCommand, TextSummary) {

@@ -494,7 +494,7 @@ int runStatsCommand(const std::vector<std::string>& args, const StatsEnvironment
         return 2;
     }
     if (plan.command == stats::Command::help) {
-        env.out << stats::usage;
+        env.out << (env.ranks ? stats::usageUnderMpi(env.program) : std::string(stats::usage));
         return env.out.flush() ? 0 : 1;
     }
     if (plan.command == stats::Command::version) {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <deque>
+#include <string>
 #include <utility>
 
 namespace stats {
@@ -145,6 +146,19 @@ const char* const usage =
     "  --max-n M         the largest N, 8 to 46340 (default 1024)\n"
     "  --budget SECONDS  a series stops at the first size where a trial takes longer\n"
     "                    (default 10)\n";
+
+std::string usageUnderMpi(const std::string& program) {
+    const std::string text = usage;
+    const std::string start = "mpirun [-np R] " + program;
+    return "Usage: " + start + " [OPTIONS] N TRIALS\n" + "  or:  " + start +
+           " [OPTIONS] N:TRIALS,N:TRIALS...\n" + "  or:  " + start +
+           " --shape LxM [OPTIONS] TRIALS\n" + "  or:  " + start + " --resume FILE\n" +
+           "The ranks share each size's trials, a contiguous range each, run on its own threads;\n"
+           "rank 0 alone prints and writes files, and the output is percolation-stats's but for\n"
+           "seconds, threads and an added ranks. --cost, --merge and --target-error (but with\n"
+           "--plan) run in one process: use percolation-stats.\n\n" +
+           text.substr(text.find("Estimates"));
+}
 
 Flags readFlags(const std::vector<std::string>& args) {
     Flags flags;

@@ -62,6 +62,9 @@ struct Flags {
 
 // The usage text --help prints.
 extern const char* const usage;
+// The same under MPI, for `program` started by mpirun: its own usage lines (--cost and --merge
+// stay with one process) and how the ranks share the run, then the options.
+std::string usageUnderMpi(const std::string& program);
 
 // Parses `args` (the program name left out), with the job array's task from the environment;
 // throws UsageError (Plan.h) naming what the parser refused.
