@@ -148,16 +148,19 @@ const char* const usage =
     "                    (default 10)\n";
 
 std::string usageUnderMpi(const std::string& program) {
-    const std::string text = usage;
     const std::string start = "mpirun [-np R] " + program;
-    return "Usage: " + start + " [OPTIONS] N TRIALS\n" + "  or:  " + start +
-           " [OPTIONS] N:TRIALS,N:TRIALS...\n" + "  or:  " + start +
-           " --shape LxM [OPTIONS] TRIALS\n" + "  or:  " + start + " --resume FILE\n" +
-           "The ranks share each size's trials, a contiguous range each, run on its own threads;\n"
-           "rank 0 alone prints and writes files, and the output is percolation-stats's but for\n"
-           "seconds, threads and an added ranks. --cost, --merge and --target-error (but with\n"
-           "--plan) run in one process: use percolation-stats.\n\n" +
-           text.substr(text.find("Estimates"));
+    std::string text = "Usage: " + start + " [OPTIONS] N TRIALS\n";
+    for (const char* form : {" [OPTIONS] N:TRIALS,N:TRIALS...\n", " --shape LxM [OPTIONS] TRIALS\n",
+                             " --resume FILE\n"}) {
+        text += "  or:  " + start + form;
+    }
+    text +=
+        "The ranks share each size's trials, a contiguous range each, run on its own threads;\n"
+        "rank 0 alone prints and writes files, and the output is percolation-stats's but for\n"
+        "seconds, threads and an added ranks. --cost, --merge and --target-error (but with\n"
+        "--plan) run in one process: use percolation-stats.\n\n";
+    const std::string options = usage;
+    return text + options.substr(options.find("Estimates"));
 }
 
 Flags readFlags(const std::vector<std::string>& args) {
