@@ -209,6 +209,8 @@ public:
         reset(cancel);
     }
 
+    // Each model fills with a node written out as a constant: one fill with the node picked
+    // by the model was 20 % slower a site on trials that make their sweep each time.
     void reset(const std::atomic<bool>* cancel = nullptr) {
         if constexpr (model == Model::site) {
             inParts(nodes.size(), cancel, [&](std::size_t from, std::size_t to) {
