@@ -2,31 +2,28 @@
 // in the module runs in slices of each animation frame bounded by time, so no frame is long
 // and every control answers at once.
 import createPercolationModule from "./percolation.mjs";
-import { ExplorerPanel, LATTICES } from "./explorer-panel.js";
+import { GRID_DEFAULTS, addressText, readAddress, restoreOpenings } from "./address.js";
+import { ExplorerPanel } from "./explorer-panel.js";
 import { count, fraction, grouped, showReading, wholeNumber } from "./fields.js";
 import { ForestView } from "./forest-view.js";
+import { GridFigures, MAX_FOREST, describeLattice } from "./grid-figures.js";
 import { GridView, cellsBetween } from "./grid-view.js";
-import { GRID_LATTICES, LatticeGrid, LatticeView, isConsoleGrid } from "./lattice-grid.js";
+import { LatticeGrid, LatticeView, isConsoleGrid } from "./lattice-grid.js";
 import { placeLog } from "./projector.js";
 import { CURVE_POINTS, download } from "./results.js";
 import { TeachingPanel } from "./teaching.js";
 
 const MAX_GRID = 1024;
 const MAX_TRIAL = 99999999; // the highest trial index of the largest percolation-stats run
-const MAX_FOREST = 8;
 // Time per frame for the module's work and the drawing together: what the drawing took last
 // time is left for it, the rest goes to the work, so a frame stays well under 50 ms.
 const FRAME_MS = 20;
 const MIN_WORK_MS = 2;
-// The figures that take a pass over every element are read this often while work goes on.
-const SLOW_FIGURES_MS = 400;
 // Where cells are opened by a finger, none is smaller than this (CSS px).
 const FINGER_SIZED = "(max-width: 40rem), (pointer: coarse)";
 const MIN_TOUCH_CELL = 24;
 // Time a frame gives the clusters' colours.
 const CLUSTER_MS = 8;
-// The status region is read out by screen readers: while a fill runs it changes this often.
-const STATUS_MS = 1000;
 // The address follows what is on screen at most this often (browsers refuse faster updates).
 const ADDRESS_MS = 1000;
 
@@ -45,9 +42,9 @@ class Page {
     this.latticeView = new LatticeView($("grid"));
     this.view = this.squareView;
     this.forest = new ForestView($("forest"), $("parents"), (cell) => this.highlightCell(cell));
+    this.figures = new GridFigures(this.forest);
     this.built = null; // read through `grid`, which builds a grid still waiting for its frame
     this.beforeSlider = null; // the cells opened by hand that the slider closed, for Undo
-    this.countingSince = null; // { time, counted } as the figures' counting began
     this.settings = null;
     this.focus = { row: 0, col: 0 };
     this.showFocus = false; // after a key, not after a click or a tap
@@ -58,13 +55,7 @@ class Page {
     this.frameRequested = false;
     this.dragFrom = null;
     this.pictureDirty = true;
-    this.slowFiguresAt = -Infinity;
     this.renderMs = 10; // what drawing a frame took last time
-    this.slowFiguresMs = 0; // what the passes over every element took last time
-    this.slowFiguresSpent = 0; // and in this frame
-    this.statusAt = -Infinity;
-    this.statusState = "";
-    this.lastParents = null;
 
     this.fields = {
       size: $("grid-size"),
@@ -76,11 +67,15 @@ class Page {
     this.address = "";
     this.bindControls();
     this.bindGrid();
-    this.updateSpeed();
     const saved = new URLSearchParams(window.location.hash.slice(1));
-    this.fromAddress(saved);
-    this.build(this.readSettings() ?? this.defaults);
-    this.restoreOpenings(saved);
+    const { layer, explorer } = readAddress(saved);
+    this.savedLayer = layer;
+    this.explorerSettings = explorer;
+    this.updateSpeed();
+    this.build(this.readSettings() ?? GRID_DEFAULTS);
+    if (!restoreOpenings(this.grid, saved)) {
+      this.say("The address's openings do not all fit this grid: only those that do are shown.");
+    }
     // A fill paused where the address was taken: Resume goes on from its next cell.
     if (saved.get("paused") === "1" && saved.has("k")) {
       this.paused = true;
@@ -95,142 +90,11 @@ class Page {
     this.changed(true);
   }
 
-  // The fields an address sets; what it lacks keeps the page's defaults. A bad value shows its
-  // line beside its field, as if typed, and the defaults stand in for it.
-  fromAddress(saved) {
-    this.defaults = { n: 8, seed: "592746", trial: "0", compression: false };
-    this.defaults = { ...this.defaults, lattice: "square", model: "site", boundary: "open" };
-    if (GRID_LATTICES.includes(saved.get("grid-lattice"))) {
-      $("grid-lattice").value = saved.get("grid-lattice");
-    }
-    $("grid-model").value = saved.get("grid-model") === "bond" ? "bond" : "site";
-    $("grid-boundary").value = saved.get("grid-boundary") === "periodic" ? "periodic" : "open";
-    this.savedLayer = Number(saved.get("layer") ?? 0);
-    for (const [key, id] of [
-      ["n", "grid-size"],
-      ["seed", "seed"],
-      ["trial", "trial"],
-      ["speed", "speed"],
-      ["fill-p", "fill-p"],
-    ]) {
-      if (saved.has(key)) {
-        $(id).value = saved.get(key);
-      }
-    }
-    if (saved.has("speed")) {
-      this.updateSpeed();
-    }
-    $("draw").checked = saved.get("draw") === "1";
-    $("grid").classList.toggle("drawing", $("draw").checked);
-    $("compression").checked = saved.get("compression") === "1";
-    $("projector").checked = saved.get("projector") === "1";
-    document.body.classList.toggle("projector", $("projector").checked);
-    $("colour-clusters").checked = saved.get("clusters") === "1";
-    $("legend").classList.toggle("clusters", $("colour-clusters").checked);
-    const explorerKeys = ["sizes", "p", "trials", "explorer-seed", "boundary", "observables"];
-    explorerKeys.push("fit-correction");
-    if ([...explorerKeys, "lattice", "model"].some((k) => saved.has(k))) {
-      this.explorerSettings = {
-        size: saved.get("sizes") ?? undefined,
-        p: saved.get("p") ?? undefined,
-        fitCorrection: saved.get("fit-correction") === "1",
-        trials: saved.get("trials") ?? undefined,
-        seed: saved.get("explorer-seed") ?? undefined,
-        boundary: saved.get("boundary") === "periodic" ? "periodic" : "open",
-        observables: saved.get("observables") === "1",
-        lattice: LATTICES.includes(saved.get("lattice")) ? saved.get("lattice") : "square",
-        model: saved.get("model") === "bond" ? "bond" : "site",
-      };
-    }
-  }
-
-  restoreOpenings(saved) {
-    if (!saved.has("k")) {
-      return;
-    }
-    const k = Number(saved.get("k"));
-    const cells = (saved.get("open") ?? "")
-      .split(".")
-      .filter((text) => text !== "")
-      .map((text) => parseInt(text, 36));
-    const next = saved.has("next") ? Number(saved.get("next")) : k;
-    if (
-      !this.grid.restore(Number.isInteger(k) ? k : -1, cells, Number.isInteger(next) ? next : -1)
-    ) {
-      this.say("The address's openings do not all fit this grid: only those that do are shown.");
-    }
-  }
-
-  // What is on screen, as the address's fragment.
-  addressText() {
-    const { grid, settings } = this;
-    const values = new URLSearchParams({
-      n: String(settings.n),
-      seed: settings.seed,
-      trial: settings.trial,
-    });
-    if (settings.compression) values.set("compression", "1");
-    if ($("colour-clusters").checked) values.set("clusters", "1");
-    if (!isConsoleGrid(settings)) {
-      values.set("grid-lattice", settings.lattice);
-      values.set("grid-model", settings.model);
-      values.set("grid-boundary", settings.boundary);
-      if (grid.layers() > 1) values.set("layer", $("layer").value);
-      const byHand = grid.handOpenings();
-      if (grid.openSites() > 0) values.set("k", String(grid.prefixLength()));
-      if (byHand.length > 0) {
-        values.set("open", byHand.map((element) => element.toString(36)).join("."));
-        if (grid.orderOpened() !== grid.prefixLength()) {
-          values.set("next", String(grid.orderOpened()));
-        }
-      }
-    }
-    // The other controls only when not as the page opens, so that older addresses read the same.
-    const speed = $("speed");
-    if (speed.value !== speed.defaultValue) values.set("speed", speed.value);
-    const fillP = $("fill-p");
-    if (fillP.value !== fillP.defaultValue) values.set("fill-p", fillP.value);
-    if ($("draw").checked) values.set("draw", "1");
-    // A running fill is kept as paused where it is: the copy reads Resume.
-    if (this.paused || this.task?.kind === "fill") values.set("paused", "1");
-    const k = grid.prefixLength();
-    const openings = grid.openings();
-    if (openings.length > 0) {
-      values.set("k", String(k));
-      const extra = Array.from(openings.subarray(k), (cell) => cell.toString(36));
-      if (extra.length > 0) {
-        values.set("open", extra.join("."));
-      }
-      if (grid.nextPosition() !== k) {
-        values.set("next", String(grid.nextPosition()));
-      }
-    }
-    this.teaching?.addToAddress(values);
-    if (this.explorer) {
-      const { size, trials, seed: seedText } = this.explorer.settings();
-      values.set("sizes", size);
-      values.set("trials", trials);
-      values.set("explorer-seed", seedText);
-      // Only when not the defaults, so that older addresses read the same.
-      const { boundary, observables, lattice, model, p } = this.explorer.settings();
-      if (p.trim() !== "") values.set("p", p);
-      if (this.explorer.settings().fitCorrection) values.set("fit-correction", "1");
-      if (boundary === "periodic") values.set("boundary", boundary);
-      if (observables) values.set("observables", "1");
-      if (lattice !== "square") values.set("lattice", lattice);
-      if (model !== "site") values.set("model", model);
-      // The explorer's results as a run of these fields, which the address runs again.
-      if (this.explorer.shownRunIsWhole()) values.set("run", "1");
-    }
-    if ($("projector").checked) values.set("projector", "1");
-    return values.toString();
-  }
-
   updateAddress(time, now = false) {
     if (!now && time - this.addressAt < ADDRESS_MS) {
       return false;
     }
-    const text = this.addressText();
+    const text = addressText(this);
     if (text !== this.address) {
       this.address = text;
       this.addressAt = time;
@@ -330,13 +194,7 @@ class Page {
       row: Math.min(this.focus.row, settings.n - 1),
       col: Math.min(this.focus.col, settings.n - 1),
     };
-    this.lastParents = null;
-    this.forest.clear(); // drawn again once the new grid's figures are counted
-    // The old grid's figures are not this one's: "…" until they are counted.
-    for (const id of ["groups", "largest-group", "longest-path", "compare-count", "access-count"]) {
-      $(id).textContent = "…";
-    }
-    this.slowFiguresMs = 0; // the old grid's passes over its elements
+    this.figures.clear();
     this.say("");
   }
 
@@ -360,7 +218,7 @@ class Page {
       const on = event.target.checked;
       this.grid.setCompression(on);
       this.settings.compression = on;
-      this.lastParents = null;
+      this.figures.forgetParents();
       const openings = this.grid.openSites();
       this.say(
         openings === 0
@@ -675,7 +533,7 @@ class Page {
     this.paused = paused && this.task.kind === "fill";
     this.task = null;
     this.showTask();
-    this.statusAt = -Infinity;
+    this.figures.statusDue();
     this.changed(true);
   }
 
@@ -720,11 +578,7 @@ class Page {
       return;
     }
     const start = performance.now();
-    const slowDue = time - this.slowFiguresAt >= SLOW_FIGURES_MS;
-    const workMs = Math.max(
-      MIN_WORK_MS,
-      FRAME_MS - this.renderMs - (slowDue ? this.slowFiguresMs : 0),
-    );
+    const workMs = Math.max(MIN_WORK_MS, FRAME_MS - this.renderMs - this.figures.slowMsDue(time));
     const deadline = start + workMs;
     const { grid, task } = this;
     if (task?.kind === "fill") {
@@ -760,12 +614,11 @@ class Page {
     const settled = caughtUp && this.caughtUp;
     this.caughtUp = caughtUp;
     const drawing = performance.now();
-    this.slowFiguresSpent = 0;
-    this.render(time, settled);
+    const slowMs = this.render(time, settled);
     // The address is brought up to date once the page is still, and at intervals before.
     const taught = this.teaching?.update() ?? true;
     this.updateAddress(time, !this.task && settled && taught);
-    this.renderMs = performance.now() - drawing - this.slowFiguresSpent;
+    this.renderMs = performance.now() - drawing - slowMs;
     if (this.task || !settled || !taught) {
       this.changed();
     }
@@ -786,8 +639,7 @@ class Page {
       "aria-valuetext",
       `${(open / cells).toFixed(3)}: ${count(open, "cell")} of ${grouped(cells)} open`,
     );
-    this.renderFigures(time, settled);
-    this.renderStatus(time, ready);
+    const slowMs = this.figures.render(this, time, settled, ready);
     if (ready && this.pictureDirty) {
       this.pictureDirty = false;
       const clusters = $("colour-clusters").checked;
@@ -811,129 +663,12 @@ class Page {
         this.drawnClusters = clusters;
       }
     }
-  }
-
-  renderFigures(time, settled) {
-    const { grid } = this;
-    if (grid instanceof LatticeGrid) {
-      this.renderSweepFigures(settled);
-      return;
-    }
-    const built = grid.figuresReady() || grid.countedOpenings() > 0 || settled;
-    const behind = grid.openSites() - grid.countedOpenings();
-    $("figures-note").textContent =
-      behind > 0
-        ? `Counting: the console's grid has replayed ${grouped(grid.countedOpenings())} of ${count(grid.openSites(), "opening")}${this.timeLeft(time, grid.countedOpenings(), behind)}; the figures below are as of then.`
-        : "";
-    if (behind <= 0) {
-      this.countingSince = null;
-    }
-    if (!built) {
-      return;
-    }
-    $("groups").textContent = grouped(grid.groups());
-    $("compare-count").textContent = grouped(grid.compareCount());
-    $("access-count").textContent = grouped(grid.accessCount());
-    // The passes over every element are read at intervals while work goes on, and once at
-    // the end; the longest path, the slowest of them (tens of ms at 1024 without compression),
-    // only at the end.
-    if (settled || time - this.slowFiguresAt >= SLOW_FIGURES_MS) {
-      const begin = performance.now();
-      this.slowFiguresAt = time;
-      $("largest-group").textContent = grouped(grid.largestGroup());
-      $("longest-path").textContent = settled ? grouped(grid.longestPath()) : "…";
-      this.slowFiguresMs = this.slowFiguresSpent = performance.now() - begin;
-    }
-    if (settled) {
-      this.renderForest();
-    }
-  }
-
-  // ", about 4 min left" from the counting's pace since it began (or since the count fell
-  // back), once a second of it has gone by; "" before.
-  timeLeft(time, counted, behind) {
-    const since = this.countingSince;
-    if (!since || counted < since.counted) {
-      this.countingSince = { time, counted };
-      return "";
-    }
-    const seconds = (time - since.time) / 1000;
-    const rate = (counted - since.counted) / seconds;
-    if (seconds < 1 || !(rate > 0)) {
-      return "";
-    }
-    const left = behind / rate;
-    return left < 90
-      ? `, about ${Math.max(1, Math.round(left))} s left`
-      : `, about ${Math.round(left / 60)} min left`;
-  }
-
-  renderStatus(time, ready) {
-    const { grid } = this;
-    const cells = this.cells;
-    const open = grid.openSites();
-    let text;
-    let state;
-    if (!ready) {
-      text = `Rebuilding the picture for ${count(open, "open cell")}…`;
-      state = "rebuilding";
-    } else if (grid instanceof LatticeGrid) {
-      ({ text, state } = grid.statusText());
-    } else if (grid.percolates()) {
-      const at = grid.percolatedAt();
-      text = `Percolates! It first did with ${grouped(at)} of ${count(cells, "cell")} open (fraction ${(at / cells).toFixed(6)}).`;
-      state = `percolates ${at}`;
-    } else {
-      text = `Does not percolate yet: ${grouped(open)} of ${count(cells, "cell")} open.`;
-      state = "not yet";
-    }
-    if (this.task?.kind === "fill-to") {
-      text += ` Filling to ${grouped(this.task.target)} open…`;
-      state += " filling";
-    } else if (this.task?.kind === "fill") {
-      state += " random fill";
-    }
-    // Read out at each change of state, and at most once a second in between.
-    const status = $("status");
-    if (state !== this.statusState || !this.task || time - this.statusAt >= STATUS_MS) {
-      if (status.textContent !== text) {
-        status.textContent = text;
-      }
-      this.statusState = state;
-      this.statusAt = time;
-    }
-  }
-
-  // The sweep's own figures, as of its last picture: the console's counters are the square
-  // sites' union-find's, which this grid has not.
-  renderSweepFigures(settled) {
-    const { grid } = this;
-    if (!grid.pictureReady()) {
-      return;
-    }
-    $("groups").textContent = grouped(grid.groups());
-    $("largest-group").textContent = grouped(grid.largestGroup());
-    for (const id of ["longest-path", "compare-count", "access-count"]) {
-      $(id).textContent = "—";
-    }
-    $("figures-note").textContent = "";
-    if (settled) {
-      this.renderForest();
-    }
+    return slowMs;
   }
 
   // The panel for the console's square sites, or for the sweep of another lattice or model.
   showLattice(console) {
-    const note = $("lattice-note");
-    note.hidden = console;
-    $("compression").disabled = !console;
-    const help = $("grid-help");
-    help.dataset.console ??= help.textContent.trim();
-    help.textContent = console
-      ? help.dataset.console
-      : this.settings.model === "bond"
-        ? `Click or drag to open the bonds under the pointer: each site's block has its bond right and its bond down${["triangular", "cubic"].includes(this.settings.lattice) ? ", and a third at its corner" : ""}.`
-        : "Click or drag to open sites. Arrow keys move the focus site; Space or Enter opens it.";
+    describeLattice(this.settings, console);
     const layers = this.built.layers?.() ?? 1;
     $("layer-field").hidden = layers === 1;
     const layer = $("layer");
@@ -941,43 +676,6 @@ class Page {
     layer.value = String(Math.min(Math.max(0, this.savedLayer || 0), layers - 1));
     this.savedLayer = 0;
     this.showLayer();
-    const { lattice, model, boundary } = this.settings;
-    $("legend-spanning").textContent = console
-      ? "full and reaching the bottom"
-      : `a cluster that ${boundary === "periodic" ? "wraps" : "spans"}`;
-    $("legend-others").textContent = console
-      ? "other clusters, no two neighbours alike"
-      : "other clusters, each by its root (neighbours may share)";
-    if (console) {
-      return;
-    }
-    const what = model === "bond" ? "bonds" : "sites";
-    note.textContent = `The ${lattice} lattice's ${what}, ${boundary === "periodic" ? "on the torus" : "open boundaries"}, opened by the explorer's sweep in the order of percolation-stats --lattice ${lattice} --model ${model}${boundary === "periodic" ? " --boundary periodic" : ""} for this seed and trial. Each site is drawn with its bond to the right, its bond down${lattice === "triangular" ? " and its diagonal to the next row's next column" : ""}${lattice === "cubic" ? " and, at the corner, its bond to the next layer" : ""}; ${model === "bond" ? "a closed bond is dark, pale grey a bond the lattice lacks, mid grey a site no open bond reaches" : "a link between two open sites is in their cluster's colour, and pale grey where the sites are not both open or the lattice lacks the bond"}. The figures are the sweep's clusters: groups (open clusters) and the largest (its sites); the status says when one first ${boundary === "periodic" ? "wraps, and in which direction" : "spans"}; the longest path, compareCount and accessCount are the console grid's, of square sites.`;
-  }
-
-  // For small 2-D lattices, each site pointing at its cluster's root as the sweep finds it.
-  renderSweepForest() {
-    const { grid, settings } = this;
-    const drawn = settings.lattice !== "cubic" && settings.n <= MAX_FOREST;
-    $("forest-section").classList.toggle("empty", !drawn);
-    const clusters = `This sweep has ${grouped(grid.groups())} open clusters, ${grouped(grid.spanning())} of them ${settings.boundary === "periodic" ? "wrapping" : "spanning"}, the largest of ${grouped(grid.largestGroup())} sites.`;
-    if (!drawn) {
-      $("forest-note").textContent =
-        `The forest is drawn for the square, triangular and honeycomb lattices up to ${MAX_FOREST} × ${MAX_FOREST}. ${clusters}`;
-      this.forest.clear();
-      return;
-    }
-    $("forest-note").textContent =
-      `The sweep's forest: each open site points at its cluster's root (the sweep's finds halve the paths, so its own parent may be any site on the way; a root holds its cluster's size), a closed site is its own. There are no virtual top and bottom elements: ${settings.boundary === "periodic" ? "each site keeps its offset from its parent, and a loop whose offsets do not add up wraps" : "a root's word also says whether its cluster touches the first and the last row"}. ${clusters}`;
-    const roots = grid.roots();
-    const states = Array.from(grid.states(false));
-    const n = settings.n;
-    const isOpen = (i) => states[4 * n * Math.floor(i / n) + 2 * (i % n)] !== 0;
-    const changed = this.lastParents
-      ? roots.flatMap((p, i) => (this.lastParents[i] !== p ? [i] : []))
-      : [];
-    this.lastParents = roots;
-    this.forest.draw(roots, n, isOpen, changed);
   }
 
   showLayer() {
@@ -986,42 +684,6 @@ class Page {
     $("layer-value").textContent = text;
     layer.setAttribute("aria-valuetext", text);
     this.built.setLayer?.(Number(layer.value));
-  }
-
-  renderForest() {
-    const { grid, settings } = this;
-    if (grid instanceof LatticeGrid) {
-      this.renderSweepForest();
-      return;
-    }
-    $("forest-section").classList.toggle("empty", settings.n > MAX_FOREST);
-    if (settings.n > MAX_FOREST) {
-      $("forest-note").textContent =
-        `The forest is drawn for grids up to ${MAX_FOREST} × ${MAX_FOREST}; this one has ${grouped(this.cells + 2)} elements.`;
-      this.forest.clear();
-      return;
-    }
-    const notes = [
-      "Each element points at its parent; roots are ringed. T and B are the virtual top and bottom elements: every top-row cell starts joined to T and every bottom-row cell to B, so that one question, whether T and B are joined, says whether the grid percolates.",
-    ];
-    if (settings.n === 1) {
-      notes.push(
-        "On a 1 × 1 grid the one cell is in the top row and in the bottom row, so T and B are joined before it opens: there the grid percolates once that cell is open.",
-      );
-    } else if (grid.pictureReady() && grid.percolates()) {
-      notes.push(
-        "Now that T and B are joined, every bottom-row cell is in T's tree, open or closed, even one no open path reaches: it is drawn open, not full, since full means joined to the top by open cells. This is backwash, the price of the one virtual bottom.",
-      );
-    }
-    $("forest-note").textContent = notes.join(" ");
-    // Copied at once: a view into the module's memory lasts only until the module allocates.
-    const parents = Array.from(grid.parents());
-    const states = Array.from(grid.states(false));
-    const changed = this.lastParents
-      ? parents.flatMap((p, i) => (this.lastParents[i] !== p ? [i] : []))
-      : [];
-    this.lastParents = parents;
-    this.forest.draw(parents, settings.n, (i) => states[i] !== 0, changed);
   }
 
   // A lesson step's grid: side n with exactly these cells open, in this order (and Compression
