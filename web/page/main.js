@@ -7,7 +7,8 @@ import { ExplorerPanel } from "./explorer-panel.js";
 import { count, fraction, grouped, showReading, wholeNumber } from "./fields.js";
 import { ForestView } from "./forest-view.js";
 import { GridFigures, MAX_FOREST, describeLattice } from "./grid-figures.js";
-import { GridView, cellsBetween } from "./grid-view.js";
+import { GridInput } from "./grid-input.js";
+import { GridView } from "./grid-view.js";
 import { LatticeGrid, LatticeView, isConsoleGrid } from "./lattice-grid.js";
 import { placeLog } from "./projector.js";
 import { CURVE_POINTS, download } from "./results.js";
@@ -19,9 +20,6 @@ const MAX_TRIAL = 99999999; // the highest trial index of the largest percolatio
 // time is left for it, the rest goes to the work, so a frame stays well under 50 ms.
 const FRAME_MS = 20;
 const MIN_WORK_MS = 2;
-// Where cells are opened by a finger, none is smaller than this (CSS px).
-const FINGER_SIZED = "(max-width: 40rem), (pointer: coarse)";
-const MIN_TOUCH_CELL = 24;
 // Time a frame gives the clusters' colours.
 const CLUSTER_MS = 8;
 // The address follows what is on screen at most this often (browsers refuse faster updates).
@@ -46,14 +44,11 @@ class Page {
     this.built = null; // read through `grid`, which builds a grid still waiting for its frame
     this.beforeSlider = null; // the cells opened by hand that the slider closed, for Undo
     this.settings = null;
-    this.focus = { row: 0, col: 0 };
-    this.showFocus = false; // after a key, not after a click or a tap
     this.task = null; // { kind: "fill" } or { kind: "fill-to", target }
     this.paused = false;
     this.owed = 0; // cells the random fill is behind on
     this.lastFrame = null;
     this.frameRequested = false;
-    this.dragFrom = null;
     this.pictureDirty = true;
     this.renderMs = 10; // what drawing a frame took last time
 
@@ -66,7 +61,15 @@ class Page {
     this.addressAt = -Infinity;
     this.address = "";
     this.bindControls();
-    this.bindGrid();
+    this.input = new GridInput($("grid"), {
+      view: () => this.view,
+      side: () => this.settings?.n ?? null,
+      cellState: (row, col) => this.cellState(row, col),
+      open: (cells) => this.openCells(cells),
+      select: (cell) => this.teaching?.selectCell(cell),
+      hover: (cell) => this.hoverCell(cell),
+      changed: () => this.changed(true),
+    });
     const saved = new URLSearchParams(window.location.hash.slice(1));
     const { layer, explorer } = readAddress(saved);
     this.savedLayer = layer;
@@ -186,14 +189,10 @@ class Page {
     this.view = console ? this.squareView : this.latticeView;
     this.view.setSize(settings.n);
     this.showLattice(console);
-    this.fitGrid();
     this.drawnClusters = null; // no clusters' picture of this grid is made yet
     // One cell a step where that is not too fine for the keys, else a ten-thousandth.
     $("fraction").step = String(Math.max(1 / this.cells, 0.0001));
-    this.focus = {
-      row: Math.min(this.focus.row, settings.n - 1),
-      col: Math.min(this.focus.col, settings.n - 1),
-    };
+    this.input.setSide(settings.n);
     this.figures.clear();
     this.say("");
   }
@@ -312,148 +311,12 @@ class Page {
     $("projector").addEventListener("change", (event) => {
       document.body.classList.toggle("projector", event.target.checked);
       placeLog(event.target.checked);
-      this.fitGrid();
+      this.input.fit();
       this.changed(true);
     });
     $("draw").addEventListener("change", (event) => {
       this.view.canvas.classList.toggle("drawing", event.target.checked);
     });
-  }
-
-  bindGrid() {
-    const canvas = this.view.canvas;
-    canvas.addEventListener("pointerdown", (event) => {
-      if (event.button !== 0) {
-        return;
-      }
-      this.showFocus = false;
-      const cell = this.view.cellAt(event);
-      if (!cell) {
-        return;
-      }
-      if (event.shiftKey) {
-        this.teaching?.selectCell(cell); // its log entries, not an opening
-        return;
-      }
-      // A finger scrolls the page unless Draw is on; it opens one cell when it lifts in place.
-      if (event.pointerType === "touch" && !$("draw").checked) {
-        this.tapFrom = { cell, x: event.clientX, y: event.clientY };
-        return;
-      }
-      canvas.setPointerCapture(event.pointerId);
-      this.dragFrom = cell;
-      this.openCells([cell]);
-    });
-    canvas.addEventListener("pointermove", (event) => {
-      const cell = this.view.cellAt(event);
-      if (event.pointerType === "mouse") {
-        this.hoverCell(cell);
-      }
-      if (!this.dragFrom) {
-        return;
-      }
-      if (cell && (cell.row !== this.dragFrom.row || cell.col !== this.dragFrom.col)) {
-        this.openCells(cellsBetween(this.dragFrom, cell));
-        this.dragFrom = cell;
-      }
-    });
-    canvas.addEventListener("pointerup", (event) => {
-      if (
-        this.tapFrom &&
-        Math.hypot(event.clientX - this.tapFrom.x, event.clientY - this.tapFrom.y) < 10
-      ) {
-        this.openCells([this.tapFrom.cell]);
-      }
-      this.tapFrom = null;
-      this.dragFrom = null;
-    });
-    canvas.addEventListener("pointercancel", () => {
-      this.tapFrom = null;
-      this.dragFrom = null;
-    });
-    canvas.addEventListener("pointerleave", () => this.hoverCell(null));
-    canvas.addEventListener("keydown", (event) => this.key(event));
-    canvas.addEventListener("focus", () => {
-      this.announceFocus();
-      this.changed(true);
-    });
-    canvas.addEventListener("blur", () => this.changed(true));
-    new ResizeObserver(() => this.changed(true)).observe(canvas);
-    window.addEventListener("resize", () => this.fitGrid());
-    // What stands above the grid grows as the page fills in its text (the status, a notice, a
-    // wrapped row of controls): the grid is fitted again, or its bottom would be cut off.
-    const container = canvas.parentElement.parentElement;
-    const above = new ResizeObserver(() => this.fitGrid());
-    for (const sibling of container.parentElement.children) {
-      if (sibling === container) {
-        break;
-      }
-      above.observe(sibling);
-    }
-    this.fitGrid();
-  }
-
-  // The grid as large as the window allows below its top and beside nothing narrower than
-  // itself: at 1280 x 800 the whole grid and the status above it are on screen. On a phone (or
-  // any touch screen) a cell is never under 24 px, for a finger: the grid then scrolls in its
-  // own box rather than shrink.
-  fitGrid() {
-    const canvas = this.view.canvas;
-    const top = canvas.getBoundingClientRect().top + window.scrollY;
-    // The nearest box around the grid's own scrolling box (on a phone it lays out as its
-    // parent's).
-    let box = canvas.parentElement.parentElement;
-    while (box.parentElement && box.clientWidth === 0) {
-      box = box.parentElement;
-    }
-    const width = box.clientWidth;
-    let side = Math.max(200, Math.min(width, window.innerHeight - top - 16, 1100));
-    if (window.matchMedia(FINGER_SIZED).matches && this.settings) {
-      side = Math.max(side, MIN_TOUCH_CELL * this.settings.n);
-    }
-    canvas.style.setProperty("--side", `${Math.floor(side)}px`);
-  }
-
-  key(event) {
-    const n = this.settings.n;
-    const page = Math.max(1, Math.round(n / 10));
-    const moves = {
-      ArrowUp: [-1, 0],
-      ArrowDown: [1, 0],
-      ArrowLeft: [0, -1],
-      ArrowRight: [0, 1],
-      PageUp: [-page, 0],
-      PageDown: [page, 0],
-      Home: [0, -n],
-      End: [0, n],
-    };
-    if (event.key in moves) {
-      const [dr, dc] = moves[event.key];
-      this.focus = {
-        row: Math.min(n - 1, Math.max(0, this.focus.row + dr)),
-        col: Math.min(n - 1, Math.max(0, this.focus.col + dc)),
-      };
-      this.showFocus = true;
-      this.view.reveal(this.focus);
-      this.announceFocus();
-      this.hoverCell(this.focus);
-      this.changed(true);
-    } else if (event.key === "Enter" && event.shiftKey) {
-      this.teaching?.selectCell(this.focus);
-    } else if (event.key === " " || event.key === "Enter") {
-      this.showFocus = true;
-      this.openCells([this.view.focusTarget?.(this.focus) ?? this.focus]);
-    } else {
-      return;
-    }
-    event.preventDefault();
-  }
-
-  // What a screen reader says of the focus cell.
-  announceFocus() {
-    const { row, col } = this.focus;
-    const state = ["closed", "open", "full", "full"][this.cellState(row, col)];
-    $("cell-announcement").textContent = `Row ${row}, column ${col}: ${state}`;
   }
 
   cellState(row, col) {
@@ -470,9 +333,7 @@ class Page {
     }
     if (any) {
       this.say("");
-      if (this.showFocus) {
-        this.announceFocus();
-      }
+      this.input.opened();
       this.changed(true);
     }
   }
@@ -655,11 +516,7 @@ class Page {
         // module allocates.
         const states = clusters ? grid.clusterStates() : grid.states(false);
         view.fitToDisplay();
-        view.draw(
-          states,
-          clusters,
-          this.showFocus && document.activeElement === view.canvas ? this.focus : null,
-        );
+        view.draw(states, clusters, this.input.shownFocus());
         this.drawnClusters = clusters;
       }
     }
