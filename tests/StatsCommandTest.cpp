@@ -276,6 +276,13 @@ TEST(StatsCommand, BadUsageNamesTheArgumentAndExitsWithTwo) {
         {{"--resume", "f.json", "--p", "0.5"}, "--resume takes the run's settings from its file"},
         {{"--merge", "--verify", "0", "f.json"}, "--verify must be a whole number from 1 to"},
         {{"--merge", "--save", "", "f.json"}, "--save needs a file name"},
+        // Two outputs in one file would leave only the last written: the saved trials lost.
+        {{"--save", "run.json", "--output", "run.json", "8", "10"},
+         "--save and --output name one file, 'run.json': each needs a file of its own"},
+        {{"--save", "./run.json", "--plot", "run.json", "8", "10"},
+         "--save and --plot name one file, 'run.json'"},
+        {{"--merge", "a.json", "--output", "m.svg", "--plot", "./m.svg"},
+         "--output and --plot name one file, './m.svg'"},
         {{"--lattice", "kagome", "8", "10"},
          "--lattice must be square, triangular, honeycomb or cubic, not 'kagome'"},
         {{"--model", "sites", "8", "10"}, "--model must be site or bond, not 'sites'"},

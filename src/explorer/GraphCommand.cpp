@@ -274,6 +274,12 @@ GraphPlan parse(const std::vector<std::string>& args) {
             throw UsageError(option->get_name() + " needs a file name");
         }
     }
+    // Two outputs named alike would leave only the last written.
+    const std::string refusal = stats::oneFileTwice(
+        {{"--write-binary", plan.writeBinary}, {"--plot", plan.plot}, {"--save", plan.save}});
+    if (!refusal.empty()) {
+        throw UsageError(refusal);
+    }
     return plan;
 }
 

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 namespace stats {
@@ -146,6 +147,41 @@ void writeInPlace(const std::string& file, const std::string& text) {
 }
 
 }  // namespace
+
+bool sameFile(const std::string& a, const std::string& b) {
+    const std::string first = resolved(a);
+    const std::string second = resolved(b);
+    if (isSpecial(first) || isSpecial(second)) {
+        return false;
+    }
+    // A file that exists is known by its device and inode; one still to be made by its name in
+    // its directory, known the same way.
+    auto identity = [](const std::string& file) {
+        struct stat status {};
+        if (::stat(file.c_str(), &status) == 0) {
+            return std::tuple{status.st_dev, status.st_ino, std::string()};
+        }
+        if (::stat(directoryOf(file).c_str(), &status) == 0) {
+            return std::tuple{status.st_dev, status.st_ino, baseOf(file)};
+        }
+        return std::tuple{dev_t{}, ino_t{}, file};
+    };
+    return identity(first) == identity(second);
+}
+
+std::string oneFileTwice(const std::vector<std::pair<std::string, std::string>>& outputs) {
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        for (std::size_t j = i + 1; j < outputs.size(); ++j) {
+            const auto& [one, a] = outputs[i];
+            const auto& [other, b] = outputs[j];
+            if (!a.empty() && !b.empty() && sameFile(a, b)) {
+                return one + " and " + other + " name one file, " + shownArgument(b) +
+                       ": each needs a file of its own";
+            }
+        }
+    }
+    return "";
+}
 
 void checkWritable(const std::string& file) {
     const std::string target = resolved(file);

@@ -46,6 +46,8 @@ small.txt 10 --self-loops maybe|--self-loops must be keep or drop
 small.txt 10 --base 2|--base must be 0, 1 or auto, not '2'
 --generate er:100:3 10 --base 1|are for a graph read from a file
 small.txt 10 --bogus|--bogus
+small.txt 10 --save out.json --plot ./out.json|--plot and --save name one file, 'out.json': each needs a file of its own
+small.txt 10 --write-binary g.bin --save g.bin|--write-binary and --save name one file
 EOF
 
 # Bad files: one line naming the file and the line, status 1, nothing on standard output.

@@ -6,6 +6,7 @@
 #include "core/Percolation.h"
 #include "engine/CostGrowth.h"
 #include "explorer/stats/Flags.h"
+#include "writers/OutputFile.h"
 
 #include <algorithm>
 #include <charconv>
@@ -389,9 +390,18 @@ void resumePart(const Flags& flags, Plan& plan) {
     plan.resumeFile = flags.resume;
 }
 
-}  // namespace
+// Two of the files a run writes named alike would leave only the last written: a run's saved
+// trials lost under its summary, say.
+void refuseOneFileTwice(const Plan& plan) {
+    const std::string refusal = oneFileTwice({{"--save", plan.save.value_or("")},
+                                              {"--output", plan.output.value_or("")},
+                                              {"--plot", plan.plot.value_or("")}});
+    if (!refusal.empty()) {
+        throw UsageError(refusal);
+    }
+}
 
-Plan planFrom(const Flags& flags) {
+Plan planOf(const Flags& flags) {
     Plan plan;
     if (flags.help || flags.version) {
         plan.command = flags.help ? Command::help : Command::version;
@@ -584,6 +594,14 @@ Plan planFrom(const Flags& flags) {
             plan.targetError = *target;
         }
     }
+    return plan;
+}
+
+}  // namespace
+
+Plan planFrom(const Flags& flags) {
+    Plan plan = planOf(flags);
+    refuseOneFileTwice(plan);
     return plan;
 }
 
