@@ -175,8 +175,9 @@ std::string oneFileTwice(const std::vector<std::pair<std::string, std::string>>&
             const auto& [one, a] = outputs[i];
             const auto& [other, b] = outputs[j];
             if (!a.empty() && !b.empty() && sameFile(a, b)) {
-                return one + " and " + other + " name one file, " + shownArgument(b) +
-                       ": each needs a file of its own";
+                std::string line = one;
+                line += " and " + other + " name one file, " + shownArgument(b);
+                return line + ": each needs a file of its own";
             }
         }
     }
