@@ -101,4 +101,18 @@ TEST(ThresholdStatistics, CurveOnALargeGridIsASharpMonotoneStep) {
     EXPECT_DOUBLE_EQ(curve[100].second, 1);
 }
 
+TEST(ThresholdStatistics, CurveStaysAProbabilityWhereItsWeightsRoundAboveOne) {
+    // Every trial spanning at the first opening: R(p) is the sum of the binomial weights, 1,
+    // which in floating point came out as 1 + 2e-16 at about one p in ten.
+    for (const std::int64_t cells : {std::int64_t{32} * 32, std::int64_t{64} * 64}) {
+        const CountHistogram all(std::vector<int>(10, 1));
+        for (int i = 1; i <= 1000; ++i) {
+            const double p = i / 1000.0;
+            const Estimate r = convolvedEstimate(all, cells, p);
+            EXPECT_LE(r.mean, 1.0) << "cells " << cells << ", p = " << p;
+            EXPECT_GE(r.mean, 0.0) << "cells " << cells << ", p = " << p;
+        }
+    }
+}
+
 }  // namespace

@@ -49,7 +49,9 @@ double convolvedFraction(const CountHistogram& counts, const BinomialWindow& win
         const std::int64_t k = window.first + static_cast<std::int64_t>(i);
         result += window.weights[i] * static_cast<double>(below(k)) / trials;
     }
-    return result;
+    // The weights sum to 1 only up to rounding: a fraction every trial reached came out as
+    // 1 + 2e-16 at about one p in ten.
+    return std::min(result, 1.0);
 }
 
 // The sum over the trials of (tail(c_t) - mean)^2, tail(c) = sum_{k >= c} of the window's
