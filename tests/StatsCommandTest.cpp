@@ -2063,6 +2063,19 @@ TEST(StatsCommand, TimeLimitStopsWithACheckpointThatGoesOn) {
     ASSERT_EQ(finished.status, 0) << finished.err;
     EXPECT_EQ(machineFree(finished.out),
               machineFree(stats({"64", "2000", "--threads", "2", "--json"}).out));
+    // A limit of a few seconds is used, not left after the first block of a trial a thread:
+    // the next block is cut to what still fits before the checkpoint's two seconds.
+    std::remove(file.c_str());
+    const Result shortLimit =
+        stats({"64", "100000000", "--threads", "2", "--save", file, "--time-limit", "3"});
+    ASSERT_EQ(shortLimit.status, 75) << shortLimit.err;
+    std::ifstream in(file);
+    const auto checkpoint = nlohmann::json::parse(in);
+    std::int64_t held = 0;
+    for (const auto& group : checkpoint["runs"][0]["groups"]) {
+        held += group["trials"].get<std::int64_t>();
+    }
+    EXPECT_GT(held, 50) << "trials kept in a second of work";
     for (const auto& [args, message] :
          std::vector<std::pair<std::vector<std::string>, std::string>>{
              {{"8", "10", "--time-limit", "1h"}, "--time-limit goes with --save or --resume"},

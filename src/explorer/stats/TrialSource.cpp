@@ -113,6 +113,13 @@ SizeTrials LocalTrials::size(const Plan& plan, std::size_t index) {
 
 // Adds the size's missing trials to run.counts (and with --counts run.result), a block at a
 // time; a block cancelled part way adds nothing, so run always holds whole, contiguous trials.
+namespace {
+
+// What a checkpoint and the process's end are given before a time limit.
+constexpr double checkpointSeconds = 2.0;
+
+}  // namespace
+
 void LocalTrials::runBlocks(const Plan& plan, std::int64_t trials, SizeTrials& run,
                             ProgressCounters* counters) {
     std::atomic<std::int64_t>* done = counters != nullptr ? &counters->trials : nullptr;
@@ -129,16 +136,23 @@ void LocalTrials::runBlocks(const Plan& plan, std::int64_t trials, SizeTrials& r
         std::int64_t count = plan.observables    ? trials - have
                              : blockSeconds_ > 0 ? std::min({block, maxBlockTrials, trials - have})
                                                  : std::min(maxBlockTrials, trials - have);
-        // Room for the block, at the last one's pace twice over, and its checkpoint; a block at
-        // least a process, so that a run requeued again and again still advances.
+        // Room for the block, at the last one's pace twice over, and for its checkpoint: a
+        // block that has none is cut to what still fits, so that a short limit is used, not
+        // left at its first block; a block at least a process, so that a run requeued again
+        // and again still advances.
         if (deadline_ && lastBlockSeconds_ > 0) {
-            const double expected = lastBlockSeconds_ * static_cast<double>(count) /
-                                    static_cast<double>(lastBlockTrials_);
-            if (std::chrono::steady_clock::now() +
-                    std::chrono::duration<double>(2 * expected + 2.0) >=
-                *deadline_) {
+            const double perTrial = lastBlockSeconds_ / static_cast<double>(lastBlockTrials_);
+            const double left =
+                std::chrono::duration<double>(*deadline_ - std::chrono::steady_clock::now())
+                    .count() -
+                checkpointSeconds;
+            const double fits = left / (2 * perTrial);
+            if (fits < 1) {
                 timedOut_ = !stop;
                 stop = true;
+            } else if (fits < static_cast<double>(count)) {
+                block = static_cast<std::int64_t>(fits);
+                count = block;
             }
         }
         if (agree_) {
