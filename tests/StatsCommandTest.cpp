@@ -1446,10 +1446,15 @@ TEST(StatsCommand, ARunOverItsOwnCheckpointGoesOnFromIt) {
         std::ofstream(file) << part.dump();
         return part.dump();
     };
-    for (const int version : {6, 5}) {
+    // Requeued where the machine differs, the command may run on other threads, with other
+    // checkpoints or another time limit: the run is the same.
+    std::vector<std::string> elsewhere = command;
+    elsewhere.insert(elsewhere.end(), {"--threads", "3", "--checkpoint", "10"});
+    for (const auto& [version, args] :
+         {std::pair{6, command}, std::pair{5, command}, std::pair{6, elsewhere}}) {
         SCOPED_TRACE(version);
         checkpoint(version);
-        const Result again = stats(command);
+        const Result again = stats(args);
         ASSERT_EQ(again.status, 0) << again.err;
         EXPECT_NE(
             again.err.find("is the checkpoint of this command, not finished: going on from it"),

@@ -176,6 +176,19 @@ std::string joined(const std::vector<std::string>& args) {
 // A run whose --save names the checkpoint of a run not finished: a requeued job runs its
 // command again, and goes on from the checkpoint; another command's checkpoint is not
 // overwritten.
+// Whether a saved command line asks for the run `args` does, but maybe on other threads, with
+// other checkpoints or another time limit (a job requeued where the machine differs).
+bool sameRunAs(const std::vector<std::string>& saved, const std::vector<std::string>& args) {
+    if (saved == args) {
+        return true;
+    }
+    try {
+        return sameRun(readFlags(saved), readFlags(args));
+    } catch (const UsageError&) {
+        return false;  // a damaged file's line is no run's
+    }
+}
+
 void continueCheckpoint(Plan& plan, const StatsEnvironment& env) {
     if (plan.command != Command::threshold || !plan.save) {
         return;
@@ -188,7 +201,7 @@ void continueCheckpoint(Plan& plan, const StatsEnvironment& env) {
     if (header->complete) {
         // A job requeued after its run was saved: its figures are the file's, read again
         // rather than hours of trials run again, and the file is left as it is.
-        if (header->args == plan.args && !header->shuffledOrder() && !plan.args.empty()) {
+        if (sameRunAs(header->args, plan.args) && !header->shuffledOrder() && !plan.args.empty()) {
             env.err << env.program << ": " << file
                     << " holds this command's finished run: its figures are read from it, "
                        "not run again\n";
@@ -206,7 +219,7 @@ void continueCheckpoint(Plan& plan, const StatsEnvironment& env) {
                        std::to_string(header->version) +
                        "), which this program no longer draws: remove it, or save elsewhere");
     }
-    if (header->args != plan.args) {
+    if (!sameRunAs(header->args, plan.args)) {
         // Long command lines are cut where they are shown: say where they part.
         std::string where;
         const std::string was = joined(header->args);

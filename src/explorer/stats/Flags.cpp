@@ -5,9 +5,11 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <deque>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -163,6 +165,61 @@ std::string usageUnderMpi(const std::string& program) {
     return text + options.substr(options.find("Estimates"));
 }
 
+namespace {
+
+// Every option and switch, in the order of --help, and where each goes: the one table both
+// readFlags and sameRun read.
+using Text = std::optional<std::string> Flags::*;
+using Switch = bool Flags::*;
+constexpr std::pair<const char*, Text> options[] = {
+    {"--seed", &Flags::seed},
+    {"--threads", &Flags::threads},
+    {"--points", &Flags::points},
+    {"--p", &Flags::p},
+    {"--plot", &Flags::plot},
+    {"--max-n", &Flags::maxN},
+    {"--budget", &Flags::budget},
+    {"--boundary", &Flags::boundary},
+    {"--first-trial", &Flags::firstTrial},
+    {"--save", &Flags::save},
+    {"--output", &Flags::output},
+    {"--checkpoint", &Flags::checkpoint},
+    {"--resume", &Flags::resume},
+    {"--verify", &Flags::verify},
+    {"--progress", &Flags::progress},
+    {"--lattice", &Flags::lattice},
+    {"--model", &Flags::model},
+    {"--groups", &Flags::groups},
+    {"--exponent-nu", &Flags::exponentNu},
+    {"--omega", &Flags::omega},
+    {"--part", &Flags::part},
+    {"--time-limit", &Flags::timeLimit},
+    {"--target-error", &Flags::targetError},
+    {"--shape", &Flags::shape},
+    {"--tau-range", &Flags::tauRange},
+};
+constexpr std::pair<const char*, Switch> switches[] = {
+    {"--curve", &Flags::curve},
+    {"--json", &Flags::json},
+    {"--jsonl", &Flags::jsonl},
+    {"--counts", &Flags::counts},
+    {"--cost", &Flags::cost},
+    {"--merge", &Flags::merge},
+    {"--allow-gaps", &Flags::allowGaps},
+    {"--observables", &Flags::observables},
+    {"--estimate-pc", &Flags::estimatePc},
+    {"--fit-correction", &Flags::fitCorrection},
+    {"--cluster-sizes", &Flags::clusterSizes},
+    {"--exact", &Flags::exact},
+    {"--directions", &Flags::directions},
+    {"--version", &Flags::version},
+    {"--plan", &Flags::planOnly},
+};
+// What a run's checkpoint lets change: how it is run, not what it computes.
+constexpr const char* howRun[] = {"--threads", "--checkpoint", "--time-limit", "--progress"};
+
+}  // namespace
+
 Flags readFlags(const std::vector<std::string>& args) {
     Flags flags;
     CLI::App app;
@@ -173,54 +230,14 @@ Flags readFlags(const std::vector<std::string>& args) {
     std::deque<std::string> texts;
     std::vector<std::pair<CLI::Option*, std::optional<std::string>*>> valued;
     std::vector<std::pair<CLI::Option*, const char*>> named;
-    auto option = [&](const char* name, std::optional<std::string>& into) {
-        valued.emplace_back(app.add_option(name, texts.emplace_back()), &into);
+    for (const auto& [name, into] : options) {
+        valued.emplace_back(app.add_option(name, texts.emplace_back()), &(flags.*into));
         named.emplace_back(valued.back().first, name);
-    };
-    auto flag = [&](const char* name, bool& into) {
-        named.emplace_back(app.add_flag(name, into), name);
-    };
-    option("--seed", flags.seed);
-    option("--threads", flags.threads);
-    option("--points", flags.points);
-    option("--p", flags.p);
-    option("--plot", flags.plot);
-    option("--max-n", flags.maxN);
-    option("--budget", flags.budget);
-    option("--boundary", flags.boundary);
-    option("--first-trial", flags.firstTrial);
-    option("--save", flags.save);
-    option("--output", flags.output);
-    option("--checkpoint", flags.checkpoint);
-    option("--resume", flags.resume);
-    option("--verify", flags.verify);
-    option("--progress", flags.progress);
-    option("--lattice", flags.lattice);
-    option("--model", flags.model);
-    option("--groups", flags.groups);
-    option("--exponent-nu", flags.exponentNu);
-    option("--omega", flags.omega);
-    option("--part", flags.part);
-    option("--time-limit", flags.timeLimit);
-    option("--target-error", flags.targetError);
-    option("--shape", flags.shape);
-    option("--tau-range", flags.tauRange);
-    flag("--curve", flags.curve);
-    flag("--json", flags.json);
-    flag("--jsonl", flags.jsonl);
-    flag("--counts", flags.counts);
-    flag("--cost", flags.cost);
-    flag("--merge", flags.merge);
-    flag("--allow-gaps", flags.allowGaps);
-    flag("--observables", flags.observables);
-    flag("--estimate-pc", flags.estimatePc);
-    flag("--fit-correction", flags.fitCorrection);
-    flag("--cluster-sizes", flags.clusterSizes);
-    flag("--exact", flags.exact);
-    flag("--directions", flags.directions);
+    }
+    for (const auto& [name, into] : switches) {
+        named.emplace_back(app.add_flag(name, flags.*into), name);
+    }
     app.add_flag("-h,--help", flags.help);
-    flag("--version", flags.version);
-    flag("--plan", flags.planOnly);
     if (const auto error = parseArguments(app, args)) {
         throw UsageError(*error);
     }
@@ -242,6 +259,26 @@ Flags readFlags(const std::vector<std::string>& args) {
         }
     }
     return flags;
+}
+
+bool sameRun(const Flags& a, const Flags& b) {
+    if (a.operands != b.operands || a.help != b.help) {
+        return false;
+    }
+    for (const auto& option : options) {
+        const std::string name = option.first;
+        const bool changeable =
+            std::find(std::begin(howRun), std::end(howRun), name) != std::end(howRun);
+        if (!changeable && a.*option.second != b.*option.second) {
+            return false;
+        }
+    }
+    for (const auto& [name, on] : switches) {
+        if (a.*on != b.*on) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace stats

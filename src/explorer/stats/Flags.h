@@ -70,4 +70,8 @@ std::string usageUnderMpi(const std::string& program);
 // throws UsageError (Plan.h) naming what the parser refused.
 Flags readFlags(const std::vector<std::string>& args);
 
+// Whether two command lines ask for one run: the same in all but how it is run (--threads,
+// --checkpoint, --time-limit and --progress), which a checkpoint lets change.
+bool sameRun(const Flags& a, const Flags& b);
+
 }  // namespace stats
