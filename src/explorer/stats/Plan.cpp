@@ -38,7 +38,11 @@ double seconds(const std::string& text, const std::string& what) {
     in.imbue(std::locale::classic());
     if (text.empty() || !(in >> value) || !in.eof() || !(value > 0) ||
         value > limits::maxBudgetSeconds) {
-        throw UsageError(what + " must be a number of seconds above 0, not " + shownArgument(text));
+        static_assert(limits::maxBudgetSeconds == 1e9, "the line below says the bound");
+        // --progress alone takes 0 (no progress lines), read before this.
+        const std::string zero = what == "--progress" ? "0 (none) or " : "";
+        throw UsageError(what + " must be " + zero +
+                         "a number of seconds above 0 and at most 1e9, not " + shownArgument(text));
     }
     return value;
 }
