@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <ostream>
 
 std::string shellArgument(const std::string& text) {
     const bool printable = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
@@ -77,4 +78,12 @@ std::optional<std::string> parseArguments(CLI::App& app, const std::vector<std::
     } catch (const CLI::ParseError& e) {
         return "bad usage: " + shownArgument(e.what());
     }
+}
+
+int flushedOutput(std::ostream& out, std::ostream& err, const std::string& program) {
+    if (out.flush()) {
+        return 0;
+    }
+    err << program << ": cannot write to standard output\n";
+    return 1;
 }

@@ -36,6 +36,10 @@ Read readInt(std::istream& in, int& value) {
     return Read::bad;
 }
 
+// Standard output is gone (a full disk, a closed pipe): nothing the console writes can be
+// seen, so it stops rather than go on as if it had been.
+struct OutputLost {};
+
 // Writes to standard output and remembers whether a prompt is waiting without a line end, so
 // that the end of input can leave the terminal on a fresh line.
 class Screen {
@@ -43,21 +47,34 @@ public:
     void prompt(const std::string& text) {
         std::cout << text << std::flush;
         promptOpen = true;
+        check();
     }
     void line(const std::string& text) {
         std::cout << text << std::endl;
         promptOpen = false;
+        check();
     }
-    void drawn() { promptOpen = false; }
+    // After the grid drew itself, line by line.
+    void drawn() {
+        promptOpen = false;
+        check();
+    }
     void finish() {
         if (promptOpen) {
             std::cout << std::endl;
         }
         promptOpen = false;
+        check();
     }
 
 private:
     bool promptOpen = false;
+
+    static void check() {
+        if (!std::cout) {
+            throw OutputLost{};
+        }
+    }
 };
 
 std::string upTo(int dim) {
@@ -117,9 +134,7 @@ Trial runTrial(std::istream& in, Screen& screen, Percolation& grid, bool stats) 
     }
 }
 
-}  // namespace
-
-int runConsole(std::istream& in, const ConsoleOptions& options) {
+int serve(std::istream& in, const ConsoleOptions& options) {
     Screen screen;
     std::cout << "Union Find Percolation: Interactive Mode\n";
     for (;;) {
@@ -153,6 +168,17 @@ int runConsole(std::istream& in, const ConsoleOptions& options) {
     }
     screen.finish();
     return 0;
+}
+
+}  // namespace
+
+int runConsole(std::istream& in, const ConsoleOptions& options) {
+    try {
+        return serve(in, options);
+    } catch (const OutputLost&) {
+        std::cerr << "percolation: cannot write to standard output" << std::endl;
+        return 1;
+    }
 }
 
 namespace {
@@ -191,7 +217,7 @@ int runConsoleCommand(const std::vector<std::string>& args, std::istream& in, st
     }
     if (help || version) {
         out << (help ? usage : "percolation " PERCOLATION_VERSION "\n");
-        return out.flush() ? 0 : 1;
+        return flushedOutput(out, err, "percolation");
     }
     return runConsole(in, options);
 }

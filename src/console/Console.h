@@ -11,8 +11,8 @@ struct ConsoleOptions {
 };
 
 // Runs the interactive percolation console: reads dimensions and row/column pairs from `in`,
-// writes prompts, grids and messages to standard output, and returns the exit status (0) once
-// `in` ends.
+// writes prompts, grids and messages to standard output, and returns the exit status: 0 once
+// `in` ends, 1 (with a line on standard error) once standard output cannot be written.
 int runConsole(std::istream& in, const ConsoleOptions& options = {});
 
 // percolation [OPTIONS]; `args` excludes the program name. --help and --version write to

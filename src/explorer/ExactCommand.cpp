@@ -274,11 +274,11 @@ int runExactCommand(const std::vector<std::string>& args, std::ostream& out, std
     }
     if (options.help) {
         out << usage;
-        return out.flush() ? 0 : 1;
+        return flushedOutput(out, err, "percolation-exact");
     }
     if (options.version) {
         out << "percolation-exact " << PERCOLATION_VERSION << '\n';
-        return out.flush() ? 0 : 1;
+        return flushedOutput(out, err, "percolation-exact");
     }
     try {
         const auto start = std::chrono::steady_clock::now();

@@ -366,11 +366,11 @@ int runGraphCommand(const std::vector<std::string>& args, std::ostream& out, std
     }
     if (plan.help) {
         out << usage;
-        return out.flush() ? 0 : 1;
+        return flushedOutput(out, err, "percolation-graph");
     }
     if (plan.version) {
         out << "percolation-graph " << PERCOLATION_VERSION << '\n';
-        return out.flush() ? 0 : 1;
+        return flushedOutput(out, err, "percolation-graph");
     }
     try {
         const auto start = std::chrono::steady_clock::now();

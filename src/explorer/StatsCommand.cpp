@@ -344,7 +344,7 @@ int run(Plan asked, const StatsEnvironment& env) {
         }
         if (plan.planOnly) {
             env.out << planText(plan, machine, threads);
-            return env.out.flush() ? 0 : 1;
+            return flushedOutput(env.out, env.err, env.program);
         }
         if (plan.command != Command::cost) {
             auto trials = std::make_unique<LocalTrials>(machine, threads, progress, env.study);
@@ -508,11 +508,11 @@ int runStatsCommand(const std::vector<std::string>& args, const StatsEnvironment
     }
     if (plan.command == stats::Command::help) {
         env.out << (env.ranks ? stats::usageUnderMpi(env.program) : std::string(stats::usage));
-        return env.out.flush() ? 0 : 1;
+        return flushedOutput(env.out, env.err, env.program);
     }
     if (plan.command == stats::Command::version) {
         env.out << env.program << ' ' << PERCOLATION_VERSION << '\n';
-        return env.out.flush() ? 0 : 1;
+        return flushedOutput(env.out, env.err, env.program);
     }
     try {
         return stats::run(plan, env);
