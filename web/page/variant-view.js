@@ -28,8 +28,10 @@ export class VariantView {
         h("tr", {}, h("th", { scope: "row", id: `${id}-label` }, label), this.cells[key]),
       );
     }
+    // Focusable: in projector mode its box scrolls sideways, and the keys must reach it too.
     this.forest = h("div", {
       class: "forest-drawing variant-forest",
+      tabindex: 0,
       role: "group",
       "aria-label": `Forest of variant ${side}: click a node for its log entries`,
     });

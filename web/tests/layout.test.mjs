@@ -175,6 +175,28 @@ test("on a phone cells stay 24 px or more: the grid scrolls in its own box, neve
   }
 });
 
+test("on a phone the explorer's value tables scroll in their own boxes, never the page", async () => {
+  // After a torus run the curve's table (923 px) widened the page to 939 px.
+  const hash = "#sizes=16,24&trials=100&boundary=periodic&observables=1&run=1";
+  await withPage({ width: 390, height: 844, hash }, async (page) => {
+    await page.locator("#explorer-status").filter({ hasText: "200 trials done." }).waitFor();
+    for (const summary of ["Curve values", "Observables"]) {
+      await page.locator("summary", { hasText: summary }).click();
+    }
+    const widths = await page.evaluate(() => ({
+      page: document.documentElement.scrollWidth,
+      tables: ["curve-table", "observables-table"].map((id) => {
+        const box = document.getElementById(id).parentElement;
+        return { id, client: box.clientWidth, scroll: box.scrollWidth };
+      }),
+    }));
+    assert.ok(widths.page <= 390, `the page is ${widths.page} px wide`);
+    for (const t of widths.tables) {
+      assert.ok(t.scroll > t.client && t.client <= 390, JSON.stringify(t));
+    }
+  });
+});
+
 test("the address keeps the projector, a running fill and a whole explorer run, run again alike", async () => {
   let address;
   let figures;

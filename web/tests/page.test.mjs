@@ -1098,6 +1098,10 @@ test("axe-core finds no serious or critical violation in any of the page's state
       await setField("Fraction p", "2");
       await button("Fill to p").click();
     },
+    "projector, 30 cells open: the variants' forests wider than their boxes": async () => {
+      await page.goto(`${origin}/#n=8&k=30&projector=1`);
+      await status().filter({ hasText: "percolate" }).waitFor();
+    },
     "a random fill running at 1024": async () => {
       await setField("Grid size", "1024");
       await button("Random fill").click();
