@@ -317,6 +317,10 @@ void fitsInMemory(std::uint64_t bytes, const std::string& what) {
     }
 }
 
+std::uint64_t threadsOverhead(int threads) {
+    return fixedMachine().threadOverhead * static_cast<std::uint64_t>(std::max(threads, 0));
+}
+
 int threadsFor(const stats::ThreadDemand& demand) {
     // The threads of earlier calls leave their arenas and cached stacks mapped, and the next
     // call's threads reuse them: counted again, a second call under an address-space limit was

@@ -74,6 +74,10 @@ PyObject* warningClass();
 // A MemoryError unless `bytes` fit in the memory available now.
 void fitsInMemory(std::uint64_t bytes, const std::string& what);
 
+// What `threads` threads take of the address space under its limit (their stacks and arenas),
+// 0 without one: the memory a run's own data may use is what is left.
+std::uint64_t threadsOverhead(int threads);
+
 // The threads of a run by the command lines' policy (base/Machine.h): a RuntimeWarning where
 // memory holds fewer grids than asked, as the command prints its note, and a MemoryError where
 // it holds none.

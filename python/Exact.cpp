@@ -12,8 +12,10 @@
 
 #include <pybind11/numpy.h>
 
+#include <algorithm>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace py = pybind11;
@@ -41,7 +43,21 @@ py::dict exact(py::handle n, py::handle boundary, py::handle p, py::handle threa
         ps = arguments::pValues(p, "p");
     }
     const int workers = arguments::threads(threads).value_or(0);  // 0: the hardware's
-    const std::uint64_t memory = stats::availableMemory();
+    // The counting threads' stacks and arenas, and the thread the call runs on so that Ctrl-C
+    // is heard, come out of what the counts may take, as percolation-exact takes them: without
+    // them 16 x 16 passed this check under a limit and failed 87 s later.
+    // By default, as there, no more threads than leave the counts half of the memory.
+    const bool squareSites = lattice == LatticeKind::square && model == Model::site;
+    const std::uint64_t free = stats::availableMemory();
+    const std::uint64_t perThread = arguments::threadsOverhead(1);
+    const int hardware = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+    int counting = workers > 0 ? std::min(workers, hardware) : hardware;
+    if (workers == 0 && perThread > 0) {
+        counting = static_cast<int>(std::clamp<std::uint64_t>(
+            free / 2 / perThread, 1, static_cast<std::uint64_t>(counting)));
+    }
+    const std::uint64_t overhead = arguments::threadsOverhead((squareSites ? counting : 1) + 1);
+    const std::uint64_t memory = free > overhead ? free - overhead : 0;
     if (const auto refusal = exactMemoryRefusal(lattice, model, side, periodic, memory)) {
         PyErr_SetString(PyExc_MemoryError, refusal->c_str());
         throw py::error_already_set();
@@ -55,7 +71,7 @@ py::dict exact(py::handle n, py::handle boundary, py::handle p, py::handle threa
     try {
         result = interruptible([&](const std::atomic<bool>* cancel) {
             Result r;
-            r.counts = exactCounts(lattice, model, side, periodic, memory, workers, cancel);
+            r.counts = exactCounts(lattice, model, side, periodic, memory, counting, cancel);
             r.figures = exactFigures(r.counts);
             r.curve = exactCurve(r.figures, ps);
             return r;
