@@ -1314,6 +1314,34 @@ TEST(StatsCommand, MergesListTheirRangesVerifyAndSaveInStages) {
     }
 }
 
+// A group of trials may begin in one part's file and end in the next: --verify names both
+// where it differs, not the first alone (it named the part that held the group's start).
+TEST(StatsCommand, VerifyNamesEveryFileOfAGroupThatDiffers) {
+    std::vector<std::string> parts;
+    for (int k = 1; k <= 3; ++k) {
+        parts.push_back(temporaryPath("part") + std::to_string(k) + ".json");
+        const std::string part = std::to_string(k) + "/3";
+        ASSERT_EQ(stats({"12", "300", "--part", part, "--save", parts.back()}).status, 0);
+    }
+    // 100 groups of 3 trials, parts of 100: group 33 is trials 99 to 101, the first two
+    // parts'. Its count in the second part's file is changed, its trials left as they were.
+    auto changed = nlohmann::json::parse(std::ifstream(parts[1]));
+    auto& count = changed["runs"][0]["groups"][0]["spans"][0];
+    count = count.get<int>() + (count.get<int>() < 100 ? 1 : -1);
+    const std::string edited = temporaryPath("part2-edited") + ".json";
+    std::ofstream(edited) << changed.dump();
+    const Result caught = stats({"--merge", parts[0], edited, parts[2], "--verify", "100"});
+    EXPECT_EQ(caught.status, 1);
+    EXPECT_NE(caught.err.find("--verify: trials 99 to 101 of the 12 x 12 grid give other counts "
+                              "(spans) than '" +
+                              parts[0] + "' and '" + edited + "' hold"),
+              std::string::npos)
+        << caught.err;
+    for (const std::string& f : {parts[0], parts[1], parts[2], edited}) {
+        std::remove(f.c_str());
+    }
+}
+
 TEST(StatsCommand, ExactFiguresStandBesideTheTrials) {
     const ExactFigures exact = exactFigures(spanningCounts(6));
     const Result text = stats({"6", "4000", "--exact", "--points", "5"});

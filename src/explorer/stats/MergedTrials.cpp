@@ -368,11 +368,24 @@ std::string SavedTrials::verify(std::int64_t count, int threads) const {
                 if (rerun[e] == saved[e]) {
                     continue;
                 }
-                const File* file = &files_.front();
+                // The files of the size whose trials the group holds: a group may begin in one
+                // part and end in the next, and either may be the one that differs.
+                std::vector<const File*> ofSize;
                 for (const File& f : files_) {
-                    if (f.first <= saved.first &&
-                        std::find(f.sizes.begin(), f.sizes.end(), size.n) != f.sizes.end()) {
-                        file = &f;
+                    if (std::find(f.sizes.begin(), f.sizes.end(), size.n) != f.sizes.end()) {
+                        ofSize.push_back(&f);
+                    }
+                }
+                const std::uint64_t last =
+                    saved.first + static_cast<std::uint64_t>(saved.trials) - 1;
+                std::string holders;
+                int holding = 0;
+                for (std::size_t i = 0; i < ofSize.size(); ++i) {
+                    const bool endsBefore =
+                        i + 1 < ofSize.size() && ofSize[i + 1]->first <= saved.first;
+                    if (ofSize[i]->first <= last && !endsBefore) {
+                        holders += (holding > 0 ? " and " : "") + shownArgument(ofSize[i]->name);
+                        ++holding;
                     }
                 }
                 const std::string trials =
@@ -383,11 +396,11 @@ std::string SavedTrials::verify(std::int64_t count, int threads) const {
                                   saved.first,
                                   saved.first + static_cast<std::uint64_t>(saved.trials) - 1) +
                               " of the ";
-                throw RunError("--verify: " + trials +
-                               std::to_string(width_ > 0 ? width_ : size.n) + " x " +
-                               std::to_string(size.n) + " grid " +
-                               (saved.trials == 1 ? "gives" : "give") + " other counts (" +
-                               eventKey(e) + ") than " + shownArgument(file->name) + " holds");
+                throw RunError(
+                    "--verify: " + trials + std::to_string(width_ > 0 ? width_ : size.n) + " x " +
+                    std::to_string(size.n) + " grid " + (saved.trials == 1 ? "gives" : "give") +
+                    " other counts (" + eventKey(e) + ") than " + holders +
+                    (holding == 1 ? " holds" : " hold"));
             }
             checked += saved.trials;
             ++groups;
