@@ -396,11 +396,13 @@ std::string SavedTrials::verify(std::int64_t count, int threads) const {
                                   saved.first,
                                   saved.first + static_cast<std::uint64_t>(saved.trials) - 1) +
                               " of the ";
-                throw RunError(
-                    "--verify: " + trials + std::to_string(width_ > 0 ? width_ : size.n) + " x " +
-                    std::to_string(size.n) + " grid " + (saved.trials == 1 ? "gives" : "give") +
-                    " other counts (" + eventKey(e) + ") than " + holders +
-                    (holding == 1 ? " holds" : " hold"));
+                std::string line = "--verify: " + trials;
+                line += std::to_string(width_ > 0 ? width_ : size.n) + " x " +
+                        std::to_string(size.n) + " grid " + (saved.trials == 1 ? "gives" : "give") +
+                        " other counts (" + eventKey(e) + ") than ";
+                line += holders;
+                line += holding == 1 ? " holds" : " hold";
+                throw RunError(line);
             }
             checked += saved.trials;
             ++groups;
