@@ -173,9 +173,6 @@ std::string joined(const std::vector<std::string>& args) {
     return text;
 }
 
-// A run whose --save names the checkpoint of a run not finished: a requeued job runs its
-// command again, and goes on from the checkpoint; another command's checkpoint is not
-// overwritten.
 // Whether a saved command line asks for the run `args` does, but maybe on other threads, with
 // other checkpoints or another time limit (a job requeued where the machine differs).
 bool sameRunAs(const std::vector<std::string>& saved, const std::vector<std::string>& args) {
@@ -189,6 +186,9 @@ bool sameRunAs(const std::vector<std::string>& saved, const std::vector<std::str
     }
 }
 
+// A run whose --save names the checkpoint of a run not finished: a requeued job runs its
+// command again, and goes on from the checkpoint; another command's checkpoint is not
+// overwritten.
 void continueCheckpoint(Plan& plan, const StatsEnvironment& env) {
     if (plan.command != Command::threshold || !plan.save) {
         return;

@@ -111,8 +111,6 @@ SizeTrials LocalTrials::size(const Plan& plan, std::size_t index) {
     return run;
 }
 
-// Adds the size's missing trials to run.counts (and with --counts run.result), a block at a
-// time; a block cancelled part way adds nothing, so run always holds whole, contiguous trials.
 namespace {
 
 // What a checkpoint and the process's end are given before a time limit.
@@ -120,6 +118,8 @@ constexpr double checkpointSeconds = 2.0;
 
 }  // namespace
 
+// Adds the size's missing trials to run.counts (and with --counts run.result), a block at a
+// time; a block cancelled part way adds nothing, so run always holds whole, contiguous trials.
 void LocalTrials::runBlocks(const Plan& plan, std::int64_t trials, SizeTrials& run,
                             ProgressCounters* counters) {
     std::atomic<std::int64_t>* done = counters != nullptr ? &counters->trials : nullptr;
