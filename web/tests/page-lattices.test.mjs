@@ -189,10 +189,12 @@ test("a size the lattice does not take is refused beside the grid size", async (
   await field("Grid size").fill("7");
   await field("Grid size").press("Enter");
   await page.locator("#grid-size-error").filter({ hasText: "honeycomb torus" }).waitFor();
-  // Back on the console's grid, the forest and its counters return.
+  // Back on the console's grid, the forest and its counters return. The status may still be
+  // the first grid's until a frame draws the new one: what is waited for is the note going.
   await page.getByRole("combobox", { name: "Grid lattice" }).selectOption("square");
   await page.getByRole("combobox", { name: "Grid boundary" }).selectOption("open");
-  await status().filter({ hasText: "percolate" }).waitFor();
+  await page.locator("#lattice-note").waitFor({ state: "hidden" });
+  await status().filter({ hasText: "Does not percolate yet: 0 of 49 cells open." }).waitFor();
   assert.equal(await field("Layer").isVisible(), false);
   assert.equal(await page.locator("#lattice-note").isVisible(), false);
 });
